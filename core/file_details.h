@@ -1,0 +1,35 @@
+#pragma once
+// Texts that describe a file in the result lists: date, size with unit, version and its sort key.
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+
+namespace dedupix {
+
+// Last-modification time of the file in local time, whole seconds; an invalid QDateTime when
+// the file cannot be examined.
+QDateTime GetFileDate(const QByteArray& path);
+
+// "yyyy/MM/dd HH:mm:ss"; an invalid date gives "1899/12/30 00:00:00".
+QByteArray DateCellText(const QDateTime& date);
+
+// A byte count with the unit "Bytes", "KB", "MB" or "GB" (steps of 1024; exactly 1024 stays in
+// the lower unit); two decimals with the locale's decimal separator above "Bytes".
+QString SizeText(double bytes);
+
+// The version text of a Windows executable's fixed version block, e.g. "5.01.2600.00";
+// empty for every other file.
+QByteArray GetFileVersion(const QByteArray& path);
+
+// The version text of the two file-version words (most and least significant).
+QByteArray VersionText(std::uint32_t ms, std::uint32_t ls);
+
+// Each dotted part zero-filled to at least four digits, joined: "5.01.2600.00" -> "0005000126000000".
+QByteArray VersionSortKey(const QByteArray& version);
+
+constexpr std::uint32_t HiWord(std::uint32_t word) { return word >> 16; }
+constexpr std::uint32_t LoWord(std::uint32_t word) { return word & 0xFFFFu; }
+
+} // namespace dedupix
