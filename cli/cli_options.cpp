@@ -1,0 +1,170 @@
+#include "cli_options.h"
+
+#include "date_text.h"
+
+#include <QFile>
+
+#include <functional>
+#include <map>
+
+namespace dedupix::cli {
+
+namespace {
+
+struct RowOptions {
+    QByteArray pattern = QByteArrayLiteral("*.*");
+    bool subFolders = true;
+    QByteArray minKb;
+    QByteArray maxKb;
+    QByteArray since;
+};
+
+QString text(const QByteArray& bytes) { return QString::fromLocal8Bit(bytes); }
+
+std::optional<QString> checkSize(const QByteArray& value, const char* option)
+{
+    if (value.isEmpty() || !KilobyteLimit(value))
+        return QStringLiteral("%1 takes a whole number of KB; '%2' is not one.")
+            .arg(QLatin1String(option), text(value));
+    return std::nullopt;
+}
+
+std::optional<QString> setTypes(const QByteArray& list, SearchCriteria& criteria)
+{
+    criteria.types = {false, false, false, false};
+    static const std::map<QByteArray, SearchType> names = {
+        {"zero", ZeroSizeType},
+        {"dup", DuplicatesType},
+        {"name", SameFileNameType},
+        {"portions", PortionsType}};
+    for (const QByteArray& piece : list.split(',')) {
+        const auto found = names.find(piece.trimmed().toLower());
+        if (found == names.end())
+            return QStringLiteral("Unknown search type '%1': use zero, dup, name or portions.")
+                .arg(text(piece.trimmed()));
+        criteria.types[found->second] = true;
+    }
+    return std::nullopt;
+}
+
+QByteArray absoluteFolder(QByteArray folder, const QByteArray& currentFolder)
+{
+    if (!folder.startsWith('/'))
+        folder = currentFolder + folder;
+    if (!folder.endsWith('/'))
+        folder += '/';
+    return folder;
+}
+
+} // namespace
+
+QString UsageText()
+{
+    return QStringLiteral(
+        "Usage: dedupix-cli [options] FOLDER...\n"
+        "Searches the folders for zero-size files, duplicates, files with the same name and\n"
+        "portions (files that begin with another file's content).\n"
+        "\n"
+        "Options for every folder:\n"
+        "  -p, --pattern PATTERNS  file patterns separated by \";\" (default \"*.*\")\n"
+        "      --no-subfolders     do not search sub-folders\n"
+        "      --min-kb N          only files larger than N KB\n"
+        "      --max-kb N          only files smaller than N KB\n"
+        "      --since DATE        only files modified at or after DATE (e.g. 2003-07-02,\n"
+        "                          \"2 Jul 2003\", \"2003-07-02 14:05:00\")\n"
+        "Search:\n"
+        "  -t, --types LIST        any of zero,dup,name,portions (default zero,dup,name)\n"
+        "      --fuzzy             simple fuzzy match\n"
+        "      --hidden            include hidden files\n"
+        "      --no-protect        also search the system folder /usr\n"
+        "      --versions          show file versions of Windows executables\n"
+        "Output:\n"
+        "      --save FILE         write the result-list file\n"
+        "      --progress          show progress on standard error once a second\n"
+        "  -h, --help              show this text\n"
+        "      --version           show the version\n");
+}
+
+CliParseResult ParseCommandLine(const std::vector<QByteArray>& args,
+                                const QByteArray& currentFolder)
+{
+    CliOptions out;
+    RowOptions row;
+    auto fail = [](const QString& message) { return CliParseResult{std::nullopt, message}; };
+    bool onlyFolders = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const QByteArray& arg = args[i];
+        auto value = [&](QByteArray& target) -> bool {
+            if (i + 1 >= args.size())
+                return false;
+            target = args[++i];
+            return true;
+        };
+        if (onlyFolders || !arg.startsWith('-') || arg == "-") {
+            out.folders.push_back(absoluteFolder(arg, currentFolder));
+            continue;
+        }
+        QByteArray v;
+        if (arg == "--") {
+            onlyFolders = true;
+        } else if (arg == "-h" || arg == "--help") {
+            out.help = true;
+        } else if (arg == "--version") {
+            out.version = true;
+        } else if (arg == "-p" || arg == "--pattern") {
+            if (!value(row.pattern) || row.pattern.trimmed().isEmpty())
+                return fail(QStringLiteral("%1 needs a file pattern.").arg(text(arg)));
+        } else if (arg == "--no-subfolders") {
+            row.subFolders = false;
+        } else if (arg == "--min-kb" || arg == "--max-kb") {
+            if (!value(v))
+                return fail(QStringLiteral("%1 needs a number of KB.").arg(text(arg)));
+            if (auto e = checkSize(v, arg.constData()))
+                return fail(*e);
+            (arg == "--min-kb" ? row.minKb : row.maxKb) = v.trimmed();
+        } else if (arg == "--since") {
+            if (!value(v))
+                return fail(QStringLiteral("--since needs a date."));
+            const auto date = ParseDateText(text(v));
+            if (!date)
+                return fail(QStringLiteral("'%1' is not a date. e.g. 2 Jul 2003 or 2003-07-02")
+                                .arg(text(v)));
+            row.since = ShortDateText(*date, false).toUtf8();
+        } else if (arg == "-t" || arg == "--types") {
+            if (!value(v))
+                return fail(QStringLiteral("%1 needs a list of search types.").arg(text(arg)));
+            if (auto e = setTypes(v, out.criteria))
+                return fail(*e);
+        } else if (arg == "--fuzzy") {
+            out.criteria.options.simpleFuzzyMatch = true;
+        } else if (arg == "--hidden") {
+            out.criteria.options.hiddenFiles = true;
+        } else if (arg == "--no-protect") {
+            out.criteria.options.protectWindowsFolder = false;
+        } else if (arg == "--versions") {
+            out.criteria.options.showFileVersion = true;
+        } else if (arg == "--save") {
+            if (!value(v) || v.isEmpty())
+                return fail(QStringLiteral("--save needs a file name."));
+            out.saveFile = QFile::decodeName(v);
+        } else if (arg == "--progress") {
+            out.progress = true;
+        } else {
+            return fail(QStringLiteral("Unknown option '%1'.").arg(text(arg)));
+        }
+    }
+    if (out.help || out.version)
+        return CliParseResult{std::move(out), {}};
+    if (!row.minKb.isEmpty() && !row.maxKb.isEmpty() &&
+        *KilobyteLimit(row.maxKb) < *KilobyteLimit(row.minKb))
+        return fail(QStringLiteral("Max File Size(%1) must be greater than Min File Size(%2).")
+                        .arg(text(row.maxKb), text(row.minKb)));
+    if (out.folders.empty())
+        return fail(QStringLiteral("Name at least one folder to search."));
+    for (const QByteArray& folder : out.folders)
+        out.criteria.rows.push_back(
+            PathRow::make(folder + row.pattern, row.subFolders, row.minKb, row.maxKb, row.since));
+    return CliParseResult{std::move(out), {}};
+}
+
+} // namespace dedupix::cli

@@ -1,0 +1,51 @@
+#include "cli_report.h"
+
+#include "name_compare.h"
+
+namespace dedupix::cli {
+
+namespace {
+
+// Whether `row` starts a new group after `previous` in list `index`.
+bool startsGroup(int index, const ResultRow& previous, const ResultRow& row)
+{
+    switch (index) {
+    case DuplicatesList:
+    case PortionsList: return row.group != previous.group;
+    case SameNameList: return CompareNamesIgnoringCase(row.name, previous.name) != 0;
+    default: return false;
+    }
+}
+
+QByteArray rowLine(const ResultList& list, const ResultRow& row)
+{
+    QByteArray line = row.group + "  " + row.size + "  " + row.date + "  ";
+    if (list.hasVersionFlag()) {
+        QByteArray version = row.hasVersion ? row.version : QByteArray();
+        line += version.leftJustified(16, ' ') + "  ";
+    }
+    return line + row.path() + '\n';
+}
+
+} // namespace
+
+QByteArray ReportText(const ResultLists& lists)
+{
+    QByteArray out;
+    for (int i = 0; i < kResultListCount; ++i) {
+        const ResultList& list = lists[std::size_t(i)];
+        if (list.rows.empty())
+            continue;
+        out += ResultListCaption(i).toUtf8() + '(' + QByteArray::number(qint64(list.rows.size())) +
+               ")\n";
+        for (std::size_t r = 0; r < list.rows.size(); ++r) {
+            if (r > 0 && startsGroup(i, list.rows[r - 1], list.rows[r]))
+                out += '\n';
+            out += rowLine(list, list.rows[r]);
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+} // namespace dedupix::cli

@@ -1,0 +1,95 @@
+#pragma once
+// Walks folders for one file pattern at a time and collects the paths of the files that pass the
+// size, date and hidden filters, each file once, in the order found.
+#include "path_arena.h"
+#include "pseudo_file_systems.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <unordered_set>
+#include <vector>
+
+namespace dedupix {
+
+struct CollectedFile {
+    QByteArrayView path;
+    qint64 size = 0;
+};
+
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+struct FileIdentityHash {
+    std::size_t operator()(const FileIdentity& id) const noexcept
+    {
+        return std::hash<std::uint64_t>()(std::uint64_t(id.inode) * 0x9E3779B97F4A7C15ull ^
+                                          std::uint64_t(id.device));
+    }
+};
+
+// Arguments of one walk; sizes are whole KB and both bounds are exclusive.
+struct WalkRequest {
+    QByteArray fileSpec;              // folder ending in "/" followed by one pattern
+    qint64 minKb = -1;                // -1: no minimum
+    qint64 maxKb = -1;                // -1: no maximum
+    bool recursive = false;
+    std::optional<qint64> modifiedSince; // seconds since the epoch; files modified at or after it
+    bool includeHidden = false;
+    QByteArray protectedFolder;       // a folder ending in "/" that is never entered; empty: none
+};
+
+class colFiles {
+public:
+    using ProgressFn = std::function<void(const QByteArray& fileSpec)>;
+    // Unexpected failures to examine a file: the error number and the path.
+    using FileErrorFn = std::function<void(int error, const QByteArray& path)>;
+
+    colFiles() = default;
+    colFiles(const colFiles&) = delete;
+    colFiles& operator=(const colFiles&) = delete;
+
+    void Clear();
+    qint64 Count() const { return qint64(m_items.size()); }
+    const std::vector<CollectedFile>& Items() const { return m_items; }
+    // Hands the collected paths over; the views in Items() stay valid as long as the arena lives.
+    PathArena takeArena() { return std::move(m_arena); }
+
+    void setStopFlag(const std::atomic<bool>* stop) { m_stop = stop; }
+    void setProgress(ProgressFn progress) { m_progress = std::move(progress); }
+    void setFileError(FileErrorFn onError) { m_fileError = std::move(onError); }
+    // With several walks over the same folders every file is remembered by identity; a single
+    // walk needs that only for hard links, which keeps memory down.
+    void setRememberEveryFile(bool every) { m_rememberEvery = every; }
+
+    // The number of collected paths after the walk, or 0 when it stopped on the stop flag.
+    qint64 LoadFiles(const WalkRequest& request);
+
+private:
+    struct Frame;
+    struct NameRef;
+    struct PendingFile;
+    bool stopRequested() const { return m_stop && m_stop->load(std::memory_order_relaxed); }
+    bool readFolder(Frame& frame, const WalkRequest& request, class FilePattern& pattern);
+    bool examineEntry(Frame& frame, NameRef ref, const WalkRequest& request, FilePattern& pattern);
+    void addFiles(Frame& frame);
+    bool enterFolder(std::vector<Frame>& stack, int fd, QByteArray folder);
+
+    std::vector<CollectedFile> m_items;
+    PathArena m_arena;
+    std::unordered_set<FileIdentity, FileIdentityHash> m_seen;
+    std::unordered_set<FileIdentity, FileIdentityHash> m_foldersOfWalk;
+    std::optional<PseudoFileSystems> m_pseudo;
+    const std::atomic<bool>* m_stop = nullptr;
+    ProgressFn m_progress;
+    FileErrorFn m_fileError;
+    bool m_rememberEvery = false;
+};
+
+} // namespace dedupix

@@ -1,0 +1,92 @@
+#include "file_details.h"
+
+#include "pe_version.h"
+
+#include <QList>
+#include <QLocale>
+
+#include <sys/stat.h>
+
+namespace dedupix {
+
+namespace {
+
+// A number with at least `width` digits, zero-filled on the left.
+QByteArray zeroFilled(std::uint32_t value, int width) {
+    return QByteArray::number(value).rightJustified(width, '0');
+}
+
+bool isDecimalNumber(const QByteArray& text) {
+    if (text.isEmpty())
+        return false;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QDateTime GetFileDate(const QByteArray& path) {
+    // The date of what the path leads to; a link whose target is gone still has a date of its own.
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0 && ::lstat(path.constData(), &st) != 0)
+        return {};
+    // Seconds only: the list shows whole seconds, and dates are compared as shown.
+    return QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec);
+}
+
+QByteArray DateCellText(const QDateTime& date) {
+    // Day zero of the date cells, shown for a file whose date could not be read.
+    if (!date.isValid())
+        return QByteArrayLiteral("1899/12/30 00:00:00");
+    return date.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")).toLatin1();
+}
+
+QString SizeText(double bytes) {
+    static const char* const units[] = {"Bytes", "KB", "MB", "GB"};
+    constexpr int largestUnit = 3;
+    double x = bytes;
+    int unit = 0;
+    // GB is the largest unit: a terabyte or more is still given in GB, as a larger number.
+    while (x > 1024 && unit < largestUnit) {
+        x /= 1024;
+        ++unit;
+    }
+    const QLatin1String unitName(units[unit]);
+    if (unit == 0)
+        return QString::number(x, 'g', QLocale::FloatingPointShortest) + QLatin1Char(' ') +
+               unitName;
+    // The locale's decimal separator, but no digit grouping: "1024.00 KB", not "1,024.00 KB".
+    QLocale locale = QLocale::system();
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(x, 'f', 2) + QLatin1Char(' ') + unitName;
+}
+
+QByteArray VersionText(std::uint32_t ms, std::uint32_t ls) {
+    QByteArray text = QByteArray::number(HiWord(ms)) + '.' + zeroFilled(LoWord(ms), 2) + '.';
+    // A version whose last two parts are both zero is written with a single "0000" part.
+    if (ls == 0)
+        return text + "0000";
+    return text + zeroFilled(HiWord(ls), 2) + '.' + zeroFilled(LoWord(ls), 2);
+}
+
+QByteArray GetFileVersion(const QByteArray& path) {
+    const std::optional<FileVersionWords> words = PeFileVersionFromFile(path);
+    if (!words)
+        return {};
+    return VersionText(words->ms, words->ls);
+}
+
+QByteArray VersionSortKey(const QByteArray& version) {
+    // Only numbers are zero-filled, so "2.10" sorts after "2.9". Anything else (an empty part
+    // included) is kept as it is: it cannot come from VersionText, and there is no better order.
+    // A number of five digits stays five digits long, as in "1.65535".
+    QByteArray key;
+    for (const QByteArray& part : version.split('.'))
+        key += isDecimalNumber(part) ? part.rightJustified(4, '0') : part;
+    return key;
+}
+
+} // namespace dedupix

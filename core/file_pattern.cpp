@@ -1,0 +1,70 @@
+#include "file_pattern.h"
+
+#include <type_traits>
+
+namespace dedupix {
+namespace {
+
+template <typename Pattern, typename Name, typename Eq>
+bool globMatch(const Pattern& pattern, const Name& name, Eq equal)
+{
+    using Unit = std::decay_t<decltype(pattern[0])>;
+    const Unit starUnit = Unit(u'*');
+    const Unit anyUnit = Unit(u'?');
+    // Iterative matcher with one back-track point for the last "*": linear for usual patterns.
+    qsizetype p = 0, n = 0, star = -1, resume = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == starUnit) {
+            star = p++;
+            resume = n;
+        } else if (p < pattern.size() && (pattern[p] == anyUnit || equal(pattern[p], name[n]))) {
+            ++p;
+            ++n;
+        } else if (star >= 0) {
+            p = star + 1;
+            n = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == starUnit)
+        ++p;
+    return p == pattern.size();
+}
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+
+bool isAscii(QByteArrayView s)
+{
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+} // namespace
+
+FilePattern::FilePattern(const QByteArray& pattern)
+{
+    // "*.*" takes every name, also names without a full stop.
+    m_matchesAll = pattern == "*.*" || pattern == "*";
+    m_asciiOnly = isAscii(pattern);
+    m_asciiLower = pattern;
+    for (char& c : m_asciiLower)
+        c = lowerAscii(c);
+    m_folded = QString::fromUtf8(pattern).toCaseFolded();
+}
+
+bool FilePattern::matches(QByteArrayView name) const
+{
+    if (m_matchesAll)
+        return true;
+    if (m_asciiOnly && isAscii(name)) {
+        return globMatch(m_asciiLower, name,
+                         [](char p, char c) { return p == lowerAscii(c); });
+    }
+    const QString folded = QString::fromUtf8(name).toCaseFolded();
+    return globMatch(m_folded, folded, [](QChar p, QChar c) { return p == c; });
+}
+
+} // namespace dedupix

@@ -1,0 +1,57 @@
+#pragma once
+// The table of collected files that one search works on, and its sort.
+#include "path_arena.h"
+
+#include <QByteArrayView>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace dedupix {
+
+constexpr int kHeadSize = 400;
+using FileHead = std::array<unsigned char, kHeadSize>;
+
+// Values of FileRecord::Group besides a group's anchor index.
+enum GroupValue : std::int32_t {
+    NoGroup = -1,
+    DroppedFromGroup = -2, // only inside one comparison pass
+    ReadError = -3,
+};
+
+struct FileRecord {
+    const char* pathData = nullptr;
+    std::int64_t Size = 0;
+    std::int32_t pathLength = 0;
+    std::int32_t Group = NoGroup;
+    // Index into FileTable::heads, or -1: heads are read only for the files the portions search
+    // looks at, so the table does not carry 400 bytes for every file.
+    std::int32_t head = -1;
+    bool errorListed = false; // already in the read-error list
+
+
+    QByteArrayView Path() const { return QByteArrayView(pathData, pathLength); }
+};
+
+struct FileTable {
+    std::vector<FileRecord> records;
+    std::vector<FileHead> heads;
+    PathArena paths; // owns the bytes the records point to
+
+    std::size_t size() const { return records.size(); }
+    FileRecord& operator[](std::size_t i) { return records[i]; }
+    const FileRecord& operator[](std::size_t i) const { return records[i]; }
+    const unsigned char* headOf(const FileRecord& r) const;
+};
+
+enum CompareKey { BySize = 0, ByFileName = 1, ByHead = 2 };
+
+// -1, 0 or 1 for records p and q under the key.
+int CompareRecords(const FileTable& table, const FileRecord& p, const FileRecord& q, int key);
+
+// Hoare partition sort of entries l..r. Not stable: the resulting order of equal records
+// decides which file anchors a group, so it must stay exactly this algorithm.
+void QuickSort(FileTable& table, std::int64_t l, std::int64_t r, int key);
+
+} // namespace dedupix

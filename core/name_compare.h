@@ -1,0 +1,11 @@
+#pragma once
+// Comparing file names as names: without regard to letter case.
+#include <QByteArrayView>
+
+namespace dedupix {
+
+// -1, 0 or 1. Names are compared case-folded; names that are not valid UTF-8 are told apart
+// by their bytes, so two different undecodable names never count as the same name.
+int CompareNamesIgnoringCase(QByteArrayView a, QByteArrayView b);
+
+} // namespace dedupix

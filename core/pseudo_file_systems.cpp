@@ -1,0 +1,84 @@
+#include "pseudo_file_systems.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
+
+namespace dedupix {
+namespace {
+
+bool isPseudoType(const QByteArray& type)
+{
+    static const QList<QByteArray> types = {
+        "proc",      "sysfs",     "devtmpfs",  "devpts",   "cgroup",      "cgroup2",
+        "debugfs",   "tracefs",   "securityfs", "pstore",  "bpf",         "configfs",
+        "fusectl",   "mqueue",    "efivarfs",  "binfmt_misc", "nsfs",     "selinuxfs",
+        "rpc_pipefs", "hugetlbfs"};
+    return types.contains(type);
+}
+
+bool isPseudoMagic(long magic)
+{
+    switch (static_cast<unsigned long>(magic)) {
+    case 0x9fa0:     // proc
+    case 0x62656572: // sysfs
+    case 0x1cd1:     // devpts
+    case 0x27e0eb:   // cgroup
+    case 0x63677270: // cgroup2
+    case 0x64626720: // debugfs
+    case 0x74726163: // tracefs
+    case 0x73636673: // securityfs
+    case 0x6165676c: // pstore
+    case 0xcafe4a11: // bpf
+    case 0x62656570: // configfs
+    case 0x65735543: // fusectl
+    case 0x19800202: // mqueue
+    case 0xde5e81e4: // efivarfs
+    case 0x42494e4d: // binfmt_misc
+    case 0x6e736673: // nsfs
+    case 0xf97cff8c: // selinuxfs
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+PseudoFileSystems::PseudoFileSystems()
+{
+    // Each line: id parent major:minor root mount-point options ... - type source super-options
+    QFile mounts(QStringLiteral("/proc/self/mountinfo"));
+    if (!mounts.open(QIODevice::ReadOnly))
+        return;
+    const QList<QByteArray> lines = mounts.readAll().split('\n');
+    for (const QByteArray& line : lines) {
+        const QList<QByteArray> fields = line.split(' ');
+        const qsizetype dash = fields.indexOf("-");
+        if (fields.size() < 5 || dash < 0 || dash + 1 >= fields.size())
+            continue;
+        if (!isPseudoType(fields[dash + 1]))
+            continue;
+        const QList<QByteArray> majorMinor = fields[2].split(':');
+        if (majorMinor.size() == 2)
+            m_pseudoDevices.insert(makedev(majorMinor[0].toUInt(), majorMinor[1].toUInt()));
+    }
+}
+
+bool PseudoFileSystems::isPseudo(dev_t device, int fd)
+{
+    if (m_pseudoDevices.count(device))
+        return true;
+    const auto known = m_checked.find(device);
+    if (known != m_checked.end())
+        return known->second;
+    struct statfs info {};
+    const bool pseudo = ::fstatfs(fd, &info) == 0 && isPseudoMagic(info.f_type);
+    m_checked.emplace(device, pseudo);
+    return pseudo;
+}
+
+} // namespace dedupix

@@ -1,0 +1,28 @@
+#pragma once
+// What the phases of one search share: the table, the lists, the criteria and the caller's
+// control and events.
+#include "file_table.h"
+#include "path_row.h"
+#include "result_row.h"
+#include "search_control.h"
+
+namespace dedupix {
+
+struct SearchContext {
+    const SearchCriteria& criteria;
+    FileTable& table;
+    ResultLists& lists;
+    SearchControl& control;
+    SearchEvents& events;
+    qint64 filesCollected = 0; // N: the denominator of every progress template
+
+    bool stopped() const { return control.stopRequested(); }
+    bool typeChecked(SearchType type) const { return criteria.types[type]; }
+    void addRow(int list, std::size_t index);
+    void status(const QString& text) { events.statusText(text); }
+    // Starts a phase's progress display: the template (with "[value]") and the bar at 0.
+    void progress(const QString& templateText);
+    QString ofAllFiles() const; // " of N files..."
+};
+
+} // namespace dedupix

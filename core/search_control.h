@@ -1,0 +1,62 @@
+#pragma once
+// How a running search talks to whoever runs it: a stop flag and progress state that the caller
+// samples (a window reads them on a timer), and events for texts, rows and messages.
+#include "result_row.h"
+
+#include <QMutex>
+#include <QString>
+
+#include <atomic>
+#include <optional>
+
+namespace dedupix {
+
+class SearchControl {
+public:
+    std::atomic<bool> StopSrch{false};
+    std::atomic<qint64> pbItemsCnt{0};
+    std::atomic<int> pbMain{0};                  // progress bar, 0 to 100
+    std::atomic<bool> tmrProgressEnabled{false}; // whether the progress display runs
+
+    void setProgressMsg(const QString& text);
+    QString progressMsg() const;
+
+    // The position of the running loop; empty (nothing) before a phase has one.
+    void setCounter(qint64 value) { m_counter.store(value, std::memory_order_relaxed); }
+    void clearCounter() { m_counter.store(kEmpty, std::memory_order_relaxed); }
+    std::optional<qint64> counter() const;
+
+    // The progress template with every "[value]" replaced by the counter.
+    QString progressText() const;
+
+    bool stopRequested() const { return StopSrch.load(std::memory_order_relaxed); }
+
+private:
+    static constexpr qint64 kEmpty = -1;
+    mutable QMutex m_mutex;
+    QString m_progressMsg;
+    std::atomic<qint64> m_counter{kEmpty};
+};
+
+struct SearchMessage {
+    enum class Icon { Critical, Warning, Information };
+    Icon icon = Icon::Information;
+    QString text;
+    QString caption;
+};
+
+class SearchEvents {
+public:
+    virtual ~SearchEvents() = default;
+    // The status line, set directly at the start of a phase.
+    virtual void statusText(const QString& /*text*/) {}
+    // The path row (0-based) whose folders are being walked.
+    virtual void pathRowStarted(int /*row*/) {}
+    virtual void rowAdded(int /*list*/, const ResultRow& /*row*/) {}
+    // A list is hidden while a phase fills it and shown again afterwards.
+    virtual void listVisible(int /*list*/, bool /*visible*/) {}
+    // A message box; returns when the user has confirmed it.
+    virtual void message(const SearchMessage& /*message*/) {}
+};
+
+} // namespace dedupix

@@ -1,0 +1,212 @@
+#include "search_driver.h"
+
+#include "date_text.h"
+#include "file_collector.h"
+#include "path_helpers.h"
+#include "rounding.h"
+#include "search_phases.h"
+
+#include <QElapsedTimer>
+
+#include <cstring>
+
+namespace dedupix {
+
+namespace {
+
+struct RowWalks {
+    std::vector<WalkRequest> walks;
+    bool valid = true;
+};
+
+QByteArray protectedFolder(const SearchCriteria& criteria)
+{
+    if (!criteria.options.protectWindowsFolder)
+        return {};
+    QByteArray folder = GetWinDir();
+    if (!folder.isEmpty() && !folder.endsWith('/'))
+        folder += '/';
+    return folder;
+}
+
+void rowProblem(SearchEvents& events, int row, const PathRow& pathRow, const QString& what)
+{
+    events.message(SearchMessage{SearchMessage::Icon::Warning,
+                                 QStringLiteral("Path row %1 (%2) %3 The row is skipped.")
+                                     .arg(row + 1)
+                                     .arg(QString::fromUtf8(pathRow.spec), what),
+                                 QStringLiteral("Dedupix")});
+}
+
+// The walks of one path row: one per pattern, in the order written.
+RowWalks walksOfRow(const PathRow& row, int rowIndex, const SearchCriteria& criteria,
+                    SearchEvents& events)
+{
+    RowWalks result;
+    const auto minKb = KilobyteLimit(row.subItem(PathRow::MinSize));
+    const auto maxKb = KilobyteLimit(row.subItem(PathRow::MaxSize));
+    if (!minKb || !maxKb) {
+        rowProblem(events, rowIndex, row, QStringLiteral("has a size limit that is not a number."));
+        result.valid = false;
+        return result;
+    }
+    std::optional<qint64> since;
+    const QByteArray dateText = row.subItem(PathRow::Date).trimmed();
+    if (!dateText.isEmpty()) {
+        const auto date = ParseDateText(QString::fromUtf8(dateText));
+        if (!date) {
+            rowProblem(events, rowIndex, row, QStringLiteral("has a date that cannot be read."));
+            result.valid = false;
+            return result;
+        }
+        since = date->toSecsSinceEpoch();
+    }
+    const qsizetype slash = row.spec.lastIndexOf('/');
+    const QByteArray folder = row.spec.left(slash + 1);
+    const QList<QByteArray> patterns = row.spec.mid(slash + 1).split(';');
+    for (const QByteArray& piece : patterns) {
+        WalkRequest walk;
+        walk.fileSpec = folder + piece.trimmed();
+        walk.minKb = *minKb;
+        walk.maxKb = *maxKb;
+        walk.recursive = row.subItem(PathRow::SubFolder) == "Yes";
+        walk.modifiedSince = since;
+        walk.includeHidden = criteria.options.hiddenFiles;
+        walk.protectedFolder = protectedFolder(criteria);
+        result.walks.push_back(std::move(walk));
+    }
+    return result;
+}
+
+// Walks every row; false when the stop flag ended it.
+bool collectFiles(const SearchCriteria& criteria, colFiles& files, SearchControl& control,
+                  SearchEvents& events)
+{
+    std::vector<RowWalks> rows;
+    std::size_t walkCount = 0;
+    for (int r = 0; r < criteria.rows.size(); ++r) {
+        rows.push_back(walksOfRow(criteria.rows[r], r, criteria, events));
+        walkCount += rows.back().walks.size();
+    }
+    files.setRememberEveryFile(walkCount > 1);
+    files.setStopFlag(&control.StopSrch);
+    files.setProgress([&control](const QByteArray& spec) {
+        control.setProgressMsg(QStringLiteral("Searching ") + QString::fromUtf8(spec));
+    });
+    files.setFileError([&events](int error, const QByteArray& path) {
+        events.message(SearchMessage{
+            SearchMessage::Icon::Critical,
+            QStringLiteral("Error %1: %2\nFile: '%3'\nDedupix will try to ignore this.")
+                .arg(error)
+                .arg(QString::fromLocal8Bit(std::strerror(error)), QString::fromUtf8(path)),
+            QStringLiteral("Dedupix")});
+    });
+    const int R = int(rows.size());
+    for (int r = 0; r < R; ++r) {
+        if (control.stopRequested())
+            return false;
+        events.pathRowStarted(r);
+        for (const WalkRequest& walk : rows[std::size_t(r)].walks)
+            files.LoadFiles(walk);
+        control.pbMain = int(qint64(r + 1) * 100 / R);
+    }
+    return !control.stopRequested();
+}
+
+// Fills the table from the collection; false when stopped.
+bool loadTable(colFiles& files, FileTable& table, SearchContext& ctx)
+{
+    const auto& items = files.Items();
+    ctx.progress(QStringLiteral("Loading [value]") + ctx.ofAllFiles());
+    table.records.resize(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        FileRecord& r = table.records[i];
+        r.pathData = items[i].path.data();
+        r.pathLength = std::int32_t(items[i].path.size());
+        r.Size = items[i].size;
+        ctx.control.setCounter(qint64(i + 1));
+        if (ctx.stopped())
+            return false;
+    }
+    table.paths = files.takeArena();
+    files.Clear(); // the table has what it needs; free the collection before comparing
+    return true;
+}
+
+} // namespace
+
+qint64 ExecSrch(const SearchCriteria& criteria, ResultLists& lists, SearchControl& control,
+                SearchEvents& events)
+{
+    colFiles files;
+    control.clearCounter();
+    control.tmrProgressEnabled = true;
+    auto finish = [&control](qint64 result) {
+        control.tmrProgressEnabled = false;
+        control.clearCounter();
+        return result;
+    };
+
+    const bool collected = collectFiles(criteria, files, control, events);
+    const qint64 N = files.Count();
+    control.pbItemsCnt = N;
+    events.statusText(QStringLiteral("Loading files ..."));
+    control.pbMain = 0;
+    if (N == 0 || !collected)
+        return finish(0);
+
+    FileTable table;
+    SearchContext ctx{criteria, table, lists, control, events, N};
+    if (!loadTable(files, table, ctx))
+        return finish(0);
+
+    if (criteria.types[SameFileNameType] && N >= 2 && !SameNamePhase(ctx))
+        return finish(0);
+
+    QuickSort(table, 0, std::int64_t(table.size()) - 1, BySize);
+    events.statusText(QStringLiteral("Searching duplicated files ..."));
+    control.pbMain = 0;
+    const std::size_t start = ZeroSizePhase(ctx);
+
+    ctx.progress(QStringLiteral("Search duplicate files in [value]") + ctx.ofAllFiles());
+    if (criteria.types[DuplicatesType]) {
+        if (ctx.stopped())
+            return finish(0);
+        DuplicatesPhase(ctx, start);
+    }
+    DuplicateResultsPhase(ctx);
+    if (criteria.types[PortionsType])
+        PortionsPhase(ctx);
+    return finish(N);
+}
+
+QString ElapsedText(qint64 seconds)
+{
+    if (seconds < 60)
+        return QString::number(seconds) + QStringLiteral(" seconds");
+    return QString::number(double(seconds) / 60.0, 'f', 1) + QStringLiteral(" mins");
+}
+
+SearchOutcome RunSearch(const SearchCriteria& criteria, ResultLists& lists, SearchControl& control,
+                        SearchEvents& events)
+{
+    control.StopSrch = false;
+    events.statusText(QStringLiteral("Start ..."));
+    for (ResultList& list : lists)
+        list.clear();
+    QElapsedTimer clock;
+    clock.start();
+    SearchOutcome outcome;
+    outcome.filesSearched = ExecSrch(criteria, lists, control, events);
+    control.pbMain = 0;
+    control.tmrProgressEnabled = false;
+    outcome.elapsedSeconds = roundHalfEven(double(clock.elapsed()) / 1000.0);
+    outcome.stopped = control.stopRequested();
+    outcome.completionText = QStringLiteral("Completed in ") + ElapsedText(outcome.elapsedSeconds) +
+                             QStringLiteral(", searching ") +
+                             QString::number(outcome.filesSearched) + QStringLiteral(" files.");
+    events.statusText(outcome.completionText);
+    return outcome;
+}
+
+} // namespace dedupix
