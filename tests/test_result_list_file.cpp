@@ -1,0 +1,466 @@
+#include "result_list_file.h"
+
+#include "fixture_tree.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ostream>
+#include <tuple>
+#include <vector>
+
+namespace dedupix {
+
+// Readable failure output for row comparisons.
+void PrintTo(const ResultRow& row, std::ostream* out)
+{
+    *out << '{' << row.path().toStdString() << " | " << row.group.toStdString() << " | "
+         << row.size.toStdString() << " | " << row.date.toStdString() << " | "
+         << (row.hasVersion ? "version " : "no version ") << row.version.toStdString() << " "
+         << row.versionKey.toStdString() << (row.marked ? " | marked" : "") << '}';
+}
+
+namespace {
+
+using test::FixtureTree;
+
+// Lines of a small file, joined with CR LF by ExampleBytes(); "·" in the comments is a blank.
+const std::vector<QByteArray> kExampleLines = {
+    "1.2.0",
+    "True",
+    "True",
+    "True",
+    "False",
+    " 0 ",
+    " 0 ",
+    " 1 ",
+    " 2 ",
+    "/home/u/*.*|-Yes|-|-|-",
+    "/media/photos/*.jpg|-No|-10|-|-",
+    " 4 ",
+    " 0 ",
+    "",
+    " 2 ",
+    "Ver",
+    "a.dll|-/home/u/app/|-         0|-      2048|-2003/07/02 14:05:09|-5.01.2600.00|-"
+    "0005000126000000|-False",
+    "a.dll|-/media/old/|-         0|-      2048|-2002/01/15 09:00:00|-5.01.2600.00|-"
+    "0005000126000000|-True",
+    " 0 ",
+    "",
+    " 0 ",
+    "",
+};
+
+QByteArray JoinLines(const std::vector<QByteArray>& lines, const QByteArray& lineEnd)
+{
+    QByteArray bytes;
+    for (const QByteArray& line : lines)
+        bytes += line + lineEnd;
+    return bytes;
+}
+
+QByteArray ExampleBytes()
+{
+    return JoinLines(kExampleLines, "\r\n");
+}
+
+ResultRow Row(const QByteArray& name, const QByteArray& folder, qint64 group, qint64 size,
+              const QByteArray& date, bool marked)
+{
+    ResultRow row;
+    row.name = name;
+    row.folder = folder;
+    row.group = PadNumber(group);
+    row.size = PadNumber(size);
+    row.date = date;
+    row.marked = marked;
+    return row;
+}
+
+ResultRow VersionRow(ResultRow row, const QByteArray& version, const QByteArray& key)
+{
+    row.hasVersion = true;
+    row.version = version;
+    row.versionKey = key;
+    return row;
+}
+
+// The session that ExampleBytes() holds.
+SearchSession ExampleSession()
+{
+    SearchSession session;
+    session.criteria.types = {true, true, true, false};
+    session.criteria.options = {false, false, true, false};
+    session.criteria.rows = {PathRow::make("/home/u/*.*", true, "", "", ""),
+                             PathRow::make("/media/photos/*.jpg", false, "10", "", "")};
+    ResultList& versions = session.lists[DuplicatesList];
+    versions.tag = kVersionFlag;
+    versions.rows = {
+        VersionRow(Row("a.dll", "/home/u/app/", 0, 2048, "2003/07/02 14:05:09", false),
+                   "5.01.2600.00", "0005000126000000"),
+        VersionRow(Row("a.dll", "/media/old/", 0, 2048, "2002/01/15 09:00:00", true),
+                   "5.01.2600.00", "0005000126000000"),
+    };
+    return session;
+}
+
+QByteArray ReadBytes(const QByteArray& path)
+{
+    QFile file(QFile::decodeName(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<cannot read>");
+}
+
+struct Loaded {
+    ResultFileMessage message;
+    SearchSession session;
+};
+
+Loaded LoadBytes(const QByteArray& bytes, const LoadProgressFn& progress = {})
+{
+    FixtureTree tree;
+    Loaded loaded;
+    loaded.message = LoadResultList(QFile::decodeName(tree.write("list.Dedupix", bytes)),
+                                    loaded.session, progress);
+    return loaded;
+}
+
+void ExpectSameLists(const ResultLists& actual, const ResultLists& expected, const char* what)
+{
+    for (int i = 0; i < kResultListCount; ++i) {
+        EXPECT_EQ(actual[i].rows, expected[i].rows) << what << ", list " << i;
+        EXPECT_EQ(actual[i].tag, expected[i].tag) << what << ", list " << i;
+    }
+}
+
+QString FailureText(const QString& description)
+{
+    return QStringLiteral("Loading result list failed. \r\nError : #") + description;
+}
+
+// ---- NextToken ------------------------------------------------------------------------------
+
+TEST(NextToken, TakesThePartBeforeTheFirstDelimiter)
+{
+    struct Case {
+        QByteArray text, delimiter, token, rest;
+    };
+    const Case cases[] = {
+        {"a|-b|-c", "|-", "a", "b|-c"},
+        {"|-b", "|-", "", "b"},
+        {"a|-", "|-", "a", ""},
+        {"a||-b", "|-", "a|", "b"},
+        {"a|b-|-c", "|-", "a|b-", "c"},
+        {"abc", "|-", "", "abc"}, // no delimiter: text unchanged
+        {"", "|-", "", ""},
+        {"abxc", "X", "", "abxc"}, // case-sensitive
+        {"abXcXd", "X", "ab", "cXd"},
+        {"key==value", "==", "key", "value"},
+    };
+    for (const Case& c : cases) {
+        QByteArray text = c.text;
+        EXPECT_EQ(NextToken(text, c.delimiter), c.token) << c.text.constData();
+        EXPECT_EQ(text, c.rest) << c.text.constData();
+    }
+}
+
+// ---- Writing --------------------------------------------------------------------------------
+
+TEST(SaveResultList, WritesTheExactLines)
+{
+    FixtureTree tree;
+    SearchSession session = ExampleSession();
+    // Neither the read-error list nor the version display option belongs in the file.
+    session.lists[ReadErrorsList].rows = {Row("x", "/unreadable/", 0, 0, "", false)};
+    session.criteria.options.showFileVersion = true;
+
+    const ResultFileMessage message =
+        SaveResultList(QFile::decodeName(tree.path("out.Dedupix")), session);
+
+    EXPECT_TRUE(message.ok);
+    EXPECT_TRUE(message.text.isEmpty());
+    EXPECT_EQ(ReadBytes(tree.path("out.Dedupix")), ExampleBytes());
+}
+
+TEST(SaveResultList, RoundTripKeepsEveryWrittenCell)
+{
+    SearchSession session;
+    session.criteria.types = {false, true, false, true};
+    session.criteria.options = {true, true, false, false};
+    session.criteria.rows = {
+        PathRow::make("/home/u/*.*", true, "", "", ""),
+        PathRow::make("/data/caf\xe9/*.txt;*.doc", false, "1.5", "-1", "2003/07/02 14:05:09"),
+        PathRow{"/odd/", {}}};
+    session.lists[ZeroSizeList].rows = {Row("empty", "/tmp/", 0, 0, "2020/01/01 00:00:00", true)};
+    ResultList& duplicates = session.lists[DuplicatesList];
+    duplicates.tag = kVersionFlag;
+    duplicates.rows = {
+        VersionRow(Row("a.dll", "/x/", 1, 123456789012, "2003/07/02 14:05:09", false),
+                   "5.01.2600.00", "0005000126000000"),
+        VersionRow(Row("b.txt", "/y/", 1, 123456789012, "2003/07/02 14:05:09", true), "", ""),
+    };
+    session.lists[SameNameList].rows = {
+        Row("caf\xe9.txt", "/m\xff/", 2, 7, "1999/12/31 23:59:59", false),
+        Row("a|b-c", "/p|/", 2, 9, "1999/12/31 23:59:59", true), // "|" and "-" alone are fine
+    };
+    // A stale tag on an empty list is kept as it is.
+    session.lists[PortionsList].tag = kVersionFlag;
+    // The reader leaves selection and colour at their defaults.
+    SearchSession shown = session;
+    shown.lists[ZeroSizeList].rows[0].selected = true;
+    shown.lists[SameNameList].rows[1].colour = 3;
+
+    FixtureTree tree;
+    const QString fileName = QFile::decodeName(tree.path("round.Dedupix"));
+    ASSERT_TRUE(SaveResultList(fileName, shown).ok);
+    SearchSession loaded;
+    const ResultFileMessage message = LoadResultList(fileName, loaded);
+
+    EXPECT_TRUE(message.ok) << message.text.toStdString();
+    EXPECT_EQ(loaded.criteria, session.criteria);
+    ExpectSameLists(loaded.lists, session.lists, "round trip");
+}
+
+TEST(SaveResultList, RefusesTextsThatBreakTheLineFormat)
+{
+    struct Case {
+        const char* what;
+        SearchSession session;
+        QString named; // what the message must show
+    };
+    auto withRow = [](int list, const ResultRow& row) {
+        SearchSession session = ExampleSession();
+        session.lists[list].rows.push_back(row);
+        return session;
+    };
+    SearchSession badPathRow = ExampleSession();
+    badPathRow.criteria.rows.append(PathRow::make("/home/a|-b/*.*", true, "", "", ""));
+    const Case cases[] = {
+        {"separator in a name", withRow(ZeroSizeList, Row("bad|-name.txt", "/h/", 0, 0, "", false)),
+         QStringLiteral("/h/bad|-name.txt")},
+        {"separator in a folder", withRow(SameNameList, Row("n", "/h|-x/", 0, 0, "", false)),
+         QStringLiteral("/h|-x/n")},
+        {"line feed in a name", withRow(PortionsList, Row("line\nbreak", "/h/", 0, 0, "", false)),
+         QStringLiteral("/h/line\\nbreak")},
+        {"carriage return in a folder", withRow(ZeroSizeList, Row("n", "/h\r/", 0, 0, "", false)),
+         QStringLiteral("/h\\r/n")},
+        {"line feed in a version cell",
+         withRow(DuplicatesList, VersionRow(Row("v.dll", "/h/", 0, 0, "", false), "1\n2", "k")),
+         QStringLiteral("/h/v.dll")},
+        {"separator in a path row", badPathRow, QStringLiteral("/home/a|-b/*.*")},
+    };
+    for (const Case& c : cases) {
+        FixtureTree tree;
+        const QByteArray earlier = tree.write("out.Dedupix", "earlier content\r\n");
+
+        const ResultFileMessage message = SaveResultList(QFile::decodeName(earlier), c.session);
+
+        EXPECT_FALSE(message.ok) << c.what;
+        EXPECT_EQ(message.caption, QStringLiteral("Dedupix")) << c.what;
+        EXPECT_TRUE(message.text.contains(QLatin1Char('"') + c.named + QLatin1Char('"')))
+            << c.what << ": " << message.text.toStdString();
+        EXPECT_EQ(ReadBytes(earlier), "earlier content\r\n") << c.what;
+    }
+}
+
+TEST(SaveResultList, VersionCellsOfAListWithoutTheFlagAreNotChecked)
+{
+    // They are not written, so they cannot break the file.
+    SearchSession session;
+    session.lists[ZeroSizeList].rows = {VersionRow(Row("a", "/h/", 0, 0, "", false), "1|-2", "\n")};
+    FixtureTree tree;
+    EXPECT_TRUE(SaveResultList(QFile::decodeName(tree.path("out.Dedupix")), session).ok);
+}
+
+TEST(SaveResultList, FolderThatDoesNotExistFailsWithTheSystemText)
+{
+    FixtureTree tree;
+    const QString fileName = QFile::decodeName(tree.path("missing/out.Dedupix"));
+
+    const ResultFileMessage message = SaveResultList(fileName, ExampleSession());
+
+    EXPECT_FALSE(message.ok);
+    EXPECT_EQ(message.caption, QStringLiteral("Dedupix"));
+    EXPECT_TRUE(message.text.contains(fileName)) << message.text.toStdString();
+    EXPECT_TRUE(message.text.contains(QString::fromLocal8Bit(std::strerror(ENOENT))))
+        << message.text.toStdString();
+    EXPECT_FALSE(QFile::exists(fileName));
+}
+
+// ---- Reading --------------------------------------------------------------------------------
+
+TEST(LoadResultList, ReadsTheExampleWithEitherLineEnd)
+{
+    // Two announced lists, the file ending right after the last row without its line end.
+    std::vector<QByteArray> twoLists(kExampleLines.begin(), kExampleLines.begin() + 18);
+    twoLists[11] = " 2 ";
+    QByteArray unterminated = JoinLines(twoLists, "\r\n");
+    unterminated.chop(2);
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"CR LF", ExampleBytes()},
+        {"LF", JoinLines(kExampleLines, "\n")},
+        {"last line without line end", unterminated},
+    };
+    for (const Case& c : cases) {
+        const Loaded loaded = LoadBytes(c.bytes);
+        EXPECT_TRUE(loaded.message.ok) << c.what << ": " << loaded.message.text.toStdString();
+        EXPECT_EQ(loaded.session.criteria, ExampleSession().criteria) << c.what;
+        ExpectSameLists(loaded.session.lists, ExampleSession().lists, c.what);
+    }
+}
+
+TEST(LoadResultList, FlagsAndOptionsAcceptWordsInAnyCaseAndNumbers)
+{
+    std::vector<QByteArray> lines = kExampleLines;
+    std::tie(lines[1], lines[2], lines[3], lines[4]) =
+        std::tuple<QByteArray, QByteArray, QByteArray, QByteArray>{"false", "TRUE", "0", "-2"};
+    std::tie(lines[5], lines[6], lines[7]) =
+        std::tuple<QByteArray, QByteArray, QByteArray>{" 7 ", "-1", "0"};
+    lines[16].replace("|-False", "|-1");
+
+    const Loaded loaded = LoadBytes(JoinLines(lines, "\r\n"));
+
+    ASSERT_TRUE(loaded.message.ok) << loaded.message.text.toStdString();
+    const std::array<bool, kSearchTypeCount> types{false, true, false, true};
+    EXPECT_EQ(loaded.session.criteria.types, types);
+    EXPECT_EQ(loaded.session.criteria.options, (SearchOptions{true, true, false, false}));
+    EXPECT_TRUE(loaded.session.lists[DuplicatesList].rows[0].marked);
+}
+
+TEST(LoadResultList, UnsupportedVersionStopsBeforeTheCriteria)
+{
+    for (const QByteArray& firstLine : {QByteArray("1.1.0"), QByteArray("1.2.0 ")}) {
+        std::vector<QByteArray> lines = kExampleLines;
+        lines[0] = firstLine;
+        lines[1] = "False";
+
+        const Loaded loaded = LoadBytes(JoinLines(lines, "\r\n"));
+
+        EXPECT_FALSE(loaded.message.ok);
+        EXPECT_EQ(loaded.message.text,
+                  QStringLiteral("File version ") + QString::fromLatin1(firstLine) +
+                      QStringLiteral(" not supported. Result list can't be read."));
+        EXPECT_EQ(loaded.message.caption, QStringLiteral("Incorrect version"));
+        EXPECT_EQ(loaded.session.criteria, SearchCriteria{});
+    }
+}
+
+TEST(LoadResultList, FileEndingAfterThePathRowsKeepsWhatWasRead)
+{
+    const std::vector<QByteArray> lines(kExampleLines.begin(), kExampleLines.begin() + 11);
+
+    const Loaded loaded = LoadBytes(JoinLines(lines, "\r\n"));
+
+    EXPECT_FALSE(loaded.message.ok);
+    EXPECT_EQ(loaded.message.caption, QStringLiteral("Failed"));
+    EXPECT_EQ(loaded.message.text,
+              FailureText(QStringLiteral(
+                  "1001 Line 12: the file ends here, but more lines were expected.")));
+    EXPECT_EQ(loaded.session.criteria, ExampleSession().criteria);
+}
+
+TEST(LoadResultList, MalformedLinesFailNamingTheLine)
+{
+    struct Case {
+        const char* what;
+        int line;         // 0-based index into kExampleLines
+        QByteArray text;  // replaces that line
+        QString expected; // the message after "Error : #"
+    };
+    const Case cases[] = {
+        {"count not a number", 8, " two ",
+         QStringLiteral("1002 Line 9: a whole number was expected, found \" two \".")},
+        {"count beyond 32 bits", 14, " 4294967296 ",
+         QStringLiteral("1002 Line 15: a whole number was expected, found \" 4294967296 \".")},
+        {"option not a number", 6, "yes",
+         QStringLiteral("1002 Line 7: a whole number was expected, found \"yes\".")},
+        {"search type not a flag", 3, "Maybe",
+         QStringLiteral("1003 Line 4: True or False was expected, found \"Maybe\".")},
+        {"empty flag", 1, "",
+         QStringLiteral("1003 Line 2: True or False was expected, found \"\".")},
+        {"row mark not a flag", 17, "a.dll|-/m/|-0|-1|-d|-v|-k|-Ja",
+         QStringLiteral("1003 Line 18: True or False was expected, found \"Ja\".")},
+        {"row with too few fields", 17, "a.dll|-/m/|-0|-1|-d|-True",
+         QStringLiteral("1004 Line 18: a result row of 8 fields separated by \"|-\" was "
+                        "expected, found 6.")},
+        {"more lists than exist", 11, " 6 ",
+         QStringLiteral("1005 Line 12: 6 result lists are announced, but only 5 exist.")},
+    };
+    for (const Case& c : cases) {
+        std::vector<QByteArray> lines = kExampleLines;
+        lines[c.line] = c.text;
+
+        const Loaded loaded = LoadBytes(JoinLines(lines, "\r\n"));
+
+        EXPECT_FALSE(loaded.message.ok) << c.what;
+        EXPECT_EQ(loaded.message.caption, QStringLiteral("Failed")) << c.what;
+        EXPECT_EQ(loaded.message.text, FailureText(c.expected)) << c.what;
+    }
+}
+
+TEST(LoadResultList, MissingFileReportsTheSystemError)
+{
+    FixtureTree tree;
+    const QString fileName = QFile::decodeName(tree.path("none.Dedupix"));
+    SearchSession session;
+
+    const ResultFileMessage message = LoadResultList(fileName, session);
+
+    EXPECT_FALSE(message.ok);
+    EXPECT_EQ(message.caption, QStringLiteral("Failed"));
+    EXPECT_EQ(message.text, FailureText(QString::number(ENOENT) + QLatin1Char(' ') +
+                                        QString::fromLocal8Bit(std::strerror(ENOENT)) +
+                                        QStringLiteral(" (") + fileName + QLatin1Char(')')));
+}
+
+TEST(LoadResultList, FiveAnnouncedListsFillTheReadErrorList)
+{
+    std::vector<QByteArray> lines = kExampleLines;
+    lines[11] = " 5 ";
+    for (const QByteArray& line : {QByteArray(" 1 "), QByteArray(""),
+                                   QByteArray("x|-/r/|-         0|-         0|-|-|-False")})
+        lines.push_back(line);
+
+    const Loaded loaded = LoadBytes(JoinLines(lines, "\r\n"));
+
+    ASSERT_TRUE(loaded.message.ok) << loaded.message.text.toStdString();
+    ASSERT_EQ(loaded.session.lists[ReadErrorsList].rows.size(), 1u);
+    EXPECT_EQ(loaded.session.lists[ReadErrorsList].rows[0], Row("x", "/r/", 0, 0, "", false));
+}
+
+TEST(LoadResultList, ReportsProgressAfterEveryRow)
+{
+    std::vector<QByteArray> lines = kExampleLines;
+    lines[18] = " 1 "; // list 2 gets one row
+    lines.insert(lines.begin() + 20, "b|-/f/|-         1|-         5|-2001/01/01 00:00:00|-|-True");
+    struct Call {
+        int list;
+        qint64 rowsRead, rowCount;
+        QString message;
+        bool operator==(const Call&) const = default;
+    };
+    std::vector<Call> calls;
+
+    const Loaded loaded = LoadBytes(JoinLines(lines, "\r\n"),
+                                    [&](int list, qint64 read, qint64 count, const QString& m) {
+                                        calls.push_back({list, read, count, m});
+                                    });
+
+    ASSERT_TRUE(loaded.message.ok) << loaded.message.text.toStdString();
+    const QString second =
+        QStringLiteral("Loading result list 2 of  4  - processing [value] of 2 files...");
+    const QString third =
+        QStringLiteral("Loading result list 3 of  4  - processing [value] of 1 files...");
+    const std::vector<Call> expected = {{1, 1, 2, second}, {1, 2, 2, second}, {2, 1, 1, third}};
+    EXPECT_TRUE(calls == expected) << calls.size() << " calls";
+}
+
+} // namespace
+} // namespace dedupix
