@@ -11,11 +11,25 @@
 
 namespace dedupix {
 
+namespace {
+FileReader::FaultFn& fault()
+{
+    static FileReader::FaultFn instance;
+    return instance;
+}
+} // namespace
+
+void FileReader::setFaultForTests(FaultFn f)
+{
+    fault() = std::move(f);
+}
+
 FileReader& FileReader::operator=(FileReader&& other) noexcept
 {
     if (this != &other) {
         close();
         m_fd = other.m_fd;
+        m_path = std::move(other.m_path);
         other.m_fd = -1;
     }
     return *this;
@@ -24,7 +38,11 @@ FileReader& FileReader::operator=(FileReader&& other) noexcept
 bool FileReader::open(QByteArrayView path)
 {
     close();
-    const QByteArray terminated = path.toByteArray();
+    QByteArray terminated = path.toByteArray();
+    if (fault() && fault()(terminated, -1)) {
+        errno = EIO;
+        return false;
+    }
     // O_NONBLOCK: a file replaced by a pipe since the walk must not hang the search.
     const int fd = ::open(terminated.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
@@ -36,6 +54,7 @@ bool FileReader::open(QByteArrayView path)
         return false;
     }
     m_fd = fd;
+    m_path = std::move(terminated);
     return true;
 }
 
@@ -50,6 +69,10 @@ bool FileReader::readBlock(std::int64_t offset, unsigned char* buffer, std::size
 {
     if (m_fd < 0) {
         errno = EBADF;
+        return false;
+    }
+    if (fault() && fault()(m_path, offset)) {
+        errno = EIO;
         return false;
     }
     std::size_t done = 0;
