@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <ftw.h>
 #include <sys/stat.h>
 
 namespace dedupix::test {
@@ -18,18 +19,40 @@ FixtureTree::FixtureTree()
     m_root = QFile::encodeName(QDir(m_dir.path()).canonicalPath()) + '/';
 }
 
+namespace {
+
+// Byte-wise, so that folder names that are not valid UTF-8 work.
+void makeFolders(const QByteArray& full)
+{
+    for (qsizetype slash = full.indexOf('/', 1); slash > 0; slash = full.indexOf('/', slash + 1))
+        ::mkdir(full.left(slash).constData(), 0755);
+    ::mkdir(full.constData(), 0755);
+}
+
+int removeEntry(const char* path, const struct stat*, int type, FTW*)
+{
+    return type == FTW_DP ? ::rmdir(path) : ::unlink(path);
+}
+
+} // namespace
+
+FixtureTree::~FixtureTree()
+{
+    // QTemporaryDir cannot remove names that are not valid UTF-8; nftw works on bytes.
+    ::nftw(m_root.constData(), removeEntry, 64, FTW_DEPTH | FTW_PHYS);
+}
+
 QByteArray FixtureTree::mkdir(const QByteArray& relative)
 {
     const QByteArray full = path(relative);
-    QDir().mkpath(QFile::decodeName(full));
+    makeFolders(full);
     return full;
 }
 
 QByteArray FixtureTree::write(const QByteArray& relative, const QByteArray& content)
 {
     const QByteArray full = path(relative);
-    const int slash = full.lastIndexOf('/');
-    QDir().mkpath(QFile::decodeName(full.left(slash)));
+    makeFolders(full.left(full.lastIndexOf('/')));
     // Raw open(2): names that are not valid UTF-8 must survive unchanged.
     const int fd = ::open(full.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) {

@@ -9,6 +9,9 @@ namespace dedupix::test {
 class FixtureTree {
 public:
     FixtureTree();
+    ~FixtureTree();
+    FixtureTree(const FixtureTree&) = delete;
+    FixtureTree& operator=(const FixtureTree&) = delete;
 
     // The folder, ending in "/".
     QByteArray root() const { return m_root; }
