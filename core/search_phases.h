@@ -21,4 +21,7 @@ void DuplicateResultsPhase(SearchContext& ctx);
 // Finds files that begin with the content of a smaller file and lists them.
 void PortionsPhase(SearchContext& ctx);
 
+// The portions comparison of a long run of equal heads, pair by pair with two files open.
+void CompFileCnt2(SearchContext& ctx, std::int64_t DupStart, std::int64_t DupEnd);
+
 } // namespace dedupix
