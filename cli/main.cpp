@@ -39,12 +39,31 @@ void printError(const QString& text)
 
 class CliEvents : public SearchEvents {
 public:
+    explicit CliEvents(const SearchControl& control)
+        : m_control(control), m_holdAt(qEnvironmentVariable("DEDUPIX_CLI_TEST_HOLD_AT"))
+    {
+    }
+
+    // Tests of the interrupt hold the search at a phase until the signal has arrived.
+    void statusText(const QString& text) override
+    {
+        if (m_holdAt.isEmpty() || text != m_holdAt)
+            return;
+        printError(QStringLiteral("dedupix-cli: holding at '%1'").arg(text));
+        while (!m_control.stopRequested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+
     void message(const SearchMessage& message) override
     {
         printError(QStringLiteral("dedupix-cli: %1: %2")
                        .arg(message.caption, QString(message.text).replace(QLatin1Char('\n'),
                                                                            QLatin1Char(' '))));
     }
+
+private:
+    const SearchControl& m_control;
+    QString m_holdAt;
 };
 
 // Writes the progress text to standard error once a second while the search runs.
@@ -116,7 +135,7 @@ int main(int argc, char** argv)
     warnAboutMissingFolders(options);
 
     SearchControl control;
-    CliEvents events;
+    CliEvents events(control);
     g_control = &control;
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);

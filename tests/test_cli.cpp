@@ -1,0 +1,172 @@
+// dedupix-cli end to end: options, output, saving, warnings and Ctrl+C.
+#include "fixture_tree.h"
+#include "result_list_file.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace dedupix;
+using namespace dedupix::test;
+
+namespace {
+
+struct CliRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+CliRun runCli(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+{
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(DEDUPIX_CLI_PATH), args);
+    process.waitForFinished(60000);
+    return CliRun{process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+QString arg(const QByteArray& bytes) { return QString::fromUtf8(bytes); }
+
+// A tree whose files all carry one known date, so that the output is fixed.
+struct DatedTree {
+    FixtureTree tree;
+    DatedTree()
+    {
+        const QDateTime when(QDate(2003, 7, 2), QTime(14, 5, 9));
+        for (const char* name : {"a/one.txt", "b/two.txt", "b/One.TXT", "c/empty1", "d/empty2"}) {
+            tree.write(name, QByteArray(name).startsWith("c/") || QByteArray(name).startsWith("d/")
+                                 ? QByteArray()
+                                 : QByteArray("same content"));
+            tree.setModified(name, when);
+        }
+    }
+};
+
+} // namespace
+
+TEST(Cli, BadInputGivesAClearMessageAndExitCode2)
+{
+    struct Case {
+        QStringList args;
+        const char* message;
+    } cases[] = {
+        {{}, "Name at least one folder to search."},
+        {{QStringLiteral("--min-kb"), QStringLiteral("ten"), QStringLiteral("/tmp")},
+         "--min-kb takes a whole number of KB; 'ten' is not one."},
+        {{QStringLiteral("--max-kb")}, "--max-kb needs a number of KB."},
+        {{QStringLiteral("--min-kb"), QStringLiteral("5"), QStringLiteral("--max-kb"),
+          QStringLiteral("1"), QStringLiteral("/tmp")},
+         "Max File Size(1) must be greater than Min File Size(5)."},
+        {{QStringLiteral("--since"), QStringLiteral("someday"), QStringLiteral("/tmp")},
+         "'someday' is not a date."},
+        {{QStringLiteral("-t"), QStringLiteral("dup,bogus"), QStringLiteral("/tmp")},
+         "Unknown search type 'bogus'"},
+        {{QStringLiteral("--frobnicate"), QStringLiteral("/tmp")}, "Unknown option '--frobnicate'."},
+    };
+    for (const Case& c : cases) {
+        const CliRun run = runCli(c.args);
+        EXPECT_EQ(run.exitCode, 2) << c.message;
+        EXPECT_TRUE(run.err.contains(c.message)) << run.err.constData();
+        EXPECT_TRUE(run.out.isEmpty());
+    }
+    const CliRun help = runCli({QStringLiteral("--help")});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.startsWith("Usage: dedupix-cli [options] FOLDER..."));
+}
+
+TEST(Cli, PrintsEachListWithItsGroups)
+{
+    DatedTree t;
+    const CliRun run = runCli({arg(t.tree.root())});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    const QByteArray r = t.tree.root();
+    const QByteArray date = "2003/07/02 14:05:09  ";
+    const QByteArray expected =
+        "Zero Size(2)\n"
+        "        -1           0  " + date + r + "c/empty1\n"
+        "        -1           0  " + date + r + "d/empty2\n"
+        "\n"
+        "Duplicates(3)\n"
+        "         2          12  " + date + r + "b/two.txt\n"
+        "         2          12  " + date + r + "b/One.TXT\n"
+        "         2          12  " + date + r + "a/one.txt\n"
+        "\n"
+        "Same Name(2)\n"
+        "        -1          12  " + date + r + "a/one.txt\n"
+        "        -1          12  " + date + r + "b/One.TXT\n"
+        "\n";
+    EXPECT_EQ(run.out, expected);
+    EXPECT_TRUE(run.err.contains("Completed in 0 seconds, searching 5 files."));
+}
+
+TEST(Cli, RowOptionsAndTypesShapeTheSearch)
+{
+    DatedTree t;
+    t.tree.write("a/big.txt", QByteArray(3000, 'x'));
+    t.tree.write("b/big.txt", QByteArray(3000, 'x'));
+    const CliRun run = runCli({QStringLiteral("-t"), QStringLiteral("dup"), QStringLiteral("-p"),
+                            QStringLiteral("*.TXT"), QStringLiteral("--min-kb"),
+                            QStringLiteral("1"), arg(t.tree.path("a")), arg(t.tree.path("b"))});
+    ASSERT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.out.startsWith("Duplicates(2)\n"));
+    EXPECT_EQ(run.out.count('\n'), 4);
+    EXPECT_TRUE(run.err.contains("searching 2 files."));
+}
+
+TEST(Cli, MissingFolderWarnsAndFindsNothing)
+{
+    const CliRun run = runCli({QStringLiteral("/no/such/folder")});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.err.contains("warning: folder '/no/such/folder/' does not exist."));
+    EXPECT_TRUE(run.err.contains("searching 0 files."));
+    EXPECT_TRUE(run.out.isEmpty());
+}
+
+TEST(Cli, SavesAResultListThatLoadsBack)
+{
+    DatedTree t;
+    const QByteArray file = t.tree.path("result.Dedupix");
+    const CliRun run = runCli({QStringLiteral("--save"), arg(file), QStringLiteral("--no-subfolders"),
+                            QStringLiteral("--since"), QStringLiteral("2 Jul 2003"),
+                            arg(t.tree.path("b"))});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    SearchSession session;
+    ASSERT_TRUE(LoadResultList(arg(file), session).ok);
+    ASSERT_EQ(session.criteria.rows.size(), 1);
+    EXPECT_EQ(session.criteria.rows[0],
+              PathRow::make(t.tree.path("b/") + "*.*", false, "", "", "2003-07-02"));
+    EXPECT_EQ(session.lists[DuplicatesList].rows.size(), 2u);
+    EXPECT_EQ(session.lists[SameNameList].rows.size(), 0u);
+
+    const CliRun failed = runCli({QStringLiteral("--save"), arg(t.tree.path("no/such/x.Dedupix")),
+                               arg(t.tree.path("b"))});
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_TRUE(failed.err.contains("Cannot save the result list"));
+}
+
+TEST(Cli, InterruptStopsTheSearchAndReportsWhatWasFound)
+{
+    DatedTree t;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DEDUPIX_CLI_TEST_HOLD_AT"),
+               QStringLiteral("Searching file portions ..."));
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(DEDUPIX_CLI_PATH),
+                  {QStringLiteral("-t"), QStringLiteral("dup,portions"), arg(t.tree.root())});
+    process.setReadChannel(QProcess::StandardError);
+    QByteArray err;
+    while (!err.contains("holding") && process.waitForReadyRead(10000))
+        err += process.readAllStandardError();
+    ASSERT_TRUE(err.contains("holding"));
+    ::kill(pid_t(process.processId()), SIGINT);
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 130);
+    EXPECT_TRUE(process.readAllStandardOutput().startsWith("Duplicates(3)\n"));
+    EXPECT_TRUE((err + process.readAllStandardError()).contains("searching 5 files."));
+}
