@@ -1,0 +1,156 @@
+// The texts shown for a file: modification date, size with unit, version and its sort key.
+#include "file_details.h"
+#include "fixture_tree.h"
+
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace dedupix {
+namespace {
+
+using test::FixtureTree;
+
+// Runs a test in a time zone far from UTC, so that a date shown in UTC instead of local time shows.
+class LocalTimeZone {
+  public:
+    explicit LocalTimeZone(const char* tz) {
+        if (const char* old = std::getenv("TZ"))
+            m_old = old;
+        m_hadOld = std::getenv("TZ") != nullptr;
+        ::setenv("TZ", tz, 1);
+        ::tzset();
+    }
+    ~LocalTimeZone() {
+        if (m_hadOld)
+            ::setenv("TZ", m_old.c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+
+  private:
+    std::string m_old;
+    bool m_hadOld = false;
+};
+
+void setModified(const QByteArray& path, std::time_t seconds, long nanoseconds) {
+    timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+}
+
+TEST(FileDate, IsTheModificationTimeInLocalTimeInWholeSeconds) {
+    const LocalTimeZone zone("XST-05:30"); // UTC+05:30
+    FixtureTree tree;
+    // The name is not UTF-8: the file must be examined by its bytes.
+    const QByteArray path = tree.write("\xe9t\xe9.txt", "x");
+    setModified(path, 1'600'000'000, 987'654'321); // 2020-09-13 12:26:40.987 UTC
+
+    const QDateTime date = GetFileDate(path);
+    EXPECT_EQ(date.toMSecsSinceEpoch(), 1'600'000'000'000);
+    EXPECT_EQ(DateCellText(date), QByteArrayLiteral("2020/09/13 17:56:40"));
+}
+
+TEST(FileDate, IsInvalidForAMissingFile) {
+    FixtureTree tree;
+    const QDateTime date = GetFileDate(tree.path("missing"));
+    EXPECT_FALSE(date.isValid());
+    EXPECT_EQ(DateCellText(date), QByteArrayLiteral("1899/12/30 00:00:00"));
+}
+
+TEST(FileDate, CellText) {
+    const struct {
+        QDateTime date;
+        const char* text;
+    } cases[] = {
+        {QDateTime(QDate(2024, 1, 5), QTime(7, 8, 9)), "2024/01/05 07:08:09"},
+        {QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59, 999)), "1999/12/31 23:59:59"},
+        {QDateTime(QDate(2000, 2, 29), QTime(0, 0, 0)), "2000/02/29 00:00:00"},
+        {QDateTime(QDate(987, 6, 5), QTime(13, 0, 0)), "0987/06/05 13:00:00"},
+        {QDateTime(), "1899/12/30 00:00:00"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DateCellText(c.date), QByteArray(c.text)) << c.text;
+}
+
+TEST(SizeText, UnitsAndDecimals) {
+    const struct {
+        double bytes;
+        const char* text; // with "." standing for the locale's decimal separator
+    } cases[] = {
+        {0, "0 Bytes"},
+        {1, "1 Bytes"},
+        {1024, "1024 Bytes"}, // exactly 1024 stays in the lower unit
+        {1025, "1.00 KB"},
+        {1536, "1.50 KB"},
+        {1048570, "1023.99 KB"},
+        {1048576, "1024.00 KB"},
+        {1048577, "1.00 MB"},
+        {5.0 * 1024 * 1024, "5.00 MB"},
+        {1073741824, "1024.00 MB"},
+        {2.5 * 1024 * 1024 * 1024, "2.50 GB"},
+        // GB is the largest unit.
+        {5.0 * 1024 * 1024 * 1024 * 1024, "5120.00 GB"},
+    };
+    const QString point = QLocale::system().decimalPoint();
+    for (const auto& c : cases) {
+        QString expected = QString::fromLatin1(c.text);
+        expected.replace(QLatin1Char('.'), point);
+        EXPECT_EQ(SizeText(c.bytes), expected) << c.text;
+    }
+}
+
+TEST(VersionText, Words) {
+    const struct {
+        std::uint32_t ms;
+        std::uint32_t ls;
+        const char* text;
+    } cases[] = {
+        {0x00050001, 0x0A280000, "5.01.2600.00"}, {0x00010000, 0x00000000, "1.00.0000"},
+        {0x00020003, 0x00010005, "2.03.01.05"},   {0x00000000, 0x00000000, "0.00.0000"},
+        {0x0001FFFF, 0x00000000, "1.65535.0000"}, {0xFFFF000C, 0x9C400000, "65535.12.40000.00"},
+        {0x00010002, 0x00000001, "1.02.00.01"}, // a non-zero last part keeps four parts
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(VersionText(c.ms, c.ls), QByteArray(c.text)) << c.text;
+}
+
+TEST(VersionSortKey, ZeroFillsNumbers) {
+    const struct {
+        const char* version;
+        const char* key;
+    } cases[] = {
+        {"5.01.2600.00", "0005000126000000"},
+        {"1.00.0000", "000100000000"},
+        {"", ""},
+        {"1.65535.0000", "0001655350000"},
+        {"7", "0007"},
+        {"1.ab.3", "0001ab0003"},
+        {"1..2", "00010002"},
+        {"-1.2", "-10002"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(VersionSortKey(c.version), QByteArray(c.key)) << c.version;
+}
+
+TEST(VersionSortKey, KeysSortInVersionOrder) {
+    const QList<QByteArray> ordered = {
+        VersionText(0x00010000, 0), VersionText(0x00020009, 0),
+        VersionText(0x0002000A, 0), VersionText(0x0002000A, 0x00030000),
+        VersionText(0x00090000, 0), VersionText(0x000A0000, 0)};
+    QList<QByteArray> keys;
+    for (const QByteArray& version : ordered)
+        keys.append(VersionSortKey(version));
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+}
+
+} // namespace
+} // namespace dedupix
