@@ -19,7 +19,10 @@ struct RowOptions {
     QByteArray since;
 };
 
-QString text(const QByteArray& bytes) { return QString::fromLocal8Bit(bytes); }
+QString text(const QByteArray& bytes)
+{
+    return QString::fromLocal8Bit(bytes);
+}
 
 std::optional<QString> checkSize(const QByteArray& value, const char* option)
 {
@@ -32,11 +35,10 @@ std::optional<QString> checkSize(const QByteArray& value, const char* option)
 std::optional<QString> setTypes(const QByteArray& list, SearchCriteria& criteria)
 {
     criteria.types = {false, false, false, false};
-    static const std::map<QByteArray, SearchType> names = {
-        {"zero", ZeroSizeType},
-        {"dup", DuplicatesType},
-        {"name", SameFileNameType},
-        {"portions", PortionsType}};
+    static const std::map<QByteArray, SearchType> names = {{"zero", ZeroSizeType},
+                                                           {"dup", DuplicatesType},
+                                                           {"name", SameFileNameType},
+                                                           {"portions", PortionsType}};
     for (const QByteArray& piece : list.split(',')) {
         const auto found = names.find(piece.trimmed().toLower());
         if (found == names.end())

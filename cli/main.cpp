@@ -57,8 +57,8 @@ public:
     void message(const SearchMessage& message) override
     {
         printError(QStringLiteral("dedupix-cli: %1: %2")
-                       .arg(message.caption, QString(message.text).replace(QLatin1Char('\n'),
-                                                                           QLatin1Char(' '))));
+                       .arg(message.caption,
+                            QString(message.text).replace(QLatin1Char('\n'), QLatin1Char(' '))));
     }
 
 private:

@@ -119,9 +119,9 @@ void CompFileCnt(FileTable& table, std::int64_t s, std::int64_t e, bool isTolera
                 const unsigned char* blockA = buffers[a - s].get();
                 const unsigned char* blockC = buffers[c - s].get();
                 // Identical blocks always match; the fuzzy match only widens that.
-                const bool match = std::memcmp(blockA, blockC, std::size_t(L)) == 0 ||
-                                   (isTolerant && T > 0 &&
-                                    FuzzyMatch(blockA, blockC, std::size_t(L)) > 0.9f);
+                const bool match =
+                    std::memcmp(blockA, blockC, std::size_t(L)) == 0 ||
+                    (isTolerant && T > 0 && FuzzyMatch(blockA, blockC, std::size_t(L)) > 0.9f);
                 if (match) {
                     rec[c].Group = std::int32_t(a);
                     rec[a].Group = std::int32_t(a);

@@ -1,4 +1,5 @@
 #include "content_compare.h"
+#include "run_scan.h"
 #include "search_phases.h"
 
 namespace dedupix {
@@ -34,23 +35,11 @@ void compareRun(SearchContext& ctx, std::int64_t DupStart, std::int64_t DupEnd)
 
 void DuplicatesPhase(SearchContext& ctx, std::size_t start)
 {
-    auto& rec = ctx.table.records;
-    const std::int64_t U = std::int64_t(rec.size()) - 1;
-    std::int64_t DupStart = -1;
-    for (std::int64_t i = std::max<std::int64_t>(std::int64_t(start), 1); i <= U; ++i) {
-        const bool sameAsPrevious = rec[i].Size == rec[i - 1].Size;
-        if (sameAsPrevious && DupStart == -1)
-            DupStart = i - 1;
-        ctx.control.setCounter(i);
-        if (i != U && sameAsPrevious)
-            continue;
-        if (DupStart != -1) {
-            const std::int64_t DupEnd = (i == U && sameAsPrevious) ? U : i - 1;
-            if (!ctx.stopped())
-                compareRun(ctx, DupStart, DupEnd);
-            DupStart = -1;
-        }
-    }
+    const auto& rec = ctx.table.records;
+    ForEachRun(
+        ctx, std::max<std::int64_t>(std::int64_t(start), 1), std::int64_t(rec.size()) - 1,
+        [&rec](std::int64_t i, std::int64_t j) { return rec[i].Size == rec[j].Size; },
+        [&ctx](std::int64_t DupStart, std::int64_t DupEnd) { compareRun(ctx, DupStart, DupEnd); });
 }
 
 void DuplicateResultsPhase(SearchContext& ctx)

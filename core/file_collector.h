@@ -36,13 +36,13 @@ struct FileIdentityHash {
 
 // Arguments of one walk; sizes are whole KB and both bounds are exclusive.
 struct WalkRequest {
-    QByteArray fileSpec;              // folder ending in "/" followed by one pattern
-    qint64 minKb = -1;                // -1: no minimum
-    qint64 maxKb = -1;                // -1: no maximum
+    QByteArray fileSpec; // folder ending in "/" followed by one pattern
+    qint64 minKb = -1;   // -1: no minimum
+    qint64 maxKb = -1;   // -1: no maximum
     bool recursive = false;
     std::optional<qint64> modifiedSince; // seconds since the epoch; files modified at or after it
     bool includeHidden = false;
-    QByteArray protectedFolder;       // a folder ending in "/" that is never entered; empty: none
+    QByteArray protectedFolder; // a folder ending in "/" that is never entered; empty: none
 };
 
 class colFiles {

@@ -12,11 +12,13 @@ namespace dedupix {
 namespace {
 
 // A number with at least `width` digits, zero-filled on the left.
-QByteArray zeroFilled(std::uint32_t value, int width) {
+QByteArray zeroFilled(std::uint32_t value, int width)
+{
     return QByteArray::number(value).rightJustified(width, '0');
 }
 
-bool isDecimalNumber(const QByteArray& text) {
+bool isDecimalNumber(const QByteArray& text)
+{
     if (text.isEmpty())
         return false;
     for (const char c : text) {
@@ -28,7 +30,8 @@ bool isDecimalNumber(const QByteArray& text) {
 
 } // namespace
 
-QDateTime GetFileDate(const QByteArray& path) {
+QDateTime GetFileDate(const QByteArray& path)
+{
     // The date of what the path leads to; a link whose target is gone still has a date of its own.
     struct stat st {};
     if (::stat(path.constData(), &st) != 0 && ::lstat(path.constData(), &st) != 0)
@@ -37,14 +40,16 @@ QDateTime GetFileDate(const QByteArray& path) {
     return QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec);
 }
 
-QByteArray DateCellText(const QDateTime& date) {
+QByteArray DateCellText(const QDateTime& date)
+{
     // Day zero of the date cells, shown for a file whose date could not be read.
     if (!date.isValid())
         return QByteArrayLiteral("1899/12/30 00:00:00");
     return date.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")).toLatin1();
 }
 
-QString SizeText(double bytes) {
+QString SizeText(double bytes)
+{
     static const char* const units[] = {"Bytes", "KB", "MB", "GB"};
     constexpr int largestUnit = 3;
     double x = bytes;
@@ -64,7 +69,8 @@ QString SizeText(double bytes) {
     return locale.toString(x, 'f', 2) + QLatin1Char(' ') + unitName;
 }
 
-QByteArray VersionText(std::uint32_t ms, std::uint32_t ls) {
+QByteArray VersionText(std::uint32_t ms, std::uint32_t ls)
+{
     QByteArray text = QByteArray::number(HiWord(ms)) + '.' + zeroFilled(LoWord(ms), 2) + '.';
     // A version whose last two parts are both zero is written with a single "0000" part.
     if (ls == 0)
@@ -72,14 +78,16 @@ QByteArray VersionText(std::uint32_t ms, std::uint32_t ls) {
     return text + zeroFilled(HiWord(ls), 2) + '.' + zeroFilled(LoWord(ls), 2);
 }
 
-QByteArray GetFileVersion(const QByteArray& path) {
+QByteArray GetFileVersion(const QByteArray& path)
+{
     const std::optional<FileVersionWords> words = PeFileVersionFromFile(path);
     if (!words)
         return {};
     return VersionText(words->ms, words->ls);
 }
 
-QByteArray VersionSortKey(const QByteArray& version) {
+QByteArray VersionSortKey(const QByteArray& version)
+{
     // Only numbers are zero-filled, so "2.10" sorts after "2.9". Anything else (an empty part
     // included) is kept as it is: it cannot come from VersionText, and there is no better order.
     // A number of five digits stays five digits long, as in "1.65535".

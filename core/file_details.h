@@ -26,10 +26,17 @@ QByteArray GetFileVersion(const QByteArray& path);
 // The version text of the two file-version words (most and least significant).
 QByteArray VersionText(std::uint32_t ms, std::uint32_t ls);
 
-// Each dotted part zero-filled to at least four digits, joined: "5.01.2600.00" -> "0005000126000000".
+// Each dotted part zero-filled to at least four digits, joined: "5.01.2600.00" ->
+// "0005000126000000".
 QByteArray VersionSortKey(const QByteArray& version);
 
-constexpr std::uint32_t HiWord(std::uint32_t word) { return word >> 16; }
-constexpr std::uint32_t LoWord(std::uint32_t word) { return word & 0xFFFFu; }
+constexpr std::uint32_t HiWord(std::uint32_t word)
+{
+    return word >> 16;
+}
+constexpr std::uint32_t LoWord(std::uint32_t word)
+{
+    return word & 0xFFFFu;
+}
 
 } // namespace dedupix

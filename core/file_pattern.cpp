@@ -32,7 +32,10 @@ bool globMatch(const Pattern& pattern, const Name& name, Eq equal)
     return p == pattern.size();
 }
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+char lowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+}
 
 bool isAscii(QByteArrayView s)
 {
@@ -60,8 +63,7 @@ bool FilePattern::matches(QByteArrayView name) const
     if (m_matchesAll)
         return true;
     if (m_asciiOnly && isAscii(name)) {
-        return globMatch(m_asciiLower, name,
-                         [](char p, char c) { return p == lowerAscii(c); });
+        return globMatch(m_asciiLower, name, [](char p, char c) { return p == lowerAscii(c); });
     }
     const QString folded = QString::fromUtf8(name).toCaseFolded();
     return globMatch(m_folded, folded, [](QChar p, QChar c) { return p == c; });

@@ -77,7 +77,8 @@ bool FileReader::readBlock(std::int64_t offset, unsigned char* buffer, std::size
     }
     std::size_t done = 0;
     while (done < length) {
-        const ssize_t n = ::pread(m_fd, buffer + done, length - done, off_t(offset + std::int64_t(done)));
+        const ssize_t n =
+            ::pread(m_fd, buffer + done, length - done, off_t(offset + std::int64_t(done)));
         if (n < 0) {
             if (errno == EINTR)
                 continue;

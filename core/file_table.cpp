@@ -41,10 +41,8 @@ const unsigned char* FileTable::headOf(const FileRecord& r) const
 int CompareRecords(const FileTable& table, const FileRecord& p, const FileRecord& q, int key)
 {
     switch (key) {
-    case BySize:
-        return p.Size < q.Size ? -1 : (p.Size == q.Size ? 0 : 1);
-    case ByFileName:
-        return CompareNamesIgnoringCase(fileNameOf(p.Path()), fileNameOf(q.Path()));
+    case BySize: return p.Size < q.Size ? -1 : (p.Size == q.Size ? 0 : 1);
+    case ByFileName: return CompareNamesIgnoringCase(fileNameOf(p.Path()), fileNameOf(q.Path()));
     case ByHead: {
         const int c = std::memcmp(table.headOf(p), table.headOf(q), kHeadSize);
         if (c < 0)
@@ -53,8 +51,7 @@ int CompareRecords(const FileTable& table, const FileRecord& p, const FileRecord
             return 1;
         return CompareRecords(table, p, q, BySize);
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 

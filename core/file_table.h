@@ -30,7 +30,6 @@ struct FileRecord {
     std::int32_t head = -1;
     bool errorListed = false; // already in the read-error list
 
-
     QByteArrayView Path() const { return QByteArrayView(pathData, pathLength); }
 };
 

@@ -10,8 +10,9 @@ namespace dedupix {
 PathRow PathRow::make(const QByteArray& spec, bool subFolders, const QByteArray& minKb,
                       const QByteArray& maxKb, const QByteArray& date)
 {
-    return PathRow{spec, {subFolders ? QByteArrayLiteral("Yes") : QByteArrayLiteral("No"), minKb,
-                          maxKb, date}};
+    return PathRow{
+        spec,
+        {subFolders ? QByteArrayLiteral("Yes") : QByteArrayLiteral("No"), minKb, maxKb, date}};
 }
 
 std::optional<qint64> KilobyteLimit(const QByteArray& text)
@@ -24,7 +25,8 @@ std::optional<qint64> KilobyteLimit(const QByteArray& text)
     if (!ok || !std::isfinite(value))
         return std::nullopt;
     const double rounded = std::nearbyint(value);
-    if (rounded < std::numeric_limits<qint32>::min() || rounded > std::numeric_limits<qint32>::max())
+    if (rounded < std::numeric_limits<qint32>::min() ||
+        rounded > std::numeric_limits<qint32>::max())
         return std::nullopt;
     return roundHalfEven(value);
 }

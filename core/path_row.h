@@ -16,7 +16,10 @@ struct PathRow {
     QList<QByteArray> subItems;
 
     enum SubItem { SubFolder = 0, MinSize = 1, MaxSize = 2, Date = 3 };
-    QByteArray subItem(int index) const { return index < subItems.size() ? subItems[index] : QByteArray(); }
+    QByteArray subItem(int index) const
+    {
+        return index < subItems.size() ? subItems[index] : QByteArray();
+    }
 
     static PathRow make(const QByteArray& spec, bool subFolders, const QByteArray& minKb,
                         const QByteArray& maxKb, const QByteArray& date);
@@ -36,7 +39,8 @@ struct SearchOptions {
 
 struct SearchCriteria {
     QList<PathRow> rows;
-    // "Zero Size", "Duplicates", "Same File Name" checked, "Portions" not, as a new search has them.
+    // "Zero Size", "Duplicates", "Same File Name" checked, "Portions" not, as a new search has
+    // them.
     std::array<bool, kSearchTypeCount> types{true, true, true, false};
     SearchOptions options;
     friend bool operator==(const SearchCriteria&, const SearchCriteria&) = default;

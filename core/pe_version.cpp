@@ -17,22 +17,24 @@ namespace {
 // Where the parser reads from: an image in memory or an open file. Both answer the same
 // questions, so the fuzzer that feeds memory exercises exactly the code that reads files.
 class ByteSource {
-  public:
+public:
     virtual ~ByteSource() = default;
     virtual std::uint64_t size() const = 0;
     // Copies exactly `length` bytes at `offset`; false when any of them is missing.
     virtual bool read(std::uint64_t offset, void* out, std::size_t length) const = 0;
 
-    bool contains(std::uint64_t offset, std::uint64_t length) const {
+    bool contains(std::uint64_t offset, std::uint64_t length) const
+    {
         return offset <= size() && length <= size() - offset;
     }
 };
 
 class MemorySource final : public ByteSource {
-  public:
+public:
     explicit MemorySource(QByteArrayView image) : m_image(image) {}
     std::uint64_t size() const override { return std::uint64_t(m_image.size()); }
-    bool read(std::uint64_t offset, void* out, std::size_t length) const override {
+    bool read(std::uint64_t offset, void* out, std::size_t length) const override
+    {
         if (!contains(offset, length))
             return false;
         if (length > 0)
@@ -40,13 +42,14 @@ class MemorySource final : public ByteSource {
         return true;
     }
 
-  private:
+private:
     QByteArrayView m_image;
 };
 
 class FileSource final : public ByteSource {
-  public:
-    explicit FileSource(const QByteArray& path) {
+public:
+    explicit FileSource(const QByteArray& path)
+    {
         // O_NONBLOCK: opening a FIFO or a device must not hang; such files are refused below.
         m_fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (m_fd < 0)
@@ -59,7 +62,8 @@ class FileSource final : public ByteSource {
         }
         m_size = std::uint64_t(st.st_size);
     }
-    ~FileSource() override {
+    ~FileSource() override
+    {
         if (m_fd >= 0)
             ::close(m_fd);
     }
@@ -68,7 +72,8 @@ class FileSource final : public ByteSource {
 
     bool isOpen() const { return m_fd >= 0; }
     std::uint64_t size() const override { return m_size; }
-    bool read(std::uint64_t offset, void* out, std::size_t length) const override {
+    bool read(std::uint64_t offset, void* out, std::size_t length) const override
+    {
         if (m_fd < 0 || !contains(offset, length))
             return false;
         auto* dest = static_cast<char*>(out);
@@ -84,16 +89,18 @@ class FileSource final : public ByteSource {
         return true;
     }
 
-  private:
+private:
     int m_fd = -1;
     std::uint64_t m_size = 0;
 };
 
-std::uint16_t u16At(const unsigned char* p) {
+std::uint16_t u16At(const unsigned char* p)
+{
     return std::uint16_t(p[0] | (p[1] << 8));
 }
 
-std::uint32_t u32At(const unsigned char* p) {
+std::uint32_t u32At(const unsigned char* p)
+{
     return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
            (std::uint32_t(p[3]) << 24);
 }
@@ -140,7 +147,8 @@ struct PeHeaders {
     std::vector<Section> sections;
 };
 
-std::optional<PeHeaders> readHeaders(const ByteSource& src) {
+std::optional<PeHeaders> readHeaders(const ByteSource& src)
+{
     std::array<unsigned char, kDosHeaderSize> dos{};
     if (!src.read(0, dos.data(), dos.size()) || dos[0] != 'M' || dos[1] != 'Z')
         return std::nullopt;
@@ -190,8 +198,8 @@ std::optional<PeHeaders> readHeaders(const ByteSource& src) {
 
 // The file bytes behind `rva` up to the end of the raw data of the section holding it. Bytes a
 // section has only in memory (past its raw size) are not in the file, so they are not offered.
-std::optional<FileRange> mapRva(const PeHeaders& headers, const ByteSource& src,
-                                std::uint32_t rva) {
+std::optional<FileRange> mapRva(const PeHeaders& headers, const ByteSource& src, std::uint32_t rva)
+{
     for (const Section& s : headers.sections) {
         if (rva < s.virtualAddress)
             continue;
@@ -212,7 +220,8 @@ std::optional<FileRange> mapRva(const PeHeaders& headers, const ByteSource& src,
 
 // Reads `length` bytes at `offset` inside `range`, checking the bounds of the range first.
 bool readIn(const ByteSource& src, const FileRange& range, std::uint64_t offset, void* out,
-            std::size_t length) {
+            std::size_t length)
+{
     if (offset > range.length || length > range.length - offset)
         return false;
     return src.read(range.offset + offset, out, length);
@@ -233,7 +242,8 @@ struct Directory {
 
 // The resource directory at `offset` within the resource section. The counts in its header are
 // not trusted: only the entries that lie inside the section are returned.
-Directory readDirectory(const ByteSource& src, const FileRange& resources, std::uint64_t offset) {
+Directory readDirectory(const ByteSource& src, const FileRange& resources, std::uint64_t offset)
+{
     std::array<unsigned char, kResourceDirectorySize> header{};
     if (!readIn(src, resources, offset, header.data(), header.size()))
         return {};
@@ -258,8 +268,8 @@ Directory readDirectory(const ByteSource& src, const FileRange& resources, std::
 
 // The version resource is found at a fixed depth: type RT_VERSION, then its first name, then the
 // first language. Following a fixed path of three steps cannot loop, whatever the offsets say.
-std::optional<std::uint64_t> findVersionDataEntry(const ByteSource& src,
-                                                  const FileRange& resources) {
+std::optional<std::uint64_t> findVersionDataEntry(const ByteSource& src, const FileRange& resources)
+{
     const Directory types = readDirectory(src, resources, 0);
     std::optional<std::uint32_t> nameDirectory;
     for (std::size_t i = types.namedCount; i < types.entries.size(); ++i) {
@@ -283,7 +293,8 @@ std::optional<std::uint64_t> findVersionDataEntry(const ByteSource& src,
     return languages.entries.front().targetOffset();
 }
 
-std::optional<FileVersionWords> readVersionBlock(const ByteSource& src, const FileRange& block) {
+std::optional<FileVersionWords> readVersionBlock(const ByteSource& src, const FileRange& block)
+{
     std::array<unsigned char, kVersionBlockMin> raw{};
     if (!readIn(src, block, 0, raw.data(), raw.size()))
         return std::nullopt;
@@ -301,7 +312,8 @@ std::optional<FileVersionWords> readVersionBlock(const ByteSource& src, const Fi
     return FileVersionWords{u32At(fixed + 8), u32At(fixed + 12)};
 }
 
-std::optional<FileVersionWords> parse(const ByteSource& src) {
+std::optional<FileVersionWords> parse(const ByteSource& src)
+{
     const std::optional<PeHeaders> headers = readHeaders(src);
     if (!headers)
         return std::nullopt;
@@ -327,11 +339,13 @@ std::optional<FileVersionWords> parse(const ByteSource& src) {
 
 } // namespace
 
-std::optional<FileVersionWords> PeFileVersionFromBytes(QByteArrayView image) {
+std::optional<FileVersionWords> PeFileVersionFromBytes(QByteArrayView image)
+{
     return parse(MemorySource(image));
 }
 
-std::optional<FileVersionWords> PeFileVersionFromFile(const QByteArray& path) {
+std::optional<FileVersionWords> PeFileVersionFromFile(const QByteArray& path)
+{
     const FileSource src(path);
     if (!src.isOpen())
         return std::nullopt;

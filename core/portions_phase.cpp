@@ -1,5 +1,6 @@
 #include "content_compare.h"
 #include "file_reader.h"
+#include "run_scan.h"
 #include "search_phases.h"
 
 #include <cerrno>
@@ -35,11 +36,11 @@ void readHeads(SearchContext& ctx, std::size_t P)
 
 void reportComparisonFailure(SearchContext& ctx, int error, QByteArrayView path)
 {
-    ctx.events.message(SearchMessage{
-        SearchMessage::Icon::Critical,
-        QString::fromLocal8Bit(std::strerror(error)) + QStringLiteral("\nFile: '") +
-            QString::fromUtf8(path) + QStringLiteral("'"),
-        QStringLiteral("Dedupix")});
+    ctx.events.message(SearchMessage{SearchMessage::Icon::Critical,
+                                     QString::fromLocal8Bit(std::strerror(error)) +
+                                         QStringLiteral("\nFile: '") + QString::fromUtf8(path) +
+                                         QStringLiteral("'"),
+                                     QStringLiteral("Dedupix")});
 }
 
 } // namespace
@@ -101,25 +102,17 @@ void PortionsPhase(SearchContext& ctx)
         ctx.progress(QStringLiteral("Search file portions in [value]") + ctx.ofAllFiles());
         ctx.control.pbMain = 0;
         const bool isTolerant = ctx.criteria.options.simpleFuzzyMatch;
-        std::int64_t DupStart = -1;
-        for (std::int64_t i = std::int64_t(P) + 1; i <= U; ++i) {
-            const bool equalHeads = sameHead(t, std::size_t(i), std::size_t(i - 1));
-            if (equalHeads && DupStart == -1)
-                DupStart = i - 1;
-            ctx.control.setCounter(i);
-            if (i != U && equalHeads)
-                continue;
-            if (DupStart != -1) {
-                const std::int64_t DupEnd = (i == U && equalHeads) ? U : i - 1;
-                if (!ctx.stopped()) {
-                    if (DupEnd - DupStart >= kMaxWindowFiles - 1)
-                        CompFileCnt2(ctx, DupStart, DupEnd);
-                    else
-                        CompFileCnt(t, DupStart, DupEnd, isTolerant, false);
-                }
-                DupStart = -1;
-            }
-        }
+        ForEachRun(
+            ctx, std::int64_t(P) + 1, U,
+            [&t](std::int64_t i, std::int64_t j) {
+                return sameHead(t, std::size_t(i), std::size_t(j));
+            },
+            [&](std::int64_t DupStart, std::int64_t DupEnd) {
+                if (DupEnd - DupStart >= kMaxWindowFiles - 1)
+                    CompFileCnt2(ctx, DupStart, DupEnd);
+                else
+                    CompFileCnt(t, DupStart, DupEnd, isTolerant, false);
+            });
     }
 
     ctx.events.listVisible(PortionsList, false);

@@ -13,10 +13,9 @@ namespace {
 bool isPseudoType(const QByteArray& type)
 {
     static const QList<QByteArray> types = {
-        "proc",      "sysfs",     "devtmpfs",  "devpts",   "cgroup",      "cgroup2",
-        "debugfs",   "tracefs",   "securityfs", "pstore",  "bpf",         "configfs",
-        "fusectl",   "mqueue",    "efivarfs",  "binfmt_misc", "nsfs",     "selinuxfs",
-        "rpc_pipefs", "hugetlbfs"};
+        "proc",     "sysfs",       "devtmpfs", "devpts",    "cgroup",     "cgroup2",  "debugfs",
+        "tracefs",  "securityfs",  "pstore",   "bpf",       "configfs",   "fusectl",  "mqueue",
+        "efivarfs", "binfmt_misc", "nsfs",     "selinuxfs", "rpc_pipefs", "hugetlbfs"};
     return types.contains(type);
 }
 
@@ -41,8 +40,7 @@ bool isPseudoMagic(long magic)
     case 0x6e736673: // nsfs
     case 0xf97cff8c: // selinuxfs
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 

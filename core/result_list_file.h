@@ -18,7 +18,8 @@ struct ResultFileMessage {
 };
 
 // Progress of a load, called after every row: list index, rows of that list read, its row count.
-using LoadProgressFn = std::function<void(int list, qint64 rowsRead, qint64 rowCount, const QString& progressMsg)>;
+using LoadProgressFn =
+    std::function<void(int list, qint64 rowsRead, qint64 rowCount, const QString& progressMsg)>;
 
 // Writes the session to `fileName` through a temporary file that replaces the target only when
 // everything was written. A cell that cannot be written in this line format fails the save.

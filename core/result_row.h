@@ -41,9 +41,9 @@ struct ResultRow {
 
 struct ResultList {
     std::vector<ResultRow> rows;
-    QByteArray tag;         // list flag: kVersionFlag or empty
-    int sortColumn = 0;     // 0-based cell index
-    int sortDirection = 0;  // 0 ascending, 1 descending
+    QByteArray tag;        // list flag: kVersionFlag or empty
+    int sortColumn = 0;    // 0-based cell index
+    int sortDirection = 0; // 0 ascending, 1 descending
     bool sorted = false;
 
     // Emptying a list also drops its flag, so a flag never outlives the rows it describes.

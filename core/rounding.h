@@ -12,7 +12,8 @@ inline std::int64_t roundHalfEven(double value)
     return static_cast<std::int64_t>(std::nearbyint(value));
 }
 
-// Size of a byte count in whole KB (1024 bytes), rounded half to even: 512 -> 0, 1536 -> 2, 2560 -> 2.
+// Size of a byte count in whole KB (1024 bytes), rounded half to even: 512 -> 0, 1536 -> 2, 2560
+// -> 2.
 inline std::int64_t kilobytesOf(std::int64_t bytes)
 {
     std::int64_t q = bytes / 1024;

@@ -6,8 +6,8 @@ namespace dedupix {
 
 void SearchContext::addRow(int list, std::size_t index)
 {
-    const ResultRow& row = AddResultItem(lists[std::size_t(list)], table[index],
-                                         criteria.options.showFileVersion);
+    const ResultRow& row =
+        AddResultItem(lists[std::size_t(list)], table[index], criteria.options.showFileVersion);
     events.rowAdded(list, row);
 }
 

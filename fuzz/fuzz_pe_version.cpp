@@ -7,7 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     static_cast<void>(dedupix::PeFileVersionFromBytes(
         QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size))));
     return 0;

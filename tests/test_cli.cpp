@@ -20,16 +20,21 @@ struct CliRun {
     QByteArray err;
 };
 
-CliRun runCli(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+CliRun runCli(const QStringList& args,
+              const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(DEDUPIX_CLI_PATH), args);
     process.waitForFinished(60000);
-    return CliRun{process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+    return CliRun{process.exitCode(), process.readAllStandardOutput(),
+                  process.readAllStandardError()};
 }
 
-QString arg(const QByteArray& bytes) { return QString::fromUtf8(bytes); }
+QString arg(const QByteArray& bytes)
+{
+    return QString::fromUtf8(bytes);
+}
 
 // A tree whose files all carry one known date, so that the output is fixed.
 struct DatedTree {
@@ -65,7 +70,8 @@ TEST(Cli, BadInputGivesAClearMessageAndExitCode2)
          "'someday' is not a date."},
         {{QStringLiteral("-t"), QStringLiteral("dup,bogus"), QStringLiteral("/tmp")},
          "Unknown search type 'bogus'"},
-        {{QStringLiteral("--frobnicate"), QStringLiteral("/tmp")}, "Unknown option '--frobnicate'."},
+        {{QStringLiteral("--frobnicate"), QStringLiteral("/tmp")},
+         "Unknown option '--frobnicate'."},
     };
     for (const Case& c : cases) {
         const CliRun run = runCli(c.args);
@@ -85,20 +91,33 @@ TEST(Cli, PrintsEachListWithItsGroups)
     ASSERT_EQ(run.exitCode, 0) << run.err.constData();
     const QByteArray r = t.tree.root();
     const QByteArray date = "2003/07/02 14:05:09  ";
-    const QByteArray expected =
-        "Zero Size(2)\n"
-        "        -1           0  " + date + r + "c/empty1\n"
-        "        -1           0  " + date + r + "d/empty2\n"
-        "\n"
-        "Duplicates(3)\n"
-        "         2          12  " + date + r + "b/two.txt\n"
-        "         2          12  " + date + r + "b/One.TXT\n"
-        "         2          12  " + date + r + "a/one.txt\n"
-        "\n"
-        "Same Name(2)\n"
-        "        -1          12  " + date + r + "a/one.txt\n"
-        "        -1          12  " + date + r + "b/One.TXT\n"
-        "\n";
+    const QByteArray expected = "Zero Size(2)\n"
+                                "        -1           0  " +
+                                date + r +
+                                "c/empty1\n"
+                                "        -1           0  " +
+                                date + r +
+                                "d/empty2\n"
+                                "\n"
+                                "Duplicates(3)\n"
+                                "         2          12  " +
+                                date + r +
+                                "b/two.txt\n"
+                                "         2          12  " +
+                                date + r +
+                                "b/One.TXT\n"
+                                "         2          12  " +
+                                date + r +
+                                "a/one.txt\n"
+                                "\n"
+                                "Same Name(2)\n"
+                                "        -1          12  " +
+                                date + r +
+                                "a/one.txt\n"
+                                "        -1          12  " +
+                                date + r +
+                                "b/One.TXT\n"
+                                "\n";
     EXPECT_EQ(run.out, expected);
     EXPECT_TRUE(run.err.contains("Completed in 0 seconds, searching 5 files."));
 }
@@ -109,8 +128,8 @@ TEST(Cli, RowOptionsAndTypesShapeTheSearch)
     t.tree.write("a/big.txt", QByteArray(3000, 'x'));
     t.tree.write("b/big.txt", QByteArray(3000, 'x'));
     const CliRun run = runCli({QStringLiteral("-t"), QStringLiteral("dup"), QStringLiteral("-p"),
-                            QStringLiteral("*.TXT"), QStringLiteral("--min-kb"),
-                            QStringLiteral("1"), arg(t.tree.path("a")), arg(t.tree.path("b"))});
+                               QStringLiteral("*.TXT"), QStringLiteral("--min-kb"),
+                               QStringLiteral("1"), arg(t.tree.path("a")), arg(t.tree.path("b"))});
     ASSERT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.out.startsWith("Duplicates(2)\n"));
     EXPECT_EQ(run.out.count('\n'), 4);
@@ -130,9 +149,9 @@ TEST(Cli, SavesAResultListThatLoadsBack)
 {
     DatedTree t;
     const QByteArray file = t.tree.path("result.Dedupix");
-    const CliRun run = runCli({QStringLiteral("--save"), arg(file), QStringLiteral("--no-subfolders"),
-                            QStringLiteral("--since"), QStringLiteral("2 Jul 2003"),
-                            arg(t.tree.path("b"))});
+    const CliRun run =
+        runCli({QStringLiteral("--save"), arg(file), QStringLiteral("--no-subfolders"),
+                QStringLiteral("--since"), QStringLiteral("2 Jul 2003"), arg(t.tree.path("b"))});
     ASSERT_EQ(run.exitCode, 0) << run.err.constData();
     SearchSession session;
     ASSERT_TRUE(LoadResultList(arg(file), session).ok);
@@ -142,8 +161,8 @@ TEST(Cli, SavesAResultListThatLoadsBack)
     EXPECT_EQ(session.lists[DuplicatesList].rows.size(), 2u);
     EXPECT_EQ(session.lists[SameNameList].rows.size(), 0u);
 
-    const CliRun failed = runCli({QStringLiteral("--save"), arg(t.tree.path("no/such/x.Dedupix")),
-                               arg(t.tree.path("b"))});
+    const CliRun failed = runCli(
+        {QStringLiteral("--save"), arg(t.tree.path("no/such/x.Dedupix")), arg(t.tree.path("b"))});
     EXPECT_EQ(failed.exitCode, 1);
     EXPECT_TRUE(failed.err.contains("Cannot save the result list"));
 }

@@ -78,8 +78,8 @@ TEST(CompareWindow, LargeFilesDifferingInTheLastByteAreNotGrouped)
     FixtureTree tree;
     const QByteArray a = patternBytes(1200000, 3);
     for (Path path : kExactPaths) {
-        FileTable t = MakeTable({tree.write("a", a), tree.write("b", withByte(a, 1199999, 'x')),
-                                 tree.write("c", a)});
+        FileTable t = MakeTable(
+            {tree.write("a", a), tree.write("b", withByte(a, 1199999, 'x')), tree.write("c", a)});
         compare(t, path);
         EXPECT_EQ(Groups(t), (Groups_{0, N_, 0}));
     }
@@ -161,8 +161,8 @@ TEST(CompareWindow, LeavesFilesGroupedByAnEarlierWindowAlone)
     FixtureTree tree;
     const QByteArray a = patternBytes(500, 8);
     for (Path path : kExactPaths) {
-        FileTable t = MakeTable({tree.write("a", a), tree.write("b", a), tree.write("c", a),
-                                 tree.write("d", a)});
+        FileTable t = MakeTable(
+            {tree.write("a", a), tree.write("b", a), tree.write("c", a), tree.write("d", a)});
         t[1].Group = 0; // grouped with a record before this window
         compare(t, path, 1, 3);
         EXPECT_EQ(Groups(t), (Groups_{N_, 0, 2, 2}));
@@ -204,11 +204,13 @@ TEST(CompareWindow, PortionsModeComparesBlocksBelowTheSmallestFile)
 {
     FixtureTree tree;
     const QByteArray big = patternBytes(120000, 9);
-    auto portions = [](FileTable& t) { CompFileCnt(t, 0, std::int64_t(t.size()) - 1, false, false); };
+    auto portions = [](FileTable& t) {
+        CompFileCnt(t, 0, std::int64_t(t.size()) - 1, false, false);
+    };
 
     // A 60,000-byte file and a 120,000-byte file sharing the first 50,000 bytes.
-    FileTable t = MakeTable({tree.write("a", withByte(big.left(60000), 55000, 'q')),
-                             tree.write("b", big)});
+    FileTable t =
+        MakeTable({tree.write("a", withByte(big.left(60000), 55000, 'q')), tree.write("b", big)});
     portions(t);
     EXPECT_EQ(Groups(t), (Groups_{0, 0}));
 
@@ -223,8 +225,8 @@ TEST(CompareWindow, PortionsModeComparesBlocksBelowTheSmallestFile)
     EXPECT_EQ(Groups(same), (Groups_{N_, N_}));
 
     // A difference inside the compared block.
-    FileTable differ = MakeTable({tree.write("e", withByte(big.left(60000), 100, 'q')),
-                                  tree.path("b")});
+    FileTable differ =
+        MakeTable({tree.write("e", withByte(big.left(60000), 100, 'q')), tree.path("b")});
     portions(differ);
     EXPECT_EQ(Groups(differ), (Groups_{N_, N_}));
 }

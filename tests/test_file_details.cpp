@@ -21,15 +21,17 @@ using test::FixtureTree;
 
 // Runs a test in a time zone far from UTC, so that a date shown in UTC instead of local time shows.
 class LocalTimeZone {
-  public:
-    explicit LocalTimeZone(const char* tz) {
+public:
+    explicit LocalTimeZone(const char* tz)
+    {
         if (const char* old = std::getenv("TZ"))
             m_old = old;
         m_hadOld = std::getenv("TZ") != nullptr;
         ::setenv("TZ", tz, 1);
         ::tzset();
     }
-    ~LocalTimeZone() {
+    ~LocalTimeZone()
+    {
         if (m_hadOld)
             ::setenv("TZ", m_old.c_str(), 1);
         else
@@ -37,17 +39,19 @@ class LocalTimeZone {
         ::tzset();
     }
 
-  private:
+private:
     std::string m_old;
     bool m_hadOld = false;
 };
 
-void setModified(const QByteArray& path, std::time_t seconds, long nanoseconds) {
+void setModified(const QByteArray& path, std::time_t seconds, long nanoseconds)
+{
     timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
     ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
 }
 
-TEST(FileDate, IsTheModificationTimeInLocalTimeInWholeSeconds) {
+TEST(FileDate, IsTheModificationTimeInLocalTimeInWholeSeconds)
+{
     const LocalTimeZone zone("XST-05:30"); // UTC+05:30
     FixtureTree tree;
     // The name is not UTF-8: the file must be examined by its bytes.
@@ -59,14 +63,16 @@ TEST(FileDate, IsTheModificationTimeInLocalTimeInWholeSeconds) {
     EXPECT_EQ(DateCellText(date), QByteArrayLiteral("2020/09/13 17:56:40"));
 }
 
-TEST(FileDate, IsInvalidForAMissingFile) {
+TEST(FileDate, IsInvalidForAMissingFile)
+{
     FixtureTree tree;
     const QDateTime date = GetFileDate(tree.path("missing"));
     EXPECT_FALSE(date.isValid());
     EXPECT_EQ(DateCellText(date), QByteArrayLiteral("1899/12/30 00:00:00"));
 }
 
-TEST(FileDate, CellText) {
+TEST(FileDate, CellText)
+{
     const struct {
         QDateTime date;
         const char* text;
@@ -81,7 +87,8 @@ TEST(FileDate, CellText) {
         EXPECT_EQ(DateCellText(c.date), QByteArray(c.text)) << c.text;
 }
 
-TEST(SizeText, UnitsAndDecimals) {
+TEST(SizeText, UnitsAndDecimals)
+{
     const struct {
         double bytes;
         const char* text; // with "." standing for the locale's decimal separator
@@ -108,7 +115,8 @@ TEST(SizeText, UnitsAndDecimals) {
     }
 }
 
-TEST(VersionText, Words) {
+TEST(VersionText, Words)
+{
     const struct {
         std::uint32_t ms;
         std::uint32_t ls;
@@ -123,7 +131,8 @@ TEST(VersionText, Words) {
         EXPECT_EQ(VersionText(c.ms, c.ls), QByteArray(c.text)) << c.text;
 }
 
-TEST(VersionSortKey, ZeroFillsNumbers) {
+TEST(VersionSortKey, ZeroFillsNumbers)
+{
     const struct {
         const char* version;
         const char* key;
@@ -141,7 +150,8 @@ TEST(VersionSortKey, ZeroFillsNumbers) {
         EXPECT_EQ(VersionSortKey(c.version), QByteArray(c.key)) << c.version;
 }
 
-TEST(VersionSortKey, KeysSortInVersionOrder) {
+TEST(VersionSortKey, KeysSortInVersionOrder)
+{
     const QList<QByteArray> ordered = {
         VersionText(0x00010000, 0), VersionText(0x00020009, 0),
         VersionText(0x0002000A, 0), VersionText(0x0002000A, 0x00030000),

@@ -48,16 +48,11 @@ TEST(FilePattern, WildcardsIgnoreCase)
         bool matches;
     } cases[] = {
         {"*.*", "README", true}, // every name, also without a full stop
-        {"*.*", ".hidden", true},
-        {"*.jpg", "Photo.JPG", true},
-        {"*.jpg", "photo.jpeg", false},
-        {"*.jpg", "a.jpg.txt", false},
-        {"?.txt", "a.txt", true},
-        {"?.txt", "ab.txt", false},
-        {"img*", "IMG_0001.png", true},
-        {"*a*b*c", "xxaxxbxxc", true},
-        {"*a*b*c", "xxaxxcxxb", false},
-        {"ÄRGER*", "ärger.txt", true},
+        {"*.*", ".hidden", true},       {"*.jpg", "Photo.JPG", true},
+        {"*.jpg", "photo.jpeg", false}, {"*.jpg", "a.jpg.txt", false},
+        {"?.txt", "a.txt", true},       {"?.txt", "ab.txt", false},
+        {"img*", "IMG_0001.png", true}, {"*a*b*c", "xxaxxbxxc", true},
+        {"*a*b*c", "xxaxxcxxb", false}, {"ÄRGER*", "ärger.txt", true},
         {"*.txt", "caf\xe9.txt", true}, // not valid UTF-8, still matched
         {"report", "REPORT", true},
     };
@@ -78,8 +73,9 @@ TEST(NameCompare, FoldsCaseButKeepsUndecodableNamesApart)
 TEST(SizeLimits, KilobytesRoundHalfToEven)
 {
     const std::pair<qint64, qint64> cases[] = {
-        {0, 0}, {512, 0}, {513, 1}, {1535, 1}, {1536, 2}, {2560, 2}, {2561, 3}, {3584, 4},
-        {qint64(5) << 40, qint64(5) << 30}};
+        {0, 0},    {512, 0},  {513, 1},
+        {1535, 1}, {1536, 2}, {2560, 2},
+        {2561, 3}, {3584, 4}, {qint64(5) << 40, qint64(5) << 30}};
     for (auto [bytes, kb] : cases)
         EXPECT_EQ(kilobytesOf(bytes), kb) << bytes;
 

@@ -44,27 +44,32 @@ struct PeOptions {
     FileVersionWords version{0x00050001, 0x0A280000}; // 5.1.2600.0
 };
 
-void put16(QByteArray& b, qsizetype at, std::uint32_t v) {
+void put16(QByteArray& b, qsizetype at, std::uint32_t v)
+{
     b[at] = char(v & 0xFF);
     b[at + 1] = char((v >> 8) & 0xFF);
 }
 
-void put32(QByteArray& b, qsizetype at, std::uint32_t v) {
+void put32(QByteArray& b, qsizetype at, std::uint32_t v)
+{
     put16(b, at, v & 0xFFFF);
     put16(b, at + 2, v >> 16);
 }
 
-std::uint32_t optionalHeaderSize(bool pe32Plus) {
+std::uint32_t optionalHeaderSize(bool pe32Plus)
+{
     return pe32Plus ? 112 + 16 * 8 : 96 + 16 * 8;
 }
 
-int sectionTableOffset(bool pe32Plus) {
+int sectionTableOffset(bool pe32Plus)
+{
     return kOptionalOffset + int(optionalHeaderSize(pe32Plus));
 }
 
 // A resource directory at `at` (within ".rsrc") with one entry per (id, target).
 void putDirectory(QByteArray& rsrc, int at,
-                  std::initializer_list<std::pair<std::uint32_t, std::uint32_t>> entries) {
+                  std::initializer_list<std::pair<std::uint32_t, std::uint32_t>> entries)
+{
     put16(rsrc, at + 14, std::uint32_t(entries.size())); // id entries only
     int entry = at + 16;
     for (const auto& [id, target] : entries) {
@@ -74,7 +79,8 @@ void putDirectory(QByteArray& rsrc, int at,
     }
 }
 
-void putVersionBlock(QByteArray& rsrc, int at, FileVersionWords words) {
+void putVersionBlock(QByteArray& rsrc, int at, FileVersionWords words)
+{
     put16(rsrc, at, 92);     // wLength
     put16(rsrc, at + 2, 52); // wValueLength
     const char16_t key[] = u"VS_VERSION_INFO";
@@ -90,7 +96,8 @@ void putVersionBlock(QByteArray& rsrc, int at, FileVersionWords words) {
     put32(rsrc, fixed + 20, 0x00070007);
 }
 
-QByteArray buildResources(FileVersionWords version) {
+QByteArray buildResources(FileVersionWords version)
+{
     QByteArray rsrc(kRsrcSize, '\0');
     putDirectory(rsrc, kRoot,
                  {{3, kSubdirectory | kIconNames}, {16, kSubdirectory | kVersionNames}});
@@ -109,7 +116,8 @@ QByteArray buildResources(FileVersionWords version) {
 
 // A minimal PE image whose last byte is the last byte of the version block, so that any shorter
 // copy lacks part of what the parser needs.
-QByteArray buildPe(const PeOptions& options = {}) {
+QByteArray buildPe(const PeOptions& options = {})
+{
     QByteArray image(kRsrcFileOffset, '\0');
     image[0] = 'M';
     image[1] = 'Z';
@@ -135,7 +143,8 @@ QByteArray buildPe(const PeOptions& options = {}) {
     return image + buildResources(options.version);
 }
 
-TEST(PeVersion, ReadsTheFileVersionOfPe32AndPe32Plus) {
+TEST(PeVersion, ReadsTheFileVersionOfPe32AndPe32Plus)
+{
     for (const bool pe32Plus : {false, true}) {
         for (const FileVersionWords words :
              {FileVersionWords{0x00050001, 0x0A280000}, FileVersionWords{0xFFFFFFFF, 0x00000001},
@@ -150,7 +159,8 @@ TEST(PeVersion, ReadsTheFileVersionOfPe32AndPe32Plus) {
     }
 }
 
-TEST(PeVersion, GetFileVersionGivesTheTextOfAFileOnDisk) {
+TEST(PeVersion, GetFileVersionGivesTheTextOfAFileOnDisk)
+{
     FixtureTree tree;
     // A name that is not UTF-8 must be opened by its bytes.
     const QByteArray path = tree.write("\xff\xfe lib.dll", buildPe());
@@ -163,7 +173,8 @@ struct Damage {
     std::function<void(QByteArray&)> apply;
 };
 
-TEST(PeVersion, DamagedImagesGiveNothing) {
+TEST(PeVersion, DamagedImagesGiveNothing)
+{
     const int sections = sectionTableOffset(false);
     const int rsrc = kRsrcFileOffset;
     const int directories = kOptionalOffset + 96;
@@ -231,7 +242,8 @@ TEST(PeVersion, DamagedImagesGiveNothing) {
     }
 }
 
-TEST(PeVersion, TolerableOddities) {
+TEST(PeVersion, TolerableOddities)
+{
     const PeOptions options;
     const int sections = sectionTableOffset(false);
     const int rsrc = kRsrcFileOffset;
@@ -250,7 +262,8 @@ TEST(PeVersion, TolerableOddities) {
     }
 }
 
-TEST(PeVersion, EveryShorterCopyGivesNothing) {
+TEST(PeVersion, EveryShorterCopyGivesNothing)
+{
     for (const bool pe32Plus : {false, true}) {
         const QByteArray image = buildPe({pe32Plus, {0x00020003, 0x00010005}});
         for (qsizetype length = 0; length < image.size(); ++length) {
@@ -269,7 +282,8 @@ TEST(PeVersion, EveryShorterCopyGivesNothing) {
     }
 }
 
-TEST(PeVersion, FilesThatAreNotPeImagesGiveNothing) {
+TEST(PeVersion, FilesThatAreNotPeImagesGiveNothing)
+{
     FixtureTree tree;
     const QByteArray fifo = tree.path("fifo");
     ASSERT_EQ(::mkfifo(fifo.constData(), 0644), 0);

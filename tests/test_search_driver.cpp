@@ -104,7 +104,8 @@ TEST(Search, EachTypeFillsItsList)
     const QByteArray root = s.tree.root();
 
     EXPECT_EQ(outcome.filesSearched, 10);
-    EXPECT_EQ(pathsOf(lists[ZeroSizeList], root), (QList<QByteArray>{"one/empty", "two/empty too"}));
+    EXPECT_EQ(pathsOf(lists[ZeroSizeList], root),
+              (QList<QByteArray>{"one/empty", "two/empty too"}));
     EXPECT_EQ(groupsOf(lists[DuplicatesList], root),
               (std::set<std::set<QByteArray>>{
                   {"one/photo.jpg", "three/photo-2.jpg", "two/copy of photo.jpg"}}));
@@ -138,9 +139,10 @@ TEST(Search, PhasesReportTheirTextsInOrder)
                            QStringLiteral("Searching duplicated files ..."),
                            QStringLiteral("Searching file portions ..."),
                            QStringLiteral("Completed in 0 seconds, searching 10 files.")}));
-    EXPECT_EQ(events.templates[DuplicatesList],
-              (std::set<QString>{QStringLiteral(
-                  "Showing search result - duplicate files... processing [value] of 10 files...")}));
+    EXPECT_EQ(
+        events.templates[DuplicatesList],
+        (std::set<QString>{QStringLiteral(
+            "Showing search result - duplicate files... processing [value] of 10 files...")}));
     EXPECT_EQ(events.templates[SameNameList],
               (std::set<QString>{
                   QStringLiteral("Search files with same name in [value] of 10 files...")}));
