@@ -243,3 +243,21 @@ TEST(FileCollector, VeryDeepTreesAreWalked)
     }
     ::close(fds[0]);
 }
+
+TEST(FileCollector, SizesBeyond32BitsAreKeptWhole)
+{
+    // A sparse file: 5 GiB long without using the disk.
+    FixtureTree tree;
+    const QByteArray big = tree.write("big.img", "");
+    ASSERT_EQ(::truncate(big.constData(), qint64(5) << 30), 0);
+    colFiles files;
+    WalkRequest request;
+    request.fileSpec = tree.root() + "*.*";
+    request.minKb = 4 * 1024 * 1024;
+    EXPECT_EQ(collect(files, request).size(), 1);
+    EXPECT_EQ(files.Items().front().size, qint64(5) << 30);
+
+    colFiles limited;
+    request.maxKb = 5 * 1024 * 1024; // exactly its size in KB: excluded
+    EXPECT_TRUE(collect(limited, request).isEmpty());
+}

@@ -2,6 +2,7 @@
 // texts, stopping, long runs of one size, and read failures.
 #include "file_reader.h"
 #include "fixture_tree.h"
+#include "result_item.h"
 #include "search_driver.h"
 #include "search_phases.h"
 #include "table_builder.h"
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+
+#include <unistd.h>
 
 using namespace dedupix;
 using namespace dedupix::test;
@@ -359,4 +362,15 @@ TEST(Search, VersionsOptionFillsTheVersionCellAndFlag)
     EXPECT_TRUE(lists[DuplicatesList].rows[0].hasVersion);
     EXPECT_TRUE(lists[DuplicatesList].rows[0].version.isEmpty());
     EXPECT_FALSE(lists[SameNameList].hasVersionFlag());
+}
+
+TEST(Search, RowsOfHugeFilesShowTheirWholeSize)
+{
+    FixtureTree tree;
+    const QByteArray big = tree.write("big.img", "");
+    ASSERT_EQ(::truncate(big.constData(), qint64(5) << 30), 0);
+    FileTable table = MakeTable({big});
+    const ResultRow row = MakeResultRow(table[0], false);
+    EXPECT_EQ(row.size, QByteArray("5368709120"));
+    EXPECT_EQ(PadNumber(123456789012), QByteArray("123456789012"));
 }
