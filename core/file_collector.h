@@ -61,7 +61,11 @@ public:
     // Hands the collected paths over; the views in Items() stay valid as long as the arena lives.
     PathArena takeArena() { return std::move(m_arena); }
 
-    void setStopFlag(const std::atomic<bool>* stop) { m_stop = stop; }
+    void setStopFlag(const std::atomic<bool>* stop)
+    {
+        m_shouldStop = [stop] { return stop->load(std::memory_order_relaxed); };
+    }
+    void setStopCheck(std::function<bool()> shouldStop) { m_shouldStop = std::move(shouldStop); }
     void setProgress(ProgressFn progress) { m_progress = std::move(progress); }
     void setFileError(FileErrorFn onError) { m_fileError = std::move(onError); }
     // With several walks over the same folders every file is remembered by identity; a single
@@ -75,7 +79,7 @@ private:
     struct Frame;
     struct NameRef;
     struct PendingFile;
-    bool stopRequested() const { return m_stop && m_stop->load(std::memory_order_relaxed); }
+    bool stopRequested() const { return m_shouldStop && m_shouldStop(); }
     bool readFolder(Frame& frame, const WalkRequest& request, class FilePattern& pattern);
     bool examineEntry(Frame& frame, NameRef ref, const WalkRequest& request, FilePattern& pattern);
     void addFiles(Frame& frame);
@@ -86,7 +90,7 @@ private:
     std::unordered_set<FileIdentity, FileIdentityHash> m_seen;
     std::unordered_set<FileIdentity, FileIdentityHash> m_foldersOfWalk;
     std::optional<PseudoFileSystems> m_pseudo;
-    const std::atomic<bool>* m_stop = nullptr;
+    std::function<bool()> m_shouldStop;
     ProgressFn m_progress;
     FileErrorFn m_fileError;
     bool m_rememberEvery = false;

@@ -1,5 +1,7 @@
 #include "search_control.h"
 
+#include "result_presentation.h"
+
 #include <QMutexLocker>
 
 namespace dedupix {
@@ -24,12 +26,29 @@ std::optional<qint64> SearchControl::counter() const
     return value;
 }
 
+void SearchControl::pause()
+{
+    QMutexLocker lock(&m_pauseMutex);
+    m_paused = true;
+}
+
+void SearchControl::resume()
+{
+    QMutexLocker lock(&m_pauseMutex);
+    m_paused = false;
+    m_resumed.wakeAll();
+}
+
+void SearchControl::waitWhilePaused() const
+{
+    QMutexLocker lock(&m_pauseMutex);
+    while (m_paused.load())
+        m_resumed.wait(&m_pauseMutex);
+}
+
 QString SearchControl::progressText() const
 {
-    const auto value = counter();
-    QString text = progressMsg();
-    text.replace(QStringLiteral("[value]"), value ? QString::number(*value) : QString());
-    return text;
+    return ProgressText(progressMsg(), counter());
 }
 
 } // namespace dedupix

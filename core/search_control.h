@@ -5,6 +5,7 @@
 
 #include <QMutex>
 #include <QString>
+#include <QWaitCondition>
 
 #include <atomic>
 #include <optional>
@@ -29,21 +30,37 @@ public:
     // The progress template with every "[value]" replaced by the counter.
     QString progressText() const;
 
-    bool stopRequested() const { return StopSrch.load(std::memory_order_relaxed); }
+    // Polled by the search; waits while a pause is requested (a question about cancelling is
+    // open), then tells whether to stop.
+    bool stopRequested() const
+    {
+        if (m_paused.load(std::memory_order_relaxed))
+            waitWhilePaused();
+        return StopSrch.load(std::memory_order_relaxed);
+    }
+    void pause();
+    void resume();
 
 private:
     static constexpr qint64 kEmpty = -1;
     mutable QMutex m_mutex;
     QString m_progressMsg;
     std::atomic<qint64> m_counter{kEmpty};
+    std::atomic<bool> m_paused{false};
+    mutable QMutex m_pauseMutex;
+    mutable QWaitCondition m_resumed;
+    void waitWhilePaused() const;
 };
 
+// A message box: icon, text and caption (the application title "Dedupix" when it has none).
 struct SearchMessage {
-    enum class Icon { Critical, Warning, Information };
+    enum class Icon { Critical, Warning, Information, Question };
     Icon icon = Icon::Information;
     QString text;
     QString caption;
 };
+
+using UiMessage = SearchMessage;
 
 class SearchEvents {
 public:

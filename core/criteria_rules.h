@@ -1,0 +1,59 @@
+#pragma once
+// The rules of the search criteria: building and checking a path row, the date kinds, the size
+// boxes and the drop-down histories. Plain texts in, a row or a message out.
+#include "path_row.h"
+#include "search_control.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace dedupix {
+
+struct CriteriaInput {
+    QString folder;   // txtPath
+    QString patterns; // txtExt
+    bool subFolders = true;
+    QString minSize;  // txtMinSz
+    QString maxSize;  // txtMaxSz
+    QString dateText; // txtDate (checked even when hidden)
+};
+
+// What the window does after a refused Add.
+enum class CriteriaAttention { None, FlashFileType, FocusMinSize, FocusMaxSize, FocusDate };
+
+struct AddRowResult {
+    std::optional<PathRow> row;        // the row to append; nothing when refused or a duplicate
+    std::optional<UiMessage> message;  // the message to show, if any
+    CriteriaAttention attention = CriteriaAttention::None;
+};
+
+// The Add command: the checks in their order, then the row. A row equal to an existing one
+// (folder + "/" + patterns, or folder + patterns, compared exactly) adds nothing silently.
+AddRowResult BuildPathRow(const CriteriaInput& input, const QList<PathRow>& existing);
+
+// "Any", "Since last day", "Since last week", "Since last month", "Since last year", "Specified".
+enum DateKind { AnyDate = 0, SinceLastDay, SinceLastWeek, SinceLastMonth, SinceLastYear, SpecifiedDate };
+QStringList DateKindEntries();
+
+struct DateChoice {
+    QString text;        // the new txtDate text
+    bool visible = false; // txtDate shown (only for "Specified")
+};
+// The date box after choosing a kind; `today` is the current date.
+DateChoice ChooseDateKind(int kind, const QString& currentText, const QDate& today);
+
+// The size box check when the focus leaves it: "Invalid file size." for a text that is not a
+// number or does not fit 32 bits; nothing for an empty or valid text.
+std::optional<UiMessage> CheckSizeText(const QString& text);
+
+// Index of the first entry equal to `text` ignoring letter case; -1 when none.
+int FindListEntry(const QStringList& entries, const QString& text);
+
+// The text goes to the top of the history (at most 10 entries, newest first); an entry equal
+// to it ignoring case is removed first, so the list takes the casing just typed.
+void AddToHistory(QStringList& history, const QString& text);
+
+} // namespace dedupix

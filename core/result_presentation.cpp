@@ -1,0 +1,160 @@
+#include "result_presentation.h"
+
+#include "file_details.h"
+#include "name_compare.h"
+#include "rounding.h"
+
+#include <algorithm>
+
+namespace dedupix {
+namespace {
+
+bool isGroupedList(int listIndex)
+{
+    return listIndex == DuplicatesList || listIndex == SameNameList || listIndex == PortionsList;
+}
+
+// The duplicates and portions lists number their groups; the same-name list groups by name, and
+// names that differ only in case are the same name.
+bool startsNewGroup(const ResultRow& row, const ResultRow& previous, int listIndex)
+{
+    if (listIndex == SameNameList)
+        return CompareNamesIgnoringCase(row.name, previous.name) != 0;
+    return row.group != previous.group;
+}
+
+} // namespace
+
+QString TabCaption(const QString& caption, qint64 rows)
+{
+    const qsizetype open = caption.indexOf(QLatin1Char('('));
+    const QString base = open >= 0 ? caption.left(open) : caption;
+    return base + QLatin1Char('(') + QString::number(rows) + QLatin1Char(')');
+}
+
+QStringList ColumnCaptions(int listIndex)
+{
+    // The zero-size list has always spelt the version column with a capital V.
+    const QString version =
+        listIndex == ZeroSizeList ? QStringLiteral("File Version") : QStringLiteral("File version");
+    return {QStringLiteral("Name"),          QStringLiteral("In Folder"),
+            QStringLiteral("Duplicate #"),   QStringLiteral("Size (Bytes)"),
+            QStringLiteral("Date Modified"), version};
+}
+
+std::array<int, 6> DesignedColumnWidths(int listIndex)
+{
+    switch (listIndex) {
+    // Zero-size files have neither a group nor a size worth showing.
+    case ZeroSizeList: return {1440, 3000, 0, 0, 1440, 0};
+    case DuplicatesList:
+    case PortionsList: return {1440, 3000, 1200, 1000, 1440, 1440};
+    // Same names and read errors have no group number.
+    case SameNameList:
+    case ReadErrorsList: return {1440, 3000, 0, 1000, 1440, 1440};
+    default: return {};
+    }
+}
+
+QString HeaderWithoutArrow(const QString& caption)
+{
+    // Only the first character is looked at: the arrow and its blank are two characters.
+    if (caption.startsWith(QLatin1Char('^')) || caption.startsWith(QLatin1Char('v')))
+        return caption.mid(2);
+    return caption;
+}
+
+QString HeaderWithArrow(const QString& caption, int direction)
+{
+    const QString arrow = direction == 0 ? QStringLiteral("^ ") : QStringLiteral("v ");
+    return arrow + HeaderWithoutArrow(caption);
+}
+
+void ColorGroups(ResultList& list, int listIndex)
+{
+    if (!isGroupedList(listIndex) || list.rows.size() < 2)
+        return;
+    list.rows[0].colour = 0;
+    int colour = 0;
+    for (std::size_t k = 1; k < list.rows.size(); ++k) {
+        if (startsNewGroup(list.rows[k], list.rows[k - 1], listIndex))
+            colour = (colour + 1) % kGroupColourCount;
+        list.rows[k].colour = colour;
+    }
+}
+
+int FrontListAfterShowing(int current, const ResultLists& lists)
+{
+    if (current >= 0 && current < kResultListCount && !lists[current].rows.empty())
+        return current;
+    // Each non-empty list of the four searches is brought forward in turn, so the last one
+    // stays in front; the read-error report never pushes itself forward.
+    int front = current;
+    for (int i = ZeroSizeList; i <= PortionsList; ++i)
+        if (!lists[i].rows.empty())
+            front = i;
+    return front;
+}
+
+void SetAllMarks(ResultList& list, bool marked)
+{
+    for (ResultRow& row : list.rows)
+        row.marked = marked;
+}
+
+void MarkSelected(ResultList& list)
+{
+    for (ResultRow& row : list.rows)
+        if (row.selected)
+            row.marked = true;
+}
+
+void CountList(const ResultList& list, bool marks, bool selection, ListStats& stats)
+{
+    if (marks) {
+        stats.MarkCount = 0;
+        stats.MarkBytes = 0;
+    }
+    if (selection) {
+        stats.SelCount = 0;
+        stats.SelBytes = 0;
+    }
+    for (const ResultRow& row : list.rows) {
+        const qint64 size = PaddedNumberValue(row.size);
+        if (marks && row.marked) {
+            ++stats.MarkCount;
+            stats.MarkBytes += double(size);
+        }
+        if (selection && row.selected) {
+            ++stats.SelCount;
+            stats.SelBytes += size;
+        }
+    }
+}
+
+QString StatusLineText(const ListStats& stats, qint64 rows)
+{
+    return QString::number(stats.MarkCount) + QStringLiteral(" files (") +
+           SizeText(stats.MarkBytes) + QStringLiteral(") marked, ") +
+           QString::number(stats.SelCount) + QStringLiteral(" files (") +
+           SizeText(double(stats.SelBytes)) + QStringLiteral(") selected, out of ") +
+           QString::number(rows) + QStringLiteral(" files.");
+}
+
+QString ProgressText(const QString& progressMsg, std::optional<qint64> counter)
+{
+    QString text = progressMsg;
+    text.replace(QStringLiteral("[value]"), counter ? QString::number(*counter) : QString());
+    return text;
+}
+
+std::optional<int> ProgressBarValue(std::optional<qint64> counter, qint64 itemsCnt)
+{
+    if (!counter || itemsCnt <= 0)
+        return std::nullopt;
+    // A counter that has run past the item count must not push the bar beyond its range.
+    const double percent = std::clamp(double(*counter) / double(itemsCnt) * 100.0, 0.0, 100.0);
+    return int(roundHalfEven(percent));
+}
+
+} // namespace dedupix

@@ -1,0 +1,63 @@
+#pragma once
+// How the result lists are presented: tab captions with counts, column captions and widths,
+// group colours, the list in front after a search, marks and the status line.
+#include "result_row.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
+
+namespace dedupix {
+
+// The group text colours as red, green, blue: green, red-orange, light blue, dark blue, pink,
+// black.
+constexpr int kGroupColourCount = 6;
+constexpr std::array<std::array<int, 3>, kGroupColourCount> kGroupColours{
+    {{51, 153, 0}, {204, 51, 0}, {0, 153, 255}, {0, 0, 204}, {255, 51, 153}, {0, 0, 0}}};
+
+// A tab caption with the row count: the caption cut before its first "(", then "(n)".
+QString TabCaption(const QString& caption, qint64 rows);
+
+// "Name", "In Folder", "Duplicate #", "Size (Bytes)", "Date Modified", "File version"
+// ("File Version" in list 0).
+QStringList ColumnCaptions(int listIndex);
+// Designed widths in twips; 0 hides a column.
+std::array<int, 6> DesignedColumnWidths(int listIndex);
+
+// A header caption with the sort arrow: "^ " ascending, "v " descending; `caption` may carry
+// an old arrow, which is dropped.
+QString HeaderWithArrow(const QString& caption, int direction);
+QString HeaderWithoutArrow(const QString& caption);
+
+// Colours the rows group by group (lists 1, 2 and 3): sets ResultRow::colour to a palette index.
+// A list of one row keeps the default colour.
+void ColorGroups(ResultList& list, int listIndex);
+
+// The list in front after showing results: the current one when it has rows, else the last
+// non-empty one of lists 0 to 3, else the current one.
+int FrontListAfterShowing(int current, const ResultLists& lists);
+
+void SetAllMarks(ResultList& list, bool marked);
+void MarkSelected(ResultList& list);
+
+struct ListStats {
+    qint64 SelCount = 0;
+    qint64 SelBytes = 0;
+    qint64 MarkCount = 0;
+    double MarkBytes = 0;
+};
+
+// Recounts marks and/or selections of the list into `stats`.
+void CountList(const ResultList& list, bool marks, bool selection, ListStats& stats);
+
+// "2 files (1.50 KB) marked, 1 files (512 Bytes) selected, out of 40 files."
+QString StatusLineText(const ListStats& stats, qint64 rows);
+
+// The progress text: the template with every "[value]" replaced by the counter (empty when
+// there is none), and the bar value 0..100 when there is a counter and a positive item count.
+QString ProgressText(const QString& progressMsg, std::optional<qint64> counter);
+std::optional<int> ProgressBarValue(std::optional<qint64> counter, qint64 itemsCnt);
+
+} // namespace dedupix

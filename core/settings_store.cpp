@@ -1,0 +1,66 @@
+#include "settings_store.h"
+
+namespace dedupix {
+namespace {
+
+constexpr int kHistoryKeys = 10;
+const QString kShowTipsKey = QStringLiteral("Options/Show Tips at Startup");
+
+QString historyKey(const QString& section, int n)
+{
+    return section + QLatin1Char('/') + QString::number(n);
+}
+
+} // namespace
+
+SettingsStore::SettingsStore()
+    : m_settings(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                             QStringLiteral("Dedupix"), QStringLiteral("Dedupix")))
+{
+}
+
+SettingsStore::SettingsStore(const QString& iniFile)
+    : m_settings(std::make_unique<QSettings>(iniFile, QSettings::IniFormat))
+{
+}
+
+QStringList SettingsStore::readHistory(const QString& section) const
+{
+    QStringList entries;
+    for (int n = 0; n < kHistoryKeys; ++n) {
+        const QString value = m_settings->value(historyKey(section, n)).toString();
+        if (!value.isEmpty())
+            entries.append(value);
+    }
+    return entries;
+}
+
+void SettingsStore::writeHistory(const QString& section, const QStringList& entries)
+{
+    for (int n = 0; n < entries.size(); ++n)
+        m_settings->setValue(historyKey(section, n), entries[n]);
+}
+
+void SettingsStore::clearHistories()
+{
+    for (const QString& section : {kPathHistory, kExtHistory, kPatternHistory})
+        m_settings->remove(section);
+}
+
+bool SettingsStore::showTipsAtStartup() const
+{
+    return m_settings->value(kShowTipsKey, QStringLiteral("1")).toString().trimmed().toInt() != 0;
+}
+
+void SettingsStore::setShowTipsAtStartup(bool show)
+{
+    // Written as text, as the option has always been stored.
+    m_settings->setValue(kShowTipsKey, show ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void SettingsStore::sync()
+{
+    m_settings->sync();
+}
+
+} // namespace dedupix

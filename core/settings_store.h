@@ -1,0 +1,40 @@
+#pragma once
+// The per-user settings: the histories of the folder, file-type and smart-marking pattern boxes
+// and the start-up tip option, in the sections and keys the program has always used.
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace dedupix {
+
+inline const QString kPathHistory = QStringLiteral("PathHistory");
+inline const QString kExtHistory = QStringLiteral("ExtHistory");
+inline const QString kPatternHistory = QStringLiteral("PatternHistory");
+
+class SettingsStore {
+public:
+    // The user's store (organisation and application "Dedupix", native format).
+    SettingsStore();
+    // Another store, e.g. a file in a temporary folder for tests.
+    explicit SettingsStore(const QString& iniFile);
+
+    // Keys "0" to "9" in order; empty values are skipped.
+    QStringList readHistory(const QString& section) const;
+    // Keys "0" to n-1; keys beyond are left as they are.
+    void writeHistory(const QString& section, const QStringList& entries);
+    // Deletes "PathHistory", "ExtHistory" and "PatternHistory".
+    void clearHistories();
+
+    // "Options"/"Show Tips at Startup": "1" or "0", default 1.
+    bool showTipsAtStartup() const;
+    void setShowTipsAtStartup(bool show);
+
+    void sync();
+
+private:
+    std::unique_ptr<QSettings> m_settings;
+};
+
+} // namespace dedupix

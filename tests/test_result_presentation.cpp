@@ -1,0 +1,307 @@
+// How the result lists are shown: captions, column layout, sort arrows, group colours, the list in
+// front, marks, the status line and the progress display.
+#include "result_presentation.h"
+
+#include "file_details.h"
+
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <vector>
+
+void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace dedupix {
+namespace {
+
+ResultRow row(const QByteArray& name, qint64 group = 0, qint64 size = 0)
+{
+    ResultRow r;
+    r.name = name;
+    r.folder = "/data/";
+    r.group = PadNumber(group);
+    r.size = PadNumber(size);
+    r.date = "2024/05/15 10:00:00";
+    return r;
+}
+
+std::vector<int> colours(const ResultList& list)
+{
+    std::vector<int> out;
+    for (const ResultRow& r : list.rows)
+        out.push_back(r.colour);
+    return out;
+}
+
+ResultList groupedList(std::initializer_list<qint64> groups)
+{
+    ResultList list;
+    for (qint64 g : groups)
+        list.rows.push_back(row("same.txt", g, 10));
+    return list;
+}
+
+TEST(TabCaption, ReplacesTheCountAfterTheFirstParenthesis)
+{
+    struct Case {
+        const char* caption;
+        qint64 rows;
+        const char* expected;
+    } cases[] = {
+        {"Duplicates(12)", 3, "Duplicates(3)"},
+        {"Zero Size", 0, "Zero Size(0)"},
+        {"Report - read errors(7)", 7, "Report - read errors(7)"},
+        {"Same Name(1)(2)", 4, "Same Name(4)"},
+        {"Portions (old)", 2, "Portions (2)"},
+        {"(9)", 1, "(1)"},
+        {"Duplicates", 5'000'000'000, "Duplicates(5000000000)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TabCaption(QString::fromUtf8(c.caption), c.rows), QString::fromUtf8(c.expected))
+            << c.caption;
+}
+
+TEST(Columns, CaptionsAndDesignedWidthsPerList)
+{
+    const QStringList common = {QStringLiteral("Name"),          QStringLiteral("In Folder"),
+                                QStringLiteral("Duplicate #"),   QStringLiteral("Size (Bytes)"),
+                                QStringLiteral("Date Modified"), QStringLiteral("File version")};
+    QStringList zeroSize = common;
+    zeroSize[5] = QStringLiteral("File Version");
+    EXPECT_EQ(ColumnCaptions(ZeroSizeList), zeroSize);
+    for (int list = DuplicatesList; list <= ReadErrorsList; ++list)
+        EXPECT_EQ(ColumnCaptions(list), common) << list;
+
+    using W = std::array<int, 6>;
+    EXPECT_EQ(DesignedColumnWidths(ZeroSizeList), (W{1440, 3000, 0, 0, 1440, 0}));
+    EXPECT_EQ(DesignedColumnWidths(DuplicatesList), (W{1440, 3000, 1200, 1000, 1440, 1440}));
+    EXPECT_EQ(DesignedColumnWidths(SameNameList), (W{1440, 3000, 0, 1000, 1440, 1440}));
+    EXPECT_EQ(DesignedColumnWidths(PortionsList), (W{1440, 3000, 1200, 1000, 1440, 1440}));
+    EXPECT_EQ(DesignedColumnWidths(ReadErrorsList), (W{1440, 3000, 0, 1000, 1440, 1440}));
+}
+
+TEST(SortArrow, ReplacesAnyOldArrow)
+{
+    struct Case {
+        const char* caption;
+        const char* without;
+        const char* ascending;
+        const char* descending;
+    } cases[] = {
+        {"Name", "Name", "^ Name", "v Name"},
+        {"^ Name", "Name", "^ Name", "v Name"},
+        {"v Size (Bytes)", "Size (Bytes)", "^ Size (Bytes)", "v Size (Bytes)"},
+        // Only "^" and a lower-case "v" count as an arrow, whatever follows them.
+        {"V Name", "V Name", "^ V Name", "v V Name"},
+        {"version", "rsion", "^ rsion", "v rsion"},
+        {"", "", "^ ", "v "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        const QString caption = QString::fromUtf8(c.caption);
+        EXPECT_EQ(HeaderWithoutArrow(caption), QString::fromUtf8(c.without));
+        EXPECT_EQ(HeaderWithArrow(caption, 0), QString::fromUtf8(c.ascending));
+        EXPECT_EQ(HeaderWithArrow(caption, 1), QString::fromUtf8(c.descending));
+    }
+}
+
+TEST(GroupColours, NumberedListsChangeColourWithTheGroupCell)
+{
+    for (int listIndex : {DuplicatesList, PortionsList}) {
+        SCOPED_TRACE(listIndex);
+        ResultList list = groupedList({1, 1, 4, 4, 4, 9});
+        ColorGroups(list, listIndex);
+        EXPECT_EQ(colours(list), (std::vector<int>{0, 0, 1, 1, 1, 2}));
+
+        // Six colours, then round again.
+        list = groupedList({1, 2, 3, 4, 5, 6, 7, 7});
+        ColorGroups(list, listIndex);
+        EXPECT_EQ(colours(list), (std::vector<int>{0, 1, 2, 3, 4, 5, 0, 0}));
+
+        // The name plays no part here.
+        list = groupedList({3, 3});
+        list.rows[1].name = "other.doc";
+        ColorGroups(list, listIndex);
+        EXPECT_EQ(colours(list), (std::vector<int>{0, 0}));
+    }
+}
+
+TEST(GroupColours, SameNameListGroupsByNameIgnoringCase)
+{
+    ResultList list;
+    list.rows = {row("Readme.txt", 1), row("README.TXT", 2), row("readme.txt", 3),
+                 row("setup.exe", 3),  row("Setup.EXE", 3),  row("zeta", 3)};
+    ColorGroups(list, SameNameList);
+    EXPECT_EQ(colours(list), (std::vector<int>{0, 0, 0, 1, 1, 2}));
+}
+
+TEST(GroupColours, SingleRowsAndUngroupedListsKeepTheirColour)
+{
+    for (int listIndex : {DuplicatesList, SameNameList, PortionsList}) {
+        ResultList single = groupedList({5});
+        ColorGroups(single, listIndex);
+        EXPECT_EQ(colours(single), (std::vector<int>{-1})) << listIndex;
+    }
+    for (int listIndex : {ZeroSizeList, ReadErrorsList}) {
+        ResultList list = groupedList({1, 2, 3});
+        ColorGroups(list, listIndex);
+        EXPECT_EQ(colours(list), (std::vector<int>{-1, -1, -1})) << listIndex;
+    }
+}
+
+TEST(FrontList, CurrentIfFilledElseTheLastFilledSearchList)
+{
+    struct Case {
+        int current;
+        std::vector<int> filled;
+        int expected;
+    } cases[] = {
+        {DuplicatesList, {ZeroSizeList, DuplicatesList, PortionsList}, DuplicatesList},
+        {DuplicatesList, {ZeroSizeList, SameNameList}, SameNameList},
+        {ZeroSizeList, {DuplicatesList, SameNameList, PortionsList}, PortionsList},
+        {SameNameList, {}, SameNameList},
+        // The read-error report stays in front when it is there already, but never comes forward.
+        {ReadErrorsList, {ReadErrorsList}, ReadErrorsList},
+        {ZeroSizeList, {ReadErrorsList}, ZeroSizeList},
+        {ReadErrorsList, {ZeroSizeList, ReadErrorsList}, ReadErrorsList},
+        {ReadErrorsList, {ZeroSizeList}, ZeroSizeList},
+    };
+    for (const Case& c : cases) {
+        ResultLists lists;
+        for (int i : c.filled)
+            lists[i].rows.push_back(row("a"));
+        EXPECT_EQ(FrontListAfterShowing(c.current, lists), c.expected) << "current " << c.current;
+    }
+}
+
+TEST(Marks, SetAllAndMarkSelected)
+{
+    ResultList list;
+    list.rows = {row("a"), row("b"), row("c"), row("d")};
+    list.rows[1].selected = true;
+    list.rows[3].selected = true;
+    list.rows[2].marked = true; // marked but not selected: stays marked
+
+    MarkSelected(list);
+    std::vector<bool> marked;
+    for (const ResultRow& r : list.rows)
+        marked.push_back(r.marked);
+    EXPECT_EQ(marked, (std::vector<bool>{false, true, true, true}));
+
+    SetAllMarks(list, true);
+    for (const ResultRow& r : list.rows)
+        EXPECT_TRUE(r.marked);
+    SetAllMarks(list, false);
+    for (const ResultRow& r : list.rows)
+        EXPECT_FALSE(r.marked);
+}
+
+TEST(ListCounts, RecountsOnlyWhatIsAskedFor)
+{
+    ResultList list;
+    list.rows = {row("a", 1, 1024), row("b", 1, 512), row("c", 2, 5'000'000'000),
+                 row("d", 2, 3'000'000'000)};
+    list.rows[0].marked = true;
+    list.rows[1].marked = true;
+    list.rows[2].selected = true;
+    list.rows[3].selected = true;
+    list.rows[3].marked = true;
+
+    const ListStats stale{7, 7, 7, 7};
+    ListStats stats = stale;
+    CountList(list, true, false, stats);
+    EXPECT_EQ(stats.MarkCount, 3);
+    EXPECT_EQ(stats.MarkBytes, 3'000'001'536.0);
+    EXPECT_EQ(stats.SelCount, 7);
+    EXPECT_EQ(stats.SelBytes, 7);
+
+    stats = stale;
+    CountList(list, false, true, stats);
+    EXPECT_EQ(stats.SelCount, 2);
+    EXPECT_EQ(stats.SelBytes, 8'000'000'000); // beyond 32 bits
+    EXPECT_EQ(stats.MarkCount, 7);
+    EXPECT_EQ(stats.MarkBytes, 7.0);
+
+    // Nothing marked or selected any more: both recounts start from zero.
+    SetAllMarks(list, false);
+    for (ResultRow& r : list.rows)
+        r.selected = false;
+    CountList(list, true, true, stats);
+    EXPECT_EQ(stats.MarkCount, 0);
+    EXPECT_EQ(stats.MarkBytes, 0.0);
+    EXPECT_EQ(stats.SelCount, 0);
+    EXPECT_EQ(stats.SelBytes, 0);
+}
+
+TEST(StatusLine, MarkedSelectedAndTotal)
+{
+    ResultList list;
+    for (int i = 0; i < 40; ++i)
+        list.rows.push_back(row("f", i / 2, 100));
+    list.rows[0].size = PadNumber(1024);
+    list.rows[0].marked = true;
+    list.rows[1].size = PadNumber(512);
+    list.rows[1].marked = true;
+    list.rows[1].selected = true;
+    ListStats stats;
+    CountList(list, true, true, stats);
+    const QString point = QLocale::system().decimalPoint();
+    EXPECT_EQ(StatusLineText(stats, qint64(list.rows.size())),
+              QStringLiteral("2 files (1") + point +
+                  QStringLiteral("50 KB) marked, 1 files (512 Bytes) selected, out of 40 files."));
+
+    EXPECT_EQ(
+        StatusLineText(ListStats{}, 0),
+        QStringLiteral("0 files (0 Bytes) marked, 0 files (0 Bytes) selected, out of 0 files."));
+}
+
+TEST(Progress, TextFillsInTheCounter)
+{
+    struct Case {
+        const char* msg;
+        std::optional<qint64> counter;
+        const char* expected;
+    } cases[] = {
+        {"Comparing [value] files", 5, "Comparing 5 files"},
+        {"Comparing [value] files", std::nullopt, "Comparing  files"},
+        {"[value] of [value]", 12'345'678'901, "12345678901 of 12345678901"},
+        {"Left as it is: [Value] [value", 3, "Left as it is: [Value] [value"},
+        {"Searching /data/*.*", 0, "Searching /data/*.*"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ProgressText(QString::fromUtf8(c.msg), c.counter), QString::fromUtf8(c.expected))
+            << c.msg;
+}
+
+TEST(Progress, BarIsAWholePercentWithinRange)
+{
+    struct Case {
+        std::optional<qint64> counter;
+        qint64 items;
+        std::optional<int> expected;
+    } cases[] = {
+        {25, 250, 10},
+        {0, 250, 0},
+        {250, 250, 100},
+        {2, 3, 67},
+        {1, 8, 12}, // 12.5: halves go to the even neighbour
+        {3, 8, 38}, // 37.5
+        {5'000'000'000, 10'000'000'000, 50},
+        {300, 250, 100},
+        {-5, 250, 0},
+        {std::nullopt, 250, std::nullopt},
+        {5, 0, std::nullopt},
+        {5, -1, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ProgressBarValue(c.counter, c.items), c.expected)
+            << c.counter.value_or(-1) << " of " << c.items;
+}
+
+} // namespace
+} // namespace dedupix

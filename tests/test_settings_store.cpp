@@ -1,0 +1,128 @@
+// The per-user settings, always in a file in a temporary folder: histories and the tip option.
+#include "settings_store.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace dedupix {
+namespace {
+
+class SettingsFile : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+    QString file() const { return m_dir.filePath(QStringLiteral("settings.ini")); }
+    // The file as any other program would read or write it.
+    std::unique_ptr<QSettings> raw() const
+    {
+        return std::make_unique<QSettings>(file(), QSettings::IniFormat);
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QStringList list(std::initializer_list<const char*> texts)
+{
+    QStringList out;
+    for (const char* t : texts)
+        out.append(QString::fromUtf8(t));
+    return out;
+}
+
+TEST_F(SettingsFile, ReadsKeysZeroToNineInOrderSkippingEmptyValues)
+{
+    {
+        auto settings = raw();
+        settings->setValue(QStringLiteral("PathHistory/2"), QStringLiteral("/srv"));
+        settings->setValue(QStringLiteral("PathHistory/0"), QStringLiteral("/home/u"));
+        settings->setValue(QStringLiteral("PathHistory/1"), QString());
+        settings->setValue(QStringLiteral("PathHistory/9"), QStringLiteral("/home/u"));
+        settings->setValue(QStringLiteral("PathHistory/10"), QStringLiteral("/beyond"));
+        settings->setValue(QStringLiteral("ExtHistory/0"), QStringLiteral("*.txt"));
+    }
+    const SettingsStore store(file());
+    // As stored: a repeated entry is not merged.
+    EXPECT_EQ(store.readHistory(kPathHistory), list({"/home/u", "/srv", "/home/u"}));
+    EXPECT_EQ(store.readHistory(kExtHistory), list({"*.txt"}));
+    EXPECT_EQ(store.readHistory(kPatternHistory), QStringList());
+}
+
+TEST_F(SettingsFile, WrittenHistoriesReadBackThroughANewStore)
+{
+    {
+        SettingsStore store(file());
+        store.writeHistory(kPathHistory, list({"/b", "/a", "/c"}));
+        store.writeHistory(kExtHistory, list({"*.mp3;*.ogg"}));
+        store.writeHistory(kPatternHistory, list({"Copy of *", "caf\u00e9 *"}));
+        store.sync();
+    }
+    {
+        SettingsStore store(file());
+        EXPECT_EQ(store.readHistory(kPathHistory), list({"/b", "/a", "/c"}));
+        EXPECT_EQ(store.readHistory(kExtHistory), list({"*.mp3;*.ogg"}));
+        EXPECT_EQ(store.readHistory(kPatternHistory), list({"Copy of *", "caf\u00e9 *"}));
+        // A shorter history overwrites only its own keys.
+        store.writeHistory(kPathHistory, list({"/new"}));
+        store.sync();
+    }
+    EXPECT_EQ(SettingsStore(file()).readHistory(kPathHistory), list({"/new", "/a", "/c"}));
+    EXPECT_EQ(raw()->value(QStringLiteral("PathHistory/0")).toString(), QStringLiteral("/new"));
+}
+
+TEST_F(SettingsFile, ClearingRemovesTheHistoriesOnly)
+{
+    {
+        SettingsStore store(file());
+        store.clearHistories(); // nothing there yet
+        store.writeHistory(kPathHistory, list({"/a"}));
+        store.writeHistory(kExtHistory, list({"*.*"}));
+        store.writeHistory(kPatternHistory, list({"x*"}));
+        store.setShowTipsAtStartup(false);
+        store.clearHistories();
+        store.sync();
+    }
+    const SettingsStore store(file());
+    for (const QString& section : {kPathHistory, kExtHistory, kPatternHistory})
+        EXPECT_EQ(store.readHistory(section), QStringList()) << section.toStdString();
+    EXPECT_FALSE(store.showTipsAtStartup());
+    EXPECT_EQ(raw()->childGroups(), QStringList{QStringLiteral("Options")});
+}
+
+TEST_F(SettingsFile, TipsAtStartupDefaultOnAndStoredAsText)
+{
+    EXPECT_TRUE(SettingsStore(file()).showTipsAtStartup());
+    for (bool show : {false, true}) {
+        {
+            SettingsStore store(file());
+            store.setShowTipsAtStartup(show);
+            store.sync();
+        }
+        EXPECT_EQ(SettingsStore(file()).showTipsAtStartup(), show);
+        EXPECT_EQ(raw()->value(QStringLiteral("Options/Show Tips at Startup")).toString(),
+                  show ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+    // Any non-zero number turns the tips on.
+    struct Case {
+        const char* stored;
+        bool show;
+    } cases[] = {{"0", false}, {"1", true}, {"5", true}, {"-1", true}, {"00", false}};
+    for (const Case& c : cases) {
+        raw()->setValue(QStringLiteral("Options/Show Tips at Startup"),
+                        QString::fromUtf8(c.stored));
+        EXPECT_EQ(SettingsStore(file()).showTipsAtStartup(), c.show) << c.stored;
+    }
+}
+
+} // namespace
+} // namespace dedupix
