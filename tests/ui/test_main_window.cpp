@@ -1,0 +1,371 @@
+// The real window, offscreen: criteria, search with cancel, result lists, marks and sorting,
+// new search, closing, histories and menus.
+#include "criteria_panel.h"
+#include "file_reader.h"
+#include "fixture_tree.h"
+#include "options_dialog.h"
+#include "qt_printers.h"
+#include "result_tabs.h"
+#include "search_options_panel.h"
+#include "search_runner.h"
+#include "window_fixture.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using namespace dedupix;
+using namespace dedupix::test;
+
+namespace {
+
+// Duplicates in two groups, a same-name pair and an empty file.
+struct SampleTree {
+    FixtureTree tree;
+    SampleTree()
+    {
+        const QByteArray photo = patternBytes(3000, 1);
+        tree.write("photos/beach.jpg", photo);
+        tree.write("backup/beach copy.jpg", photo);
+        tree.write("backup/beach 2.jpg", photo);
+        const QByteArray song = patternBytes(5000, 2);
+        tree.write("music/song.mp3", song);
+        tree.write("backup/song.mp3", song);
+        tree.write("photos/notes.txt", "one");
+        tree.write("music/Notes.TXT", "two, longer");
+        tree.write("backup/empty", "");
+    }
+};
+
+QStringList tabCaptions(ui::MainWindow& w)
+{
+    QStringList captions;
+    for (int i = 0; i < 5; ++i)
+        captions << w.results()->tabText(i);
+    return captions;
+}
+
+} // namespace
+
+TEST(Criteria, AddBuildsRowsAndExplainsRefusals)
+{
+    WindowFixture f;
+    ui::CriteriaPanel* c = f.window().criteria();
+    f.addFolder("/srv/data");
+    f.addFolder("/srv/data/"); // the same row: nothing, silently
+    ASSERT_EQ(c->lstPath->topLevelItemCount(), 1);
+    EXPECT_EQ(c->lstPath->topLevelItem(0)->text(0), QStringLiteral("/srv/data/*.*"));
+    EXPECT_EQ(c->lstPath->topLevelItem(0)->text(1), QStringLiteral("Yes"));
+    EXPECT_TRUE(f.messages.isEmpty());
+
+    struct Case {
+        QString patterns, min, max, date;
+        QString text, caption;
+    } cases[] = {
+        {QString(),
+         {},
+         {},
+         {},
+         QStringLiteral("Please input file type."),
+         QStringLiteral("Dedupix")},
+        {QStringLiteral("*.jpg"),
+         QStringLiteral("200"),
+         QStringLiteral("100"),
+         {},
+         QStringLiteral("Max File Size(100) must be greater than Min File Size(200)."),
+         QStringLiteral("Wrong Size")},
+        {QStringLiteral("*.jpg"),
+         {},
+         {},
+         QStringLiteral("someday"),
+         QStringLiteral("Please input a valid date. e.g. 2 Jul 2003"),
+         QStringLiteral("Invalid date")},
+    };
+    for (const Case& k : cases) {
+        f.messages.clear();
+        c->txtMinSz->setText(k.min);
+        c->txtMaxSz->setText(k.max);
+        c->txtDate->setText(k.date);
+        f.addFolder("/srv/other", k.patterns);
+        ASSERT_EQ(f.messages.size(), 1) << k.text.toStdString();
+        EXPECT_EQ(f.messages[0].text, k.text);
+        EXPECT_EQ(f.messages[0].caption, k.caption);
+        EXPECT_EQ(c->lstPath->topLevelItemCount(), 1);
+    }
+
+    // A size box left with a text that is not a number.
+    f.messages.clear();
+    c->TabPath->setCurrentIndex(1);
+    c->txtMinSz->setText(QStringLiteral("ten"));
+    QFocusEvent leave(QEvent::FocusOut);
+    QApplication::sendEvent(c->txtMinSz, &leave);
+    ASSERT_TRUE(waitUntil([&] { return !f.messages.isEmpty(); }, 2000));
+    EXPECT_EQ(f.messages[0].text, QStringLiteral("Invalid file size."));
+
+    // The date kinds: "Specified" keeps the last computed date and shows the box.
+    c->txtMinSz->clear();
+    c->chooseDateKind(2);
+    const QString weekAgo = c->txtDate->text();
+    EXPECT_EQ(weekAgo, QDate::currentDate().addDays(-7).toString(Qt::ISODate));
+    c->chooseDateKind(5);
+    EXPECT_EQ(c->txtDate->text(), weekAgo);
+    EXPECT_FALSE(c->txtDate->isHidden());
+    c->chooseDateKind(0);
+    EXPECT_TRUE(c->txtDate->text().isEmpty());
+    EXPECT_TRUE(c->txtDate->isHidden());
+
+    c->lstPath->setCurrentItem(c->lstPath->topLevelItem(0));
+    c->Remove();
+    EXPECT_EQ(c->lstPath->topLevelItemCount(), 0);
+    c->Remove(); // nothing selected: nothing happens
+}
+
+TEST(Search, ChecksComeFirst)
+{
+    WindowFixture f;
+    f.window().Search();
+    ASSERT_EQ(f.messages.size(), 1);
+    EXPECT_EQ(f.messages[0].caption, QStringLiteral("Select Path"));
+    EXPECT_EQ(
+        f.messages[0].text,
+        QStringLiteral("Please select path before search. Remember to click [Add>] to add path."));
+
+    f.messages.clear();
+    f.addFolder("/srv");
+    f.window().searchOptions()->setSearchTypes({false, false, false, false});
+    f.window().Search();
+    ASSERT_EQ(f.messages.size(), 1);
+    EXPECT_EQ(f.messages[0].text, QStringLiteral("Please select at least one seach type."));
+    EXPECT_EQ(f.messages[0].caption, QStringLiteral("Select Search Type"));
+    EXPECT_FALSE(f.window().isSearching());
+}
+
+TEST(Search, FillsTheListsWithCaptionsColoursAndFrontTab)
+{
+    SampleTree sample;
+    WindowFixture f;
+    ui::MainWindow& w = f.window();
+    std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
+    for (int i = 0; i < 5; ++i)
+        testers.push_back(std::make_unique<QAbstractItemModelTester>(
+            w.results()->model(i), QAbstractItemModelTester::FailureReportingMode::Fatal));
+    f.addFolder(sample.tree.root());
+    ASSERT_TRUE(f.searchAndWait());
+    EXPECT_EQ(w.statusText(), QStringLiteral("Completed in 0 seconds, searching 8 files."));
+    EXPECT_EQ(tabCaptions(w),
+              (QStringList{QStringLiteral("Zero Size(1)"), QStringLiteral("Duplicates(5)"),
+                           QStringLiteral("Same Name(4)"), QStringLiteral("Portions(0)"),
+                           QStringLiteral("Report - read errors(0)")}));
+    // The current list (Zero Size) has a row, so it stays in front.
+    EXPECT_EQ(w.results()->current(), ZeroSizeList);
+    EXPECT_EQ(w.searchOptions()->cmdSrch->text(), QStringLiteral("&Search"));
+    EXPECT_TRUE(w.criteria()->isEnabled());
+
+    // Duplicates sorted by group and coloured group by group.
+    const auto& rows = w.lists()[DuplicatesList].rows;
+    ASSERT_EQ(rows.size(), 5u);
+    for (std::size_t r = 1; r < rows.size(); ++r)
+        EXPECT_LE(rows[r - 1].group.trimmed().toInt(), rows[r].group.trimmed().toInt());
+    EXPECT_EQ(rows[0].colour, 0);
+    EXPECT_EQ(rows[4].colour, 1);
+    EXPECT_EQ(w.results()->model(DuplicatesList)->headerCaption(2),
+              QStringLiteral("^ Duplicate #"));
+
+    // With an empty current list the last non-empty list of the first four comes to the front.
+    w.results()->setCurrentIndex(PortionsList);
+    w.criteria()->setRows({});
+    f.addFolder(sample.tree.path("music"));
+    f.addFolder(sample.tree.path("backup"));
+    w.searchOptions()->setSearchTypes({true, true, false, false});
+    ASSERT_TRUE(f.searchAndWait());
+    EXPECT_EQ(w.results()->current(), DuplicatesList);
+}
+
+TEST(Search, CancelAsksAndStopsOnYesOnly)
+{
+    SampleTree sample;
+    for (QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+        WindowFixture f;
+        f.answer = answer;
+        f.addFolder(sample.tree.root());
+        f.window().searchOptions()->setSearchTypes({false, true, false, false});
+        // Hold the search inside its first comparison until the test has answered.
+        std::atomic<bool> entered{false}, release{false};
+        FileReader::setFaultForTests([&](const QByteArray&, std::int64_t) {
+            if (!entered.exchange(true))
+                while (!release)
+                    QThread::msleep(2);
+            return false;
+        });
+        QSignalSpy finished(&f.window(), &ui::MainWindow::searchFinished);
+        f.window().Search();
+        ASSERT_TRUE(waitUntil([&] { return entered.load(); }));
+        EXPECT_TRUE(f.window().isSearching());
+        EXPECT_FALSE(f.window().criteria()->isEnabled());
+        EXPECT_FALSE(f.window().mnuFile->menuAction()->isEnabled());
+
+        // Closing is refused while searching.
+        f.window().close();
+        EXPECT_TRUE(f.window().isVisible());
+        ASSERT_FALSE(f.messages.isEmpty());
+        EXPECT_EQ(f.messages.back().text,
+                  QStringLiteral("Please cancel your search before quitting."));
+        EXPECT_EQ(f.messages.back().caption, QStringLiteral("Quit"));
+
+        f.window().Search(); // the button now reads "&Cancel"
+        EXPECT_EQ(f.messages.back().text, QStringLiteral("Are you sure to cancel searching?"));
+        EXPECT_EQ(f.messages.back().caption, QStringLiteral("Cancel Search"));
+        EXPECT_EQ(f.window().runner()->control().StopSrch.load(), answer == QMessageBox::Yes);
+        release = true;
+        ASSERT_TRUE(finished.count() > 0 || finished.wait(20000));
+        FileReader::setFaultForTests({});
+        // The run being compared when the stop came is still finished; on No, both runs are.
+        const std::size_t expected = answer == QMessageBox::Yes ? 3u : 5u;
+        EXPECT_EQ(f.window().lists()[DuplicatesList].rows.size(), expected);
+        EXPECT_EQ(f.window().statusText(),
+                  QStringLiteral("Completed in 0 seconds, searching 8 files."));
+    }
+}
+
+TEST(Results, HeaderClicksFlipTheListsDirection)
+{
+    SampleTree sample;
+    WindowFixture f;
+    f.addFolder(sample.tree.root());
+    ASSERT_TRUE(f.searchAndWait());
+    ui::ResultTabs* tabs = f.window().results();
+    QHeaderView* header = tabs->view(DuplicatesList)->horizontalHeader();
+    Q_EMIT header->sectionClicked(3); // "Size (Bytes)"
+    const auto& rows = f.window().lists()[DuplicatesList].rows;
+    EXPECT_EQ(rows.front().size.trimmed(), QByteArray("5000"));
+    EXPECT_EQ(tabs->model(DuplicatesList)->headerCaption(3), QStringLiteral("v Size (Bytes)"));
+    EXPECT_EQ(tabs->model(DuplicatesList)->headerCaption(2), QStringLiteral("Duplicate #"));
+    Q_EMIT header->sectionClicked(3);
+    EXPECT_EQ(rows.front().size.trimmed(), QByteArray("3000"));
+    EXPECT_EQ(tabs->model(DuplicatesList)->headerCaption(3), QStringLiteral("^ Size (Bytes)"));
+    Q_EMIT header->sectionClicked(0);
+    EXPECT_EQ(tabs->model(DuplicatesList)->headerCaption(0), QStringLiteral("v Name"));
+}
+
+TEST(Results, MarksAndTheStatusLine)
+{
+    SampleTree sample;
+    WindowFixture f;
+    ui::MainWindow& w = f.window();
+    f.addFolder(sample.tree.root());
+    ASSERT_TRUE(f.searchAndWait());
+    w.results()->setCurrentIndex(DuplicatesList);
+    w.updateMenuStates();
+    ASSERT_TRUE(w.mnuMarkAll->isEnabled());
+    w.mnuMarkAll->trigger();
+    ASSERT_TRUE(waitUntil([&] { return w.statusText().contains(QStringLiteral("marked")); }, 3000));
+    EXPECT_EQ(
+        w.statusText(),
+        QStringLiteral("5 files (18.55 KB) marked, 0 files (0 Bytes) selected, out of 5 files."));
+
+    w.mnuClearMarks->trigger();
+    for (const ResultRow& row : w.lists()[DuplicatesList].rows)
+        EXPECT_FALSE(row.marked);
+    QTableView* view = w.results()->view(DuplicatesList);
+    view->selectRow(0);
+    w.mnuMarkSelected->trigger();
+    EXPECT_TRUE(w.lists()[DuplicatesList].rows[0].marked);
+    EXPECT_FALSE(w.lists()[DuplicatesList].rows[1].marked);
+    w.UpdateStatusLine();
+    EXPECT_TRUE(w.statusText().startsWith(QStringLiteral("1 files (")));
+    EXPECT_TRUE(w.statusText().contains(QStringLiteral("1 files (")));
+
+    // A mark set with the check box goes into the row.
+    auto* model = w.results()->model(DuplicatesList);
+    model->setData(model->index(2, 0), Qt::Checked, Qt::CheckStateRole);
+    EXPECT_TRUE(w.lists()[DuplicatesList].rows[2].marked);
+}
+
+TEST(Menus, ResultFilesItemsNeedRowsInTheVisibleList)
+{
+    SampleTree sample;
+    WindowFixture f;
+    ui::MainWindow& w = f.window();
+    w.updateMenuStates();
+    EXPECT_FALSE(w.mnuMarkAll->isEnabled());
+    EXPECT_TRUE(w.mnuSrch->isEnabled());
+    EXPECT_TRUE(w.mnuNewSrch->isEnabled());
+    f.addFolder(sample.tree.root());
+    w.searchOptions()->setSearchTypes({false, true, false, false});
+    ASSERT_TRUE(f.searchAndWait());
+    w.results()->setCurrentIndex(ZeroSizeList);
+    EXPECT_FALSE(w.mnuMarkAll->isEnabled());
+    EXPECT_FALSE(w.mnuClearMarks->isEnabled());
+    w.results()->setCurrentIndex(DuplicatesList);
+    EXPECT_TRUE(w.mnuMarkAll->isEnabled());
+    EXPECT_TRUE(w.mnuMarkSelected->isEnabled());
+    EXPECT_TRUE(w.mnuClearMarks->isEnabled());
+}
+
+TEST(NewSearch, ResetsCriteriaAndListsButKeepsOptions)
+{
+    SampleTree sample;
+    WindowFixture f;
+    ui::MainWindow& w = f.window();
+    f.addFolder(sample.tree.root());
+    w.searchOptions()->setSearchTypes({true, true, true, true});
+    w.searchOptions()->chkHidden->setChecked(true);
+    w.criteria()->txtMinSz->setText(QStringLiteral("5"));
+    ASSERT_TRUE(f.searchAndWait());
+    w.Init();
+    EXPECT_EQ(w.criteria()->lstPath->topLevelItemCount(), 0);
+    EXPECT_EQ(w.searchOptions()->searchTypes(), (std::array<bool, 4>{true, true, true, false}));
+    EXPECT_TRUE(w.searchOptions()->chkHidden->isChecked());
+    EXPECT_TRUE(w.criteria()->txtMinSz->text().isEmpty());
+    EXPECT_EQ(w.criteria()->txtPath->currentText(), QFile::decodeName(sample.tree.root()));
+    for (const ResultList& list : w.lists())
+        EXPECT_TRUE(list.rows.empty());
+    EXPECT_EQ(w.results()->tabText(DuplicatesList), QStringLiteral("Duplicates(0)"));
+    EXPECT_EQ(w.statusText(), QStringLiteral("Dedupix is ready."));
+}
+
+TEST(Settings, HistoriesSurviveARestart)
+{
+    WindowFixture f;
+    f.addFolder("/srv/one", QStringLiteral("*.jpg"));
+    f.addFolder("/srv/two", QStringLiteral("*.png"));
+    f.restart();
+    ui::CriteriaPanel* c = f.window().criteria();
+    EXPECT_EQ(c->pathHistory(),
+              (QStringList{QStringLiteral("/srv/two"), QStringLiteral("/srv/one")}));
+    EXPECT_EQ(c->extHistory(), (QStringList{QStringLiteral("*.png"), QStringLiteral("*.jpg")}));
+    EXPECT_EQ(c->txtPath->currentText(), QStringLiteral("/srv/two"));
+
+    // Clear History empties the boxes at once and the store for the next start.
+    {
+        ui::OptionsDialog dialog(f.settings());
+        QObject::connect(&dialog, &ui::OptionsDialog::historyCleared, c,
+                         &ui::CriteriaPanel::clearHistories);
+        EXPECT_TRUE(dialog.chkLoadTipsAtStartup->isChecked());
+        dialog.cmdClrHist->click();
+        EXPECT_TRUE(c->pathHistory().isEmpty());
+        EXPECT_TRUE(c->txtExt->currentText().isEmpty());
+        dialog.chkLoadTipsAtStartup->setChecked(false);
+        dialog.OKButton->click();
+        EXPECT_FALSE(f.settings().showTipsAtStartup());
+    }
+    f.restart();
+    EXPECT_TRUE(f.window().criteria()->pathHistory().isEmpty());
+    EXPECT_EQ(f.window().criteria()->txtExt->currentText(), QStringLiteral("*.*"));
+}

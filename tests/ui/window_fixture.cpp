@@ -1,0 +1,73 @@
+#include "window_fixture.h"
+
+#include "criteria_panel.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QThread>
+
+namespace dedupix::test {
+
+WindowFixture::WindowFixture()
+{
+    ui::MessageBoxes::setAnswererForTests([this](const UiMessage& m) {
+        messages << m;
+        return m.icon == UiMessage::Icon::Question ? answer : QMessageBox::Ok;
+    });
+    m_settings = std::make_unique<SettingsStore>(settingsFile());
+    m_window = std::make_unique<ui::MainWindow>(*m_settings);
+    m_window->show();
+}
+
+WindowFixture::~WindowFixture()
+{
+    m_window.reset();
+    ui::MessageBoxes::setAnswererForTests({});
+}
+
+QString WindowFixture::settingsFile() const
+{
+    return m_dir.filePath(QStringLiteral("settings.ini"));
+}
+
+void WindowFixture::restart()
+{
+    m_window->close();
+    m_window.reset();
+    m_settings = std::make_unique<SettingsStore>(settingsFile());
+    m_window = std::make_unique<ui::MainWindow>(*m_settings);
+    m_window->show();
+}
+
+void WindowFixture::addFolder(const QByteArray& folder, const QString& patterns)
+{
+    ui::CriteriaPanel* c = m_window->criteria();
+    c->txtPath->setEditText(QFile::decodeName(folder));
+    c->txtExt->setEditText(patterns);
+    c->Add();
+}
+
+bool WindowFixture::searchAndWait(int timeoutMs)
+{
+    QSignalSpy finished(m_window.get(), &ui::MainWindow::searchFinished);
+    m_window->Search();
+    return finished.count() > 0 || finished.wait(timeoutMs);
+}
+
+bool waitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+} // namespace dedupix::test

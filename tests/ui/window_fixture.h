@@ -1,0 +1,43 @@
+#pragma once
+// A main window on a temporary settings file, with every message box answered by the test.
+#include "main_window.h"
+#include "message_boxes.h"
+#include "settings_store.h"
+
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+namespace dedupix::test {
+
+class WindowFixture {
+public:
+    WindowFixture();
+    ~WindowFixture();
+
+    ui::MainWindow& window() { return *m_window; }
+    SettingsStore& settings() { return *m_settings; }
+    QString settingsFile() const;
+    // A new window on the same settings, as after a restart.
+    void restart();
+
+    // Messages shown so far; questions get `answer`.
+    QList<UiMessage> messages;
+    QMessageBox::StandardButton answer = QMessageBox::Yes;
+
+    // Adds a path row for `folder` through the criteria boxes.
+    void addFolder(const QByteArray& folder, const QString& patterns = QStringLiteral("*.*"));
+    // Runs a search and waits for its end.
+    bool searchAndWait(int timeoutMs = 20000);
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<SettingsStore> m_settings;
+    std::unique_ptr<ui::MainWindow> m_window;
+};
+
+// Runs the event loop until `done` or the time is up.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000);
+
+} // namespace dedupix::test

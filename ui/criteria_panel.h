@@ -1,0 +1,69 @@
+#pragma once
+// The frame "1. Select Paths": the criteria pages (path, file size, date), Add and Remove, and
+// the path list.
+#include "path_row.h"
+
+#include <QGroupBox>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QTreeWidget;
+
+namespace dedupix::ui {
+
+class CriteriaPanel : public QGroupBox {
+    Q_OBJECT
+public:
+    explicit CriteriaPanel(QWidget* parent = nullptr);
+
+    QList<PathRow> rows() const;
+    void setRows(const QList<PathRow>& rows);
+    void clearRows();
+
+    // Resets what a new search resets: sizes empty, date "Any".
+    void resetForNewSearch();
+    // Widths follow the window; twips.
+    void arrange(int frameWidth);
+
+    QStringList pathHistory() const;
+    QStringList extHistory() const;
+    void setHistories(const QStringList& paths, const QStringList& exts);
+    void clearHistories();
+
+    // The controls, named as in the design, for the window and for tests.
+    QTabWidget* TabPath = nullptr;
+    QComboBox* txtPath = nullptr;
+    QPushButton* cmdBrowseFolder = nullptr;
+    QComboBox* txtExt = nullptr;
+    QCheckBox* chkSubDir = nullptr;
+    QLineEdit* txtMinSz = nullptr;
+    QLineEdit* txtMaxSz = nullptr;
+    QComboBox* cmbDate = nullptr;
+    QLineEdit* txtDate = nullptr;
+    QPushButton* cmdAdd = nullptr;
+    QPushButton* cmdRemove = nullptr;
+    QTreeWidget* lstPath = nullptr;
+
+    void Add();
+    void Remove();
+    void Browse();
+    void chooseDateKind(int kind);
+
+Q_SIGNALS:
+    // Enter in a criteria box presses the window's default button, Search.
+    void searchRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* makePathPage();
+    QWidget* makeSizePage();
+    QWidget* makeDatePage();
+    void appendRow(const PathRow& row);
+};
+
+} // namespace dedupix::ui

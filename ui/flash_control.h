@@ -1,0 +1,10 @@
+#pragma once
+// Draws attention to a control: two cycles of half a second in the attention state and half a
+// second back to normal. A button shows an empty caption, any other control the desktop colour.
+#include <QWidget>
+
+namespace dedupix::ui {
+
+void FlashCtl(QWidget* control);
+
+} // namespace dedupix::ui

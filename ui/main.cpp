@@ -1,0 +1,59 @@
+// dedupix: the window.
+//   dedupix                                     start the program
+//   dedupix --search FOLDER [--screenshot PNG]  search FOLDER at once; with --screenshot, save a
+//                                               picture of the window when done and quit
+#include "criteria_panel.h"
+#include "main_window.h"
+#include "settings_store.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCommandLineParser>
+#include <QPixmap>
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Dedupix"));
+    QApplication::setOrganizationName(QStringLiteral("Dedupix"));
+    QApplication::setApplicationVersion(QStringLiteral("2.1.0"));
+
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption search(QStringLiteral("search"),
+                                    QStringLiteral("Search FOLDER at once."),
+                                    QStringLiteral("FOLDER"));
+    const QCommandLineOption screenshot(QStringLiteral("screenshot"),
+                                        QStringLiteral("Save a picture of the window after the "
+                                                       "search and quit."),
+                                        QStringLiteral("PNG"));
+    parser.addOption(search);
+    parser.addOption(screenshot);
+    parser.process(app);
+
+    dedupix::SettingsStore settings;
+    dedupix::ui::MainWindow window(settings);
+    window.show();
+    if (parser.isSet(search)) {
+        QString folder = parser.value(search);
+        window.criteria()->txtPath->setEditText(folder);
+        window.criteria()->Add();
+        const QString picture = parser.value(screenshot);
+        if (!picture.isEmpty()) {
+            QObject::connect(&window, &dedupix::ui::MainWindow::searchFinished, &window, [&] {
+                // Let the window settle into its new size before the picture is taken.
+                QTimer::singleShot(500, &window, [&] {
+                    if (!window.grab().save(picture))
+                        std::fprintf(stderr, "dedupix: cannot write %s\n", qPrintable(picture));
+                    window.close();
+                });
+            });
+        }
+        QTimer::singleShot(0, &window, [&window] { window.Search(); });
+    }
+    return app.exec();
+}

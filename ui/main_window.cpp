@@ -1,0 +1,440 @@
+#include "main_window.h"
+
+#include "criteria_panel.h"
+#include "flash_control.h"
+#include "message_boxes.h"
+#include "options_dialog.h"
+#include "result_tabs.h"
+#include "search_options_panel.h"
+#include "search_runner.h"
+#include "settings_store.h"
+#include "task_column.h"
+#include "twips.h"
+#include "window_layout.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace dedupix::ui {
+
+namespace {
+const QString kSearchCaption = QStringLiteral("&Search");
+const QString kCancelCaption = QStringLiteral("&Cancel");
+const QString kReady = QStringLiteral("Dedupix is ready.");
+} // namespace
+
+MainWindow::MainWindow(SettingsStore& settings, QWidget* parent)
+    : QMainWindow(parent), m_settings(settings)
+{
+    setWindowTitle(QStringLiteral("Dedupix - Find and Remove Duplicate Files"));
+    // The window was designed for an 8-point sans-serif font; larger ones do not fit its twips.
+    QFont designFont = font();
+    designFont.setPointSize(8);
+    setFont(designFont);
+    m_client = new QWidget(this);
+    setCentralWidget(m_client);
+
+    m_criteria = new CriteriaPanel(m_client);
+    m_criteria->setGeometry(twipsRect(120, 0, 6615, 3135));
+    m_options = new SearchOptionsPanel(m_client);
+    m_options->setGeometry(twipsRect(6960, 0, 2775, 3255));
+    m_results = new ResultTabs(m_lists, m_client);
+    m_results->setGeometry(twipsRect(120, 3360, 6015, 975));
+    m_task = new TaskColumn(m_client);
+    m_task->setGeometry(twipsRect(6960, 3360, 1695, 3495));
+
+    m_runner = new SearchRunner(this, this);
+    tmrProgress = new QTimer(this);
+    tmrProgress->setInterval(1000);
+    tmrUpdate = new QTimer(this);
+    tmrUpdate->setInterval(300);
+    tmrUpdate->setSingleShot(true);
+
+    buildMenus();
+    buildStatusBar();
+
+    connect(m_options->cmdSrch, &QPushButton::clicked, this, &MainWindow::Search);
+    connect(m_options->cmdNewSrch, &QPushButton::clicked, this, &MainWindow::Init);
+    connect(m_criteria, &CriteriaPanel::searchRequested, this, &MainWindow::Search);
+    connect(m_runner, &SearchRunner::statusText, this, &MainWindow::setStatus);
+    connect(m_runner, &SearchRunner::pathRowStarted, this, [this](int row) {
+        if (QTreeWidgetItem* item = m_criteria->lstPath->topLevelItem(row))
+            m_criteria->lstPath->setCurrentItem(item);
+    });
+    connect(m_runner, &SearchRunner::finished, this, &MainWindow::onSearchFinished);
+    connect(tmrProgress, &QTimer::timeout, this, &MainWindow::onProgressTick);
+    connect(tmrUpdate, &QTimer::timeout, this, &MainWindow::UpdateStatusLine);
+    connect(m_results, &ResultTabs::marksOrSelectionChanged, this, &MainWindow::startStatusRefresh);
+    connect(m_results, &QTabWidget::currentChanged, this, [this] {
+        applyLayout();
+        updateMenuStates();
+    });
+    connect(m_task->cmdTask, &QPushButton::clicked, this, [this] {
+        updateMenuStates();
+        mnuFile->popup(QCursor::pos());
+    });
+    for (int i = 0; i < kResultListCount; ++i) {
+        QTableView* view = m_results->view(i);
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& at) {
+            updateMenuStates();
+            mnuFile->popup(view->viewport()->mapToGlobal(at));
+        });
+    }
+
+    resize(twipsToPixels(LayoutConstants::designWidth),
+           twipsToPixels(LayoutConstants::designHeight));
+    Init();
+    LoadHistory();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildMenus()
+{
+    MnuMain = menuBar()->addMenu(QStringLiteral("&Menu"));
+    mnuOptions = MnuMain->addAction(QStringLiteral("&Options"), this, &MainWindow::showOptions);
+    MnuMain->addSeparator();
+    MnuQuit = MnuMain->addAction(QStringLiteral("&Quit"), this, &QWidget::close);
+
+    mnuSrchSession = menuBar()->addMenu(QStringLiteral("Search Sess&ion"));
+    mnuSrch = mnuSrchSession->addAction(QStringLiteral("&Search!"), this, &MainWindow::Search);
+    mnuSrch->setShortcut(Qt::Key_F5);
+    mnuNewSrch = mnuSrchSession->addAction(QStringLiteral("&New Search"), this, &MainWindow::Init);
+
+    mnuFile = menuBar()->addMenu(QStringLiteral("Result &Files"));
+    mnuMarkAll = mnuFile->addAction(QStringLiteral("Mark &all"), this, [this] {
+        SetAllMarks(m_lists[std::size_t(m_results->current())], true);
+        m_results->model(m_results->current())->marksChanged();
+        startStatusRefresh();
+    });
+    mnuMarkAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    mnuMarkSelected = mnuFile->addAction(QStringLiteral("Mark Selec&ted files"), this, [this] {
+        const int current = m_results->current();
+        m_results->syncSelection(current);
+        MarkSelected(m_lists[std::size_t(current)]);
+        m_results->model(current)->marksChanged();
+        startStatusRefresh();
+    });
+    mnuMarkSelected->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    mnuClearMarks = mnuFile->addAction(QStringLiteral("&Clear all marks"), this, [this] {
+        // As before: clearing does not refresh the status line by itself.
+        SetAllMarks(m_lists[std::size_t(m_results->current())], false);
+        m_results->model(m_results->current())->marksChanged();
+    });
+    mnuClearMarks->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+
+    for (QMenu* menu : {mnuSrchSession, mnuFile})
+        connect(menu, &QMenu::aboutToShow, this, &MainWindow::updateMenuStates);
+}
+
+void MainWindow::buildStatusBar()
+{
+    pbMain = new QProgressBar;
+    pbMain->setRange(0, 100);
+    pbMain->setValue(0);
+    pbMain->setTextVisible(false);
+    // Panel 1 holds the progress bar, 40 twips in from its edges; panel 2 the message text.
+    auto* panel = new QWidget;
+    panel->setFixedWidth(twipsToPixels(3000));
+    pbMain->setParent(panel);
+    pbMain->setGeometry(twipsToPixels(40), twipsToPixels(40), twipsToPixels(3000 - 80),
+                        twipsToPixels(255 - 40));
+    panel->setMinimumHeight(twipsToPixels(255));
+    msgBar = new QLabel;
+    statusBar()->addWidget(panel);
+    statusBar()->addWidget(msgBar, 1);
+    statusBar()->setSizeGripEnabled(true);
+}
+
+QString MainWindow::statusText() const
+{
+    return msgBar->text();
+}
+
+void MainWindow::setStatus(const QString& text)
+{
+    msgBar->setText(text);
+}
+
+bool MainWindow::isSearching() const
+{
+    return m_options->cmdSrch->text() == kCancelCaption;
+}
+
+void MainWindow::updateMenuStates()
+{
+    const bool idle = !isSearching();
+    const bool sessionUsable = !m_searchMenusLocked;
+    mnuSrchSession->menuAction()->setEnabled(sessionUsable);
+    mnuFile->menuAction()->setEnabled(sessionUsable);
+    for (QAction* a : {mnuSrch, mnuNewSrch})
+        a->setEnabled(sessionUsable);
+    const bool rows = !m_lists[std::size_t(m_results->current())].rows.empty();
+    for (QAction* a : {mnuMarkAll, mnuMarkSelected, mnuClearMarks})
+        a->setEnabled(sessionUsable && idle && rows);
+}
+
+void MainWindow::Search()
+{
+    if (m_criteria->rows().isEmpty()) {
+        MessageBoxes::show(this, UiMessage{UiMessage::Icon::Warning,
+                                           QStringLiteral("Please select path before search. "
+                                                          "Remember to click [Add>] to add path."),
+                                           QStringLiteral("Select Path")});
+        FlashCtl(m_criteria->cmdAdd);
+        m_criteria->txtPath->setFocus();
+        return;
+    }
+    if (!m_options->AtLeast1Chk()) {
+        MessageBoxes::show(this, UiMessage{UiMessage::Icon::Warning,
+                                           QStringLiteral("Please select at least one seach type."),
+                                           QStringLiteral("Select Search Type")});
+        FlashCtl(m_options->lstSrchType);
+        return;
+    }
+    if (isSearching()) {
+        ConfirmCancel();
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    SearchCriteria criteria;
+    criteria.rows = m_criteria->rows();
+    criteria.types = m_options->searchTypes();
+    criteria.options = m_options->options();
+    m_runner->control().StopSrch = false;
+    setStatus(QStringLiteral("Start ..."));
+    LockSearchUI();
+    tmrProgress->start();
+    m_runner->start(criteria);
+}
+
+void MainWindow::ConfirmCancel()
+{
+    SearchControl& control = m_runner->control();
+    control.pause(); // the search waits while the question is open
+    const bool yes =
+        MessageBoxes::askYesNo(this, UiMessage{UiMessage::Icon::Question,
+                                               QStringLiteral("Are you sure to cancel searching?"),
+                                               QStringLiteral("Cancel Search")});
+    if (yes) {
+        setStatus(QStringLiteral("Stopping ..."));
+        control.StopSrch = true;
+        tmrProgress->stop();
+        control.clearCounter();
+    }
+    control.resume();
+}
+
+void MainWindow::setCriteriaEnabled(bool enabled)
+{
+    const QList<QWidget*> controls{static_cast<QWidget*>(m_criteria),
+                                   m_options->cmdNewSrch,
+                                   m_options->lstSrchType,
+                                   m_options->chkTolerant,
+                                   m_options->chkHidden,
+                                   m_options->chkProtectWinDir,
+                                   m_options->chkVer};
+    for (QWidget* w : controls)
+        w->setEnabled(enabled);
+}
+
+void MainWindow::LockSearchUI()
+{
+    for (int i = 0; i < kResultListCount; ++i) {
+        m_lists[std::size_t(i)].clear();
+        m_results->model(i)->rowsReplaced();
+    }
+    m_results->UpdateCount();
+    m_options->cmdSrch->setText(kCancelCaption);
+    setCriteriaEnabled(false);
+    m_searchMenusLocked = true;
+    updateMenuStates();
+}
+
+void MainWindow::UnlockSearchUI()
+{
+    m_options->cmdSrch->setText(kSearchCaption);
+    setCriteriaEnabled(true);
+    m_searchMenusLocked = false;
+    updateMenuStates();
+}
+
+void MainWindow::onSearchFinished()
+{
+    m_lists = m_runner->takeLists();
+    pbMain->setValue(0);
+    tmrProgress->stop();
+    setStatus(m_runner->outcome().completionText);
+    UnlockSearchUI();
+    ShowResults();
+    QApplication::restoreOverrideCursor();
+    Q_EMIT searchFinished();
+}
+
+void MainWindow::onProgressTick()
+{
+    const SearchControl& control = m_runner->control();
+    if (control.tmrProgressEnabled) {
+        setStatus(ProgressText(control.progressMsg(), control.counter()));
+        const auto value = ProgressBarValue(control.counter(), control.pbItemsCnt);
+        pbMain->setValue(value ? *value : control.pbMain.load());
+    }
+    if (control.StopSrch)
+        tmrProgress->stop();
+}
+
+void MainWindow::ShowResults()
+{
+    fitWindowForResults();
+    m_results->SortResultList(DuplicatesList, 3, 0);
+    m_results->SortResultList(SameNameList, 1, 0);
+    m_results->SortResultList(ZeroSizeList, 1, 0);
+    m_results->SortResultList(PortionsList, 3, 0);
+    m_results->model(ReadErrorsList)->rowsReplaced();
+    for (int list : {DuplicatesList, SameNameList, PortionsList})
+        ColorGroups(m_lists[std::size_t(list)], list);
+    m_results->refreshAll();
+    m_results->UpdateCount();
+    m_results->setCurrentIndex(FrontListAfterShowing(m_results->current(), m_lists));
+    m_searchMenusLocked = false;
+    updateMenuStates();
+}
+
+void MainWindow::fitWindowForResults()
+{
+    if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
+        return;
+    const int frameExtra = frameGeometry().height() - height();
+    resize(width(), twipsToPixels(LayoutConstants::resultsHeight) - frameExtra);
+    const QScreen* screen = this->screen();
+    if (!screen)
+        return;
+    const QRect work = screen->availableGeometry();
+    QRect frame = frameGeometry();
+    if (frame.top() + frame.height() > work.bottom())
+        move(x(), twipsToPixels(300));
+    frame = frameGeometry();
+    if (frame.left() + frame.width() > work.right())
+        move(twipsToPixels(300), y());
+}
+
+void MainWindow::Init()
+{
+    for (int i = 0; i < kResultListCount; ++i) {
+        m_lists[std::size_t(i)].clear();
+        m_results->model(i)->rowsReplaced();
+    }
+    m_criteria->clearRows();
+    if (!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        const int H = pixelsToTwips(frameGeometry().height());
+        const int C = pixelsToTwips(height() - menuBar()->sizeHint().height());
+        const int S = pixelsToTwips(statusBar()->sizeHint().height());
+        const int frameExtra = frameGeometry().height() - height();
+        resize(width(), twipsToPixels(CompactWindowHeight(H, C, S)) - frameExtra);
+    }
+    m_options->setSearchTypes({true, true, true, false});
+    m_criteria->resetForNewSearch();
+    m_results->UpdateCount();
+    mResultListFile.clear();
+    setStatus(kReady);
+    updateMenuStates();
+}
+
+void MainWindow::UpdateStatusLine()
+{
+    const int current = m_results->current();
+    m_results->syncSelection(current);
+    ListStats& stats = mListStats[std::size_t(current)];
+    CountList(m_lists[std::size_t(current)], true, true, stats);
+    setStatus(StatusLineText(stats, qint64(m_lists[std::size_t(current)].rows.size())));
+}
+
+void MainWindow::startStatusRefresh()
+{
+    if (!tmrUpdate->isActive())
+        tmrUpdate->start();
+}
+
+void MainWindow::showOptions()
+{
+    OptionsDialog dialog(m_settings, this);
+    connect(&dialog, &OptionsDialog::historyCleared, m_criteria, &CriteriaPanel::clearHistories);
+    dialog.exec();
+}
+
+void MainWindow::LoadHistory()
+{
+    m_criteria->setHistories(m_settings.readHistory(kPathHistory),
+                             m_settings.readHistory(kExtHistory));
+}
+
+void MainWindow::SaveSettings()
+{
+    m_settings.writeHistory(kPathHistory, m_criteria->pathHistory());
+    m_settings.writeHistory(kExtHistory, m_criteria->extHistory());
+    m_settings.sync();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (isSearching()) {
+        MessageBoxes::show(this,
+                           UiMessage{UiMessage::Icon::Information,
+                                     QStringLiteral("Please cancel your search before quitting."),
+                                     QStringLiteral("Quit")});
+        event->ignore();
+        return;
+    }
+    SaveSettings();
+    event->accept();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    applyLayout();
+}
+
+void MainWindow::applyLayout()
+{
+    const int frameW = frameGeometry().width() - width();
+    const int frameH = frameGeometry().height() - height();
+    LayoutInput in;
+    in.windowWidth = pixelsToTwips(frameGeometry().width());
+    in.windowHeight = pixelsToTwips(frameGeometry().height());
+    in.clientHeight = pixelsToTwips(height() - menuBar()->height());
+    in.statusBarHeight = pixelsToTwips(statusBar()->height());
+    in.minimized = isMinimized();
+    const LayoutResult r = ArrangeWindow(in);
+    if (r.windowWidth || r.windowHeight) {
+        const int w = r.windowWidth ? twipsToPixels(*r.windowWidth) - frameW : width();
+        const int h = r.windowHeight ? twipsToPixels(*r.windowHeight) - frameH : height();
+        if (w != width() || h != height()) {
+            resize(w, h); // raises the resize again; the rules then run on the new size
+            return;
+        }
+    }
+    const int tabHeight = r.tabMainHeight ? twipsToPixels(*r.tabMainHeight) : m_results->height();
+    m_results->resize(twipsToPixels(r.tabMainWidth), tabHeight);
+    if (r.fraSrchLeft)
+        m_options->move(twipsToPixels(*r.fraSrchLeft), m_options->y());
+    if (r.frmFileOpLeft)
+        m_task->move(twipsToPixels(*r.frmFileOpLeft), m_task->y());
+    if (r.frmSelPathWidth)
+        m_criteria->arrange(*r.frmSelPathWidth);
+}
+
+} // namespace dedupix::ui

@@ -1,0 +1,107 @@
+#pragma once
+// frmMain: the criteria, the search options, the result tabs and the task column, with the
+// menus, the status line and the two timers. The logic lives in core/; this class forwards.
+#include "result_presentation.h"
+#include "result_row.h"
+
+#include <QMainWindow>
+
+#include <array>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QTimer;
+
+namespace dedupix {
+class SettingsStore;
+}
+
+namespace dedupix::ui {
+
+class CriteriaPanel;
+class ResultTabs;
+class SearchOptionsPanel;
+class SearchRunner;
+class TaskColumn;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(SettingsStore& settings, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    CriteriaPanel* criteria() const { return m_criteria; }
+    SearchOptionsPanel* searchOptions() const { return m_options; }
+    ResultTabs* results() const { return m_results; }
+    TaskColumn* taskColumn() const { return m_task; }
+    ResultLists& lists() { return m_lists; }
+    QString statusText() const;
+    QProgressBar* progressBar() const { return pbMain; }
+    bool isSearching() const;
+    SearchRunner* runner() const { return m_runner; }
+
+    // Commands, as the buttons and menus run them.
+    void Search();
+    void Init();
+    void ShowResults();
+    void UpdateStatusLine();
+    void showOptions();
+
+    // Menus, named as in the design.
+    QMenu* MnuMain = nullptr;
+    QMenu* mnuSrchSession = nullptr;
+    QMenu* mnuFile = nullptr;
+    QAction* mnuOptions = nullptr;
+    QAction* MnuQuit = nullptr;
+    QAction* mnuSrch = nullptr;
+    QAction* mnuNewSrch = nullptr;
+    QAction* mnuMarkAll = nullptr;
+    QAction* mnuMarkSelected = nullptr;
+    QAction* mnuClearMarks = nullptr;
+    // Applies the enabling rules to every menu item.
+    void updateMenuStates();
+
+Q_SIGNALS:
+    void searchFinished();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildStatusBar();
+    void ConfirmCancel();
+    void LockSearchUI();
+    void setCriteriaEnabled(bool enabled);
+    void UnlockSearchUI();
+    void onSearchFinished();
+    void onProgressTick();
+    void startStatusRefresh();
+    void applyLayout();
+    void fitWindowForResults();
+    void LoadHistory();
+    void SaveSettings();
+    void setStatus(const QString& text);
+
+    SettingsStore& m_settings;
+    ResultLists m_lists;
+    std::array<ListStats, kResultListCount> mListStats{};
+    QString mResultListFile;
+    bool m_searchMenusLocked = false;
+
+    CriteriaPanel* m_criteria = nullptr;
+    SearchOptionsPanel* m_options = nullptr;
+    ResultTabs* m_results = nullptr;
+    TaskColumn* m_task = nullptr;
+    QWidget* m_client = nullptr;
+    QProgressBar* pbMain = nullptr;
+    QLabel* msgBar = nullptr;
+    QTimer* tmrProgress = nullptr;
+    QTimer* tmrUpdate = nullptr;
+    SearchRunner* m_runner = nullptr;
+};
+
+} // namespace dedupix::ui

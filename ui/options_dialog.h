@@ -1,0 +1,32 @@
+#pragma once
+// "Options": the start-up tip switch and Clear History.
+#include <QDialog>
+
+class QCheckBox;
+class QPushButton;
+
+namespace dedupix {
+class SettingsStore;
+}
+
+namespace dedupix::ui {
+
+class OptionsDialog : public QDialog {
+    Q_OBJECT
+public:
+    OptionsDialog(SettingsStore& settings, QWidget* parent = nullptr);
+
+    QCheckBox* chkLoadTipsAtStartup = nullptr;
+    QPushButton* OKButton = nullptr;
+    QPushButton* CancelButton = nullptr;
+    QPushButton* cmdClrHist = nullptr;
+
+Q_SIGNALS:
+    // The stored histories were deleted; the window clears its boxes.
+    void historyCleared();
+
+private:
+    SettingsStore& m_settings;
+};
+
+} // namespace dedupix::ui

@@ -1,0 +1,120 @@
+#include "result_list_model.h"
+
+#include "result_presentation.h"
+
+#include <QColor>
+#include <QFile>
+
+namespace dedupix::ui {
+
+ResultListModel::ResultListModel(int listIndex, ResultList& list, QObject* parent)
+    : QAbstractTableModel(parent), m_index(listIndex), m_list(list),
+      m_headers(ColumnCaptions(listIndex))
+{
+}
+
+int ResultListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_list.rows.size());
+}
+
+int ResultListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : 6;
+}
+
+namespace {
+
+QString cellText(const ResultRow& row, int column)
+{
+    switch (column) {
+    case 0: return QFile::decodeName(row.name);
+    case 1: return QFile::decodeName(row.folder);
+    case 2: return QString::fromLatin1(row.group);
+    case 3: return QString::fromLatin1(row.size);
+    case 4: return QString::fromLatin1(row.date);
+    case 5: return row.hasVersion ? QString::fromLatin1(row.version) : QString();
+    }
+    return {};
+}
+
+} // namespace
+
+QVariant ResultListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(m_list.rows.size()))
+        return {};
+    const ResultRow& row = m_list.rows[std::size_t(index.row())];
+    switch (role) {
+    case Qt::DisplayRole: return cellText(row, index.column());
+    case Qt::CheckStateRole:
+        if (index.column() == 0)
+            return row.marked ? Qt::Checked : Qt::Unchecked;
+        return {};
+    case Qt::ForegroundRole:
+        if (row.colour >= 0 && row.colour < kGroupColourCount) {
+            const auto& c = kGroupColours[std::size_t(row.colour)];
+            return QColor(c[0], c[1], c[2]);
+        }
+        return {};
+    case Qt::TextAlignmentRole:
+        if (index.column() == 2 || index.column() == 3)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    case Qt::ToolTipRole:
+        return QStringLiteral("Double-click to open file; Click to preview; Check the box to mark "
+                              "for deletion.");
+    }
+    return {};
+}
+
+bool ResultListModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::CheckStateRole || index.column() != 0 || !index.isValid())
+        return false;
+    m_list.rows[std::size_t(index.row())].marked = value.toInt() == Qt::Checked;
+    Q_EMIT dataChanged(index, index, {Qt::CheckStateRole});
+    Q_EMIT markToggled();
+    return true;
+}
+
+Qt::ItemFlags ResultListModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.column() == 0)
+        f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+QVariant ResultListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal)
+        return {};
+    if (role == Qt::DisplayRole)
+        return m_headers.value(section);
+    if (role == Qt::TextAlignmentRole && (section == 2 || section == 3))
+        return int(Qt::AlignRight | Qt::AlignVCenter);
+    return {};
+}
+
+void ResultListModel::rowsReplaced()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+void ResultListModel::marksChanged()
+{
+    if (!m_list.rows.empty())
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::CheckStateRole});
+}
+
+void ResultListModel::setHeaderArrow(int column, int direction)
+{
+    for (QString& caption : m_headers)
+        caption = HeaderWithoutArrow(caption);
+    m_headers[column] = HeaderWithArrow(m_headers[column], direction);
+    Q_EMIT headerDataChanged(Qt::Horizontal, 0, 5);
+}
+
+} // namespace dedupix::ui

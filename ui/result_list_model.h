@@ -1,0 +1,41 @@
+#pragma once
+// A result list as a table model: six columns, a check box per row for its mark, group colours.
+// The rows live in core's ResultList; the model holds no logic of its own.
+#include "result_row.h"
+
+#include <QAbstractTableModel>
+#include <QStringList>
+
+namespace dedupix::ui {
+
+class ResultListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    ResultListModel(int listIndex, ResultList& list, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    int listIndex() const { return m_index; }
+    ResultList& list() { return m_list; }
+    // The rows changed as a whole (search, load, sort, marks).
+    void rowsReplaced();
+    void marksChanged();
+    // Header captions, with the sort arrow where the list was sorted.
+    QString headerCaption(int column) const { return m_headers.value(column); }
+    void setHeaderArrow(int column, int direction);
+
+Q_SIGNALS:
+    void markToggled();
+
+private:
+    int m_index;
+    ResultList& m_list;
+    QStringList m_headers;
+};
+
+} // namespace dedupix::ui

@@ -1,0 +1,114 @@
+#include "result_tabs.h"
+
+#include "result_presentation.h"
+#include "result_sort.h"
+#include "twips.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QTableView>
+
+namespace dedupix::ui {
+
+ResultTabs::ResultTabs(ResultLists& lists, QWidget* parent) : QTabWidget(parent), m_lists(lists)
+{
+    setToolTip(QStringLiteral("Search result"));
+    for (int i = 0; i < kResultListCount; ++i) {
+        auto* view = new QTableView;
+        auto* model = new ResultListModel(i, lists[std::size_t(i)], view);
+        view->setModel(model);
+        view->setSelectionBehavior(QAbstractItemView::SelectRows);
+        view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        view->setShowGrid(false);
+        view->setWordWrap(false);
+        view->verticalHeader()->hide();
+        view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 4);
+        view->horizontalHeader()->setSectionsClickable(true);
+        view->horizontalHeader()->setHighlightSections(false);
+        view->horizontalHeader()->setMinimumSectionSize(0);
+        view->setToolTip(QStringLiteral(
+            "Double-click to open file; Click to preview; Check the box to mark for deletion."));
+        const auto widths = DesignedColumnWidths(i);
+        const QFontMetrics metrics(view->font());
+        for (int c = 0; c < 6; ++c) {
+            if (widths[std::size_t(c)] == 0) {
+                view->setColumnHidden(c, true);
+                continue;
+            }
+            // The designed width, widened where the caption or a date would not fit.
+            int width = std::max(
+                twipsToPixels(widths[std::size_t(c)]),
+                metrics.horizontalAdvance(QStringLiteral("^ ") + model->headerCaption(c)) + 16);
+            if (c == 4)
+                width = std::max(
+                    width, metrics.horizontalAdvance(QStringLiteral("0000/00/00 00:00:00")) + 12);
+            view->setColumnWidth(c, width);
+        }
+        connect(view->horizontalHeader(), &QHeaderView::sectionClicked, this,
+                [this, i](int section) { onHeaderClicked(i, section); });
+        connect(model, &ResultListModel::markToggled, this, &ResultTabs::marksOrSelectionChanged);
+        connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                &ResultTabs::marksOrSelectionChanged);
+        m_views[std::size_t(i)] = view;
+        m_models[std::size_t(i)] = model;
+        addTab(view, ResultListCaption(i));
+    }
+    UpdateCount();
+}
+
+void ResultTabs::UpdateCount()
+{
+    for (int i = 0; i < kResultListCount; ++i)
+        setTabText(i, TabCaption(tabText(i), qint64(m_lists[std::size_t(i)].rows.size())));
+}
+
+void ResultTabs::SortResultList(int list, int column, int direction)
+{
+    syncSelection(list);
+    ResultListModel* model = m_models[std::size_t(list)];
+    SortRows(m_lists[std::size_t(list)], column, direction);
+    model->rowsReplaced();
+    // The selection travels with the rows: one range per run of selected rows.
+    QItemSelection selection;
+    const auto& rows = m_lists[std::size_t(list)].rows;
+    for (std::size_t r = 0; r < rows.size();) {
+        if (!rows[r].selected) {
+            ++r;
+            continue;
+        }
+        std::size_t end = r;
+        while (end + 1 < rows.size() && rows[end + 1].selected)
+            ++end;
+        selection.select(model->index(int(r), 0), model->index(int(end), 5));
+        r = end + 1;
+    }
+    m_views[std::size_t(list)]->selectionModel()->select(selection,
+                                                         QItemSelectionModel::ClearAndSelect);
+    model->setHeaderArrow(column - 1, direction);
+}
+
+void ResultTabs::onHeaderClicked(int list, int section)
+{
+    // The direction belongs to the list: every click on any of its headers flips it.
+    const int direction = (m_lists[std::size_t(list)].sortDirection + 1) % 2;
+    SortResultList(list, section + 1, direction);
+}
+
+void ResultTabs::refreshAll()
+{
+    for (ResultListModel* model : m_models)
+        model->rowsReplaced();
+}
+
+void ResultTabs::syncSelection(int list)
+{
+    auto& rows = m_lists[std::size_t(list)].rows;
+    for (ResultRow& row : rows)
+        row.selected = false;
+    const QModelIndexList selected = m_views[std::size_t(list)]->selectionModel()->selectedRows();
+    for (const QModelIndex& index : selected)
+        if (index.row() < int(rows.size()))
+            rows[std::size_t(index.row())].selected = true;
+}
+
+} // namespace dedupix::ui

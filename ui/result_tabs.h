@@ -1,0 +1,42 @@
+#pragma once
+// The five result lists on their tab strip.
+#include "result_list_model.h"
+#include "result_row.h"
+
+#include <QTabWidget>
+
+#include <array>
+
+class QTableView;
+
+namespace dedupix::ui {
+
+class ResultTabs : public QTabWidget {
+    Q_OBJECT
+public:
+    ResultTabs(ResultLists& lists, QWidget* parent = nullptr);
+
+    QTableView* view(int list) const { return m_views[std::size_t(list)]; }
+    ResultListModel* model(int list) const { return m_models[std::size_t(list)]; }
+    int current() const { return currentIndex(); } // mIntCurFrame
+
+    // Tab captions with the row counts.
+    void UpdateCount();
+    // Sorts a list by a column (1-based) in a direction and puts the arrow in its header.
+    void SortResultList(int list, int column, int direction);
+    // All lists changed as a whole.
+    void refreshAll();
+    // Copies the views' selections into the rows' selected flags.
+    void syncSelection(int list);
+
+Q_SIGNALS:
+    void marksOrSelectionChanged();
+
+private:
+    void onHeaderClicked(int list, int section);
+    ResultLists& m_lists;
+    std::array<QTableView*, kResultListCount> m_views{};
+    std::array<ResultListModel*, kResultListCount> m_models{};
+};
+
+} // namespace dedupix::ui
