@@ -57,4 +57,21 @@ int CompareNamesIgnoringCase(QByteArrayView a, QByteArrayView b)
     return sign(a.compare(b));
 }
 
+QByteArray NameSortKey(QByteArrayView name)
+{
+    if (isAscii(name)) {
+        QByteArray key(name.data(), name.size());
+        for (char& c : key)
+            c = char(lowerAscii(static_cast<unsigned char>(c)));
+        return key;
+    }
+    QByteArray key = QString::fromUtf8(name).toCaseFolded().toUtf8();
+    if (!isValidUtf8(name)) {
+        // Undecodable names stay apart by their bytes.
+        key.append('\0');
+        key.append(name.data(), name.size());
+    }
+    return key;
+}
+
 } // namespace dedupix

@@ -8,23 +8,54 @@ namespace dedupix {
 
 namespace {
 
-int compareNumbers(const QByteArray& a, const QByteArray& b)
+// Sorts row indexes by a key computed once per row, then puts the rows in that order: the rows
+// are large and the keys of numeric columns cost a parse, so neither is done per comparison.
+template <typename Key, typename Less>
+std::vector<std::size_t> sortedOrder(const ResultList& list, Key key, Less less, int direction)
 {
-    const qint64 x = PaddedNumberValue(a);
-    const qint64 y = PaddedNumberValue(b);
-    return x < y ? -1 : (x > y ? 1 : 0);
+    using K = decltype(key(list.rows.front()));
+    std::vector<std::pair<K, std::size_t>> keyed;
+    keyed.reserve(list.rows.size());
+    for (std::size_t i = 0; i < list.rows.size(); ++i)
+        keyed.emplace_back(key(list.rows[i]), i);
+    std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+        return direction == 0 ? less(a.first, b.first) : less(b.first, a.first);
+    });
+    std::vector<std::size_t> order;
+    order.reserve(keyed.size());
+    for (const auto& k : keyed)
+        order.push_back(k.second);
+    return order;
 }
 
-int compareCells(const ResultRow& a, const ResultRow& b, int column)
+std::vector<std::size_t> orderFor(const ResultList& list, int column, int direction)
 {
+    auto byNumber = [](qint64 a, qint64 b) { return a < b; };
+    auto byBytes = [](const QByteArray& a, const QByteArray& b) { return a < b; };
     switch (column) {
-    case NameColumn: return CompareNamesIgnoringCase(a.name, b.name);
-    case FolderColumn: return CompareNamesIgnoringCase(a.folder, b.folder);
-    case GroupColumn: return compareNumbers(a.group, b.group);
-    case SizeColumn: return compareNumbers(a.size, b.size);
-    case DateColumn: return CompareNamesIgnoringCase(a.date, b.date);
-    case VersionColumn: return CompareNamesIgnoringCase(a.versionKey, b.versionKey);
-    default: return 0;
+    case GroupColumn:
+        return sortedOrder(
+            list, [](const ResultRow& r) { return PaddedNumberValue(r.group); }, byNumber,
+            direction);
+    case SizeColumn:
+        return sortedOrder(
+            list, [](const ResultRow& r) { return PaddedNumberValue(r.size); }, byNumber,
+            direction);
+    case NameColumn:
+        return sortedOrder(
+            list, [](const ResultRow& r) { return NameSortKey(r.name); }, byBytes, direction);
+    case FolderColumn:
+        return sortedOrder(
+            list, [](const ResultRow& r) { return NameSortKey(r.folder); }, byBytes, direction);
+    case DateColumn: // fixed-width digits: byte order is date order
+        return sortedOrder(
+            list, [](const ResultRow& r) { return r.date; }, byBytes, direction);
+    case VersionColumn:
+        return sortedOrder(
+            list, [](const ResultRow& r) { return NameSortKey(r.versionKey); }, byBytes, direction);
+    default:
+        return sortedOrder(
+            list, [](const ResultRow&) { return 0; }, byNumber, direction);
     }
 }
 
@@ -32,11 +63,14 @@ int compareCells(const ResultRow& a, const ResultRow& b, int column)
 
 void SortRows(ResultList& list, int column, int direction)
 {
-    std::stable_sort(list.rows.begin(), list.rows.end(),
-                     [column, direction](const ResultRow& a, const ResultRow& b) {
-                         const int c = compareCells(a, b, column);
-                         return direction == 0 ? c < 0 : c > 0;
-                     });
+    if (!list.rows.empty()) {
+        const std::vector<std::size_t> order = orderFor(list, column, direction);
+        std::vector<ResultRow> sorted;
+        sorted.reserve(list.rows.size());
+        for (std::size_t i : order)
+            sorted.push_back(std::move(list.rows[i]));
+        list.rows = std::move(sorted);
+    }
     list.sortColumn = column - 1;
     list.sortDirection = direction;
     list.sorted = true;

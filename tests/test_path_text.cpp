@@ -60,6 +60,16 @@ TEST(FilePattern, WildcardsIgnoreCase)
         EXPECT_EQ(FilePattern(c.pattern).matches(c.name), c.matches) << c.pattern << " " << c.name;
 }
 
+namespace {
+bool isAsciiName(const char* s)
+{
+    for (; *s; ++s)
+        if (static_cast<unsigned char>(*s) >= 0x80)
+            return false;
+    return true;
+}
+} // namespace
+
 TEST(NameCompare, FoldsCaseButKeepsUndecodableNamesApart)
 {
     EXPECT_EQ(CompareNamesIgnoringCase("a.txt", "A.TXT"), 0);
@@ -68,6 +78,19 @@ TEST(NameCompare, FoldsCaseButKeepsUndecodableNamesApart)
     EXPECT_LT(CompareNamesIgnoringCase("a", "B"), 0);
     EXPECT_NE(CompareNamesIgnoringCase("caf\xe9", "caf\xe8"), 0);
     EXPECT_EQ(CompareNamesIgnoringCase("caf\xe9", "caf\xe9"), 0);
+
+    // The sort keys agree with the comparison.
+    const char* names[] = {"a.txt",   "A.TXT",   "b",   "émile", "ÉMILE",
+                           "caf\xe9", "caf\xe8", "Zed", "z"};
+    for (const char* x : names)
+        for (const char* y : names) {
+            const int c = CompareNamesIgnoringCase(x, y);
+            const QByteArray kx = NameSortKey(x), ky = NameSortKey(y);
+            EXPECT_EQ(c == 0, kx == ky) << x << " " << y;
+            if (isAsciiName(x) && isAsciiName(y)) {
+                EXPECT_EQ(c < 0, kx < ky) << x << " " << y;
+            }
+        }
 }
 
 TEST(SizeLimits, KilobytesRoundHalfToEven)

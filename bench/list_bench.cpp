@@ -1,0 +1,87 @@
+// How long the result-list operations take on a list of 200,000 rows, through the real window
+// classes (offscreen): sorting by each column, marking all, colouring, and the status recount.
+#include "main_window.h"
+#include "result_presentation.h"
+#include "result_tabs.h"
+#include "settings_store.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <random>
+
+using namespace dedupix;
+
+namespace {
+
+void fill(ResultList& list, int rows)
+{
+    std::mt19937 random(1);
+    list.rows.clear();
+    for (int i = 0; i < rows; ++i) {
+        ResultRow row;
+        row.name = "file" + QByteArray::number(int(random() % 100000)) + ".jpg";
+        row.folder = "/home/user/photos/" + QByteArray::number(i % 500) + '/';
+        row.group = PadNumber(i / 3);
+        row.size = PadNumber(qint64(random() % 10000000));
+        row.date = "2020/01/" + QByteArray::number(10 + i % 18) + " 12:00:00";
+        list.rows.push_back(std::move(row));
+    }
+}
+
+template <typename F> void timed(const char* what, F&& work)
+{
+    QElapsedTimer clock;
+    clock.start();
+    work();
+    std::printf("%-34s %8.3f s\n", what, double(clock.nsecsElapsed()) / 1e9);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int rows = argc > 1 ? std::atoi(argv[1]) : 200000;
+    QTemporaryDir dir;
+    SettingsStore settings(dir.filePath(QStringLiteral("settings.ini")));
+    ui::MainWindow window(settings);
+    window.show();
+    ResultList& list = window.lists()[DuplicatesList];
+    fill(list, rows);
+    ui::ResultTabs* tabs = window.results();
+    tabs->setCurrentIndex(DuplicatesList);
+    std::printf("%d rows\n", rows);
+    timed("show (model reset and repaint)", [&] {
+        tabs->model(DuplicatesList)->rowsReplaced();
+        QApplication::processEvents();
+    });
+    for (int column = 1; column <= 6; ++column) {
+        const QByteArray what = "sort by column " + QByteArray::number(column);
+        timed(what.constData(), [&] {
+            tabs->SortResultList(DuplicatesList, column, column % 2);
+            QApplication::processEvents();
+        });
+    }
+    timed("sort by group for colouring", [&] { tabs->SortResultList(DuplicatesList, 3, 0); });
+    timed("colour groups", [&] {
+        ColorGroups(list, DuplicatesList);
+        tabs->model(DuplicatesList)->rowsReplaced();
+        QApplication::processEvents();
+    });
+    timed("mark all", [&] {
+        window.mnuMarkAll->trigger();
+        QApplication::processEvents();
+    });
+    timed("select all", [&] {
+        tabs->view(DuplicatesList)->selectAll();
+        QApplication::processEvents();
+    });
+    timed("status recount", [&] { window.UpdateStatusLine(); });
+    std::printf("status: %s\n", qPrintable(window.statusText()));
+    return 0;
+}

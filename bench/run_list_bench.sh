@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Times the result-list operations on 200,000 rows (goal: each well under a second).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cmake -S "$root" -B "$root/build-bench" -DCMAKE_BUILD_TYPE=Release -DDEDUPIX_BUILD_TESTS=OFF >/dev/null
+cmake --build "$root/build-bench" -j"$(nproc)" --target list_bench
+"$root/build-bench/bench/list_bench" "${1:-200000}"
