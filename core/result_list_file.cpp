@@ -1,5 +1,6 @@
 #include "result_list_file.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QList>
 #include <QSaveFile>
@@ -176,7 +177,7 @@ std::optional<QString> FindUnwritableText(const SearchSession& session)
     return std::nullopt;
 }
 
-// QSaveFile remembers a failed write and then refuses to commit, so single writes go unchecked.
+// Lines go to a buffer in memory; the file gets it in one checked write.
 void WriteLine(QIODevice& device, const QByteArray& line)
 {
     device.write(line);
@@ -418,12 +419,25 @@ ResultFileMessage SaveResultList(const QString& fileName, const SearchSession& s
     if (const auto problem = FindUnwritableText(session))
         return SaveFailed(QStringLiteral("Cannot save the result list: ") + *problem +
                           QStringLiteral(". Nothing was saved."));
+    QByteArray text;
+    QBuffer buffer(&text);
+    buffer.open(QIODevice::WriteOnly);
+    WriteLine(buffer, kResultListFormatVersion);
+    WriteCriteria(buffer, session.criteria);
+    WriteLists(buffer, session.lists);
+    buffer.close();
+
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered and checked: QSaveFile does not count a short write (a full disk) as an error
+    // and would otherwise replace the earlier file with a cut-off one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return CannotWrite(fileName, file.errorString());
-    WriteLine(file, kResultListFormatVersion);
-    WriteCriteria(file, session.criteria);
-    WriteLists(file, session.lists);
+    if (file.write(text) != text.size()) {
+        const QString reason =
+            errno ? QString::fromLocal8Bit(std::strerror(errno)) : file.errorString();
+        file.cancelWriting();
+        return CannotWrite(fileName, reason);
+    }
     if (!file.commit())
         return CannotWrite(fileName, file.errorString());
     return {};

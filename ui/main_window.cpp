@@ -113,8 +113,29 @@ void MainWindow::buildMenus()
     mnuSrch = mnuSrchSession->addAction(QStringLiteral("&Search!"), this, &MainWindow::Search);
     mnuSrch->setShortcut(Qt::Key_F5);
     mnuNewSrch = mnuSrchSession->addAction(QStringLiteral("&New Search"), this, &MainWindow::Init);
+    mnuSrchSession->addSeparator();
+    mnuLoadResultList = mnuSrchSession->addAction(QStringLiteral("&Load Result List"), this,
+                                                  &MainWindow::loadResultListCommand);
+    mnuLoadResultList->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    mnuSaveResultList = mnuSrchSession->addAction(QStringLiteral("&Save Result List"), this,
+                                                  &MainWindow::saveResultListCommand);
+    mnuSaveResultList->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    mnuSaveAsResultList = mnuSrchSession->addAction(QStringLiteral("Save &As Result List"), this,
+                                                    &MainWindow::saveAsResultListCommand);
+    mnuSaveAsResultList->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
 
     mnuFile = menuBar()->addMenu(QStringLiteral("Result &Files"));
+    mnuExport = mnuFile->addAction(QStringLiteral("E&xport result list (CSV format)"), this,
+                                   &MainWindow::exportCommand);
+    mnuExport->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
+    mnuFile->addSeparator();
+    mnuShowVer = mnuFile->addAction(QStringLiteral("Show file &version"), this,
+                                    &MainWindow::showVersionsCommand);
+    mnuShowVer->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
+    mnuFile->addSeparator();
+    mnuSmartDel = mnuFile->addAction(QStringLiteral("&Smart Marking ..."), this,
+                                     &MainWindow::smartMarkingCommand);
+    mnuSmartDel->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
     mnuMarkAll = mnuFile->addAction(QStringLiteral("Mark &all"), this, [this] {
         SetAllMarks(m_lists[std::size_t(m_results->current())], true);
         m_results->model(m_results->current())->marksChanged();
@@ -182,8 +203,11 @@ void MainWindow::updateMenuStates()
     mnuFile->menuAction()->setEnabled(sessionUsable);
     for (QAction* a : {mnuSrch, mnuNewSrch})
         a->setEnabled(sessionUsable);
+    for (QAction* a : {mnuLoadResultList, mnuSaveResultList, mnuSaveAsResultList})
+        a->setEnabled(sessionUsable && idle);
     const bool rows = !m_lists[std::size_t(m_results->current())].rows.empty();
-    for (QAction* a : {mnuMarkAll, mnuMarkSelected, mnuClearMarks})
+    for (QAction* a :
+         {mnuExport, mnuShowVer, mnuSmartDel, mnuMarkAll, mnuMarkSelected, mnuClearMarks})
         a->setEnabled(sessionUsable && idle && rows);
 }
 
@@ -286,7 +310,7 @@ void MainWindow::onSearchFinished()
 
 void MainWindow::onProgressTick()
 {
-    const SearchControl& control = m_runner->control();
+    const SearchControl& control = m_localProgressActive ? m_localProgress : m_runner->control();
     if (control.tmrProgressEnabled) {
         setStatus(ProgressText(control.progressMsg(), control.counter()));
         const auto value = ProgressBarValue(control.counter(), control.pbItemsCnt);

@@ -3,6 +3,7 @@
 // menus, the status line and the two timers. The logic lives in core/; this class forwards.
 #include "result_presentation.h"
 #include "result_row.h"
+#include "search_control.h"
 
 #include <QMainWindow>
 
@@ -48,6 +49,16 @@ public:
     void ShowResults();
     void UpdateStatusLine();
     void showOptions();
+    // Result-list files, export and versions, as the menu items run them.
+    void loadResultListCommand();
+    void saveResultListCommand();
+    void saveAsResultListCommand();
+    void LoadResultListFile(const QString& fileName);
+    bool SaveResultListFile(const QString& fileName);
+    void exportCommand();
+    void showVersionsCommand();
+    void smartMarkingCommand();
+    QString resultListFile() const { return mResultListFile; }
 
     // Menus, named as in the design.
     QMenu* MnuMain = nullptr;
@@ -57,6 +68,12 @@ public:
     QAction* MnuQuit = nullptr;
     QAction* mnuSrch = nullptr;
     QAction* mnuNewSrch = nullptr;
+    QAction* mnuLoadResultList = nullptr;
+    QAction* mnuSaveResultList = nullptr;
+    QAction* mnuSaveAsResultList = nullptr;
+    QAction* mnuExport = nullptr;
+    QAction* mnuShowVer = nullptr;
+    QAction* mnuSmartDel = nullptr;
     QAction* mnuMarkAll = nullptr;
     QAction* mnuMarkSelected = nullptr;
     QAction* mnuClearMarks = nullptr;
@@ -85,6 +102,14 @@ private:
     void LoadHistory();
     void SaveSettings();
     void setStatus(const QString& text);
+    void DisableResultMenus();
+    void afterListReordered(int list);
+    // The progress display for work outside a search (loading, versions, smart marking).
+    void startProgress(const QString& progressMsg, qint64 items);
+    void stopProgress();
+    SearchControl m_localProgress;
+    bool m_localProgressActive = false;
+    QString mCsvFile;
 
     SettingsStore& m_settings;
     ResultLists m_lists;

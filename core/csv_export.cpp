@@ -1,0 +1,120 @@
+#include "csv_export.h"
+
+#include "result_presentation.h"
+#include "result_sort.h"
+
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+
+namespace dedupix {
+namespace {
+
+const QByteArray kCsvLineEnd = QByteArrayLiteral("\r\n");
+
+// Only blanks: the cells are padded with them, and any other byte in a name is the name's own.
+QByteArray trimBlanks(const QByteArray& cell)
+{
+    qsizetype begin = 0;
+    qsizetype end = cell.size();
+    while (begin < end && cell[begin] == ' ')
+        ++begin;
+    while (end > begin && cell[end - 1] == ' ')
+        --end;
+    return cell.mid(begin, end - begin);
+}
+
+// Doubling the quotes keeps a name with quotes, commas or line breaks one field.
+QByteArray quoted(const QByteArray& text)
+{
+    QByteArray field = text;
+    field.replace('"', QByteArrayLiteral("\"\""));
+    return '"' + field + '"';
+}
+
+const QByteArray& cellAt(const ResultRow& row, int column)
+{
+    switch (column) {
+    case GroupColumn: return row.group;
+    case SizeColumn: return row.size;
+    case DateColumn: return row.date;
+    default: break;
+    }
+    return row.version;
+}
+
+QByteArray headerLine(const QStringList& captions, const std::array<bool, 6>& visible)
+{
+    // Every row carries name and folder, so their captions are there even for a hidden column.
+    QStringList fields = {HeaderWithoutArrow(captions.value(0)),
+                          HeaderWithoutArrow(captions.value(1))};
+    for (int k = 2; k < 6; ++k) {
+        if (visible[k])
+            fields.append(HeaderWithoutArrow(captions.value(k)));
+    }
+    return fields.join(QLatin1Char(',')).toUtf8() + kCsvLineEnd;
+}
+
+QByteArray rowLine(const ResultRow& row, const std::array<bool, 6>& visible)
+{
+    QByteArray line = quoted(row.name) + ',' + quoted(trimBlanks(row.folder));
+    const int lastColumn = row.hasVersion ? VersionColumn : DateColumn;
+    for (int column = GroupColumn; column <= lastColumn; ++column) {
+        if (visible[column - 1])
+            line += ',' + trimBlanks(cellAt(row, column));
+    }
+    return line + kCsvLineEnd;
+}
+
+CsvResult exportFailed(int code, const QString& description)
+{
+    return {false,
+            QStringLiteral("Result list export failed. File may already opened by other programs. "
+                           "If so, close it.\r\nError : #") +
+                QString::number(code) + QLatin1Char(' ') + description,
+            QStringLiteral("Failed")};
+}
+
+// The system's code and text when the failing call left one, else Qt's.
+CsvResult exportFailed(int error, const QFileDevice& file)
+{
+    if (error != 0)
+        return exportFailed(error, QString::fromLocal8Bit(std::strerror(error)));
+    return exportFailed(static_cast<int>(file.error()), file.errorString());
+}
+
+} // namespace
+
+QByteArray CsvText(const ResultList& list, const QStringList& captions,
+                   const std::array<bool, 6>& visible)
+{
+    QByteArray text = headerLine(captions, visible);
+    for (const ResultRow& row : list.rows)
+        text += rowLine(row, visible);
+    return text;
+}
+
+CsvResult ExportCsv(const QString& fileName, const ResultList& list, const QStringList& captions,
+                    const std::array<bool, 6>& visible)
+{
+    const QByteArray text = CsvText(list, captions, visible);
+    QSaveFile file(fileName);
+    // Unbuffered, so that a refused write shows here and not in a flush inside commit().
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return exportFailed(errno, file);
+    errno = 0;
+    if (file.write(text) != text.size()) {
+        // A short write is no error to QSaveFile, which would then commit a cut-off file.
+        const CsvResult failure = exportFailed(errno, file);
+        file.cancelWriting();
+        return failure;
+    }
+    errno = 0;
+    if (!file.commit())
+        return exportFailed(errno, file);
+    return {};
+}
+
+} // namespace dedupix

@@ -1,0 +1,31 @@
+#pragma once
+// The result list as comma-separated values.
+#include "result_row.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+namespace dedupix {
+
+// `captions` are the six column captions as shown (a sort arrow is dropped); `visible` tells
+// which columns are wider than 0. Name and folder are always written and quoted (a double quote
+// inside is doubled); the other cells follow when their column is visible, without their blank
+// padding. Lines end with CR LF.
+QByteArray CsvText(const ResultList& list, const QStringList& captions,
+                   const std::array<bool, 6>& visible);
+
+struct CsvResult {
+    bool ok = true;
+    QString text;    // failure message
+    QString caption; // "Failed"
+};
+
+// Writes CsvText to the file through a temporary file, so that a failure leaves any earlier
+// file as it was.
+CsvResult ExportCsv(const QString& fileName, const ResultList& list, const QStringList& captions,
+                    const std::array<bool, 6>& visible);
+
+} // namespace dedupix

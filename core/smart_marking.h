@@ -1,0 +1,66 @@
+#pragma once
+// Smart marking: setting and clearing the marks of a result list by rules instead of by hand.
+// The rules use only what the rows show; they never touch a file.
+#include "result_row.h"
+#include "search_control.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <functional>
+#include <optional>
+
+namespace dedupix {
+
+// The dialog's settings. Choices are list indexes: 0 "(Unspecified)", 1 and 2 as the lists have
+// them (1 keeps the row with the lowest key, 2 the row with the highest).
+struct SmartMarkingSettings {
+    int byDate = 0;    // "Newer File", "Older File"
+    int bySize = 0;    // "Largest File", "Smallest File"
+    int byVersion = 0; // "Newer Version", "Older Version"
+    QString patterns;  // name patterns separated by ";"
+    QList<QByteArray> selectedFolders; // folders ending in "/"
+    bool subFolders = true;
+    bool keepAtLeastOne = true;
+    int keepDate = 1;    // "Keep Newest Files", "Keep Oldest Files"
+    int keepVersion = 0; // "Keep Newest Version", "Keep Oldest Version"
+};
+
+enum class MarkColumn { Size, Date, Version };
+
+// The check before marking: the keep rule needs a date or a version choice.
+std::optional<UiMessage> CheckSmartMarking(const SmartMarkingSettings& settings);
+
+// Steps 2 to 8 of the Mark command on `list` (the list with index `listIndex`): folder rule,
+// pattern rule, keep rule by date and by version, group rules by date, size and version.
+// `afterGroup` runs after every group (to let the window breathe).
+void RunSmartMarking(ResultList& list, int listIndex, const SmartMarkingSettings& settings,
+                     const std::function<void()>& afterGroup = {});
+
+// Sorts the list by its group key ("Name" for the "Same Name" list, "Duplicate #" otherwise)
+// and applies MarkGroup to every run of two or more rows with equal keys.
+void MarkGroups(ResultList& list, int listIndex, bool keepLowest, MarkColumn column, bool keepOnly,
+                const std::function<void()>& afterGroup = {});
+
+// Rows first..last (0-based, inclusive) form a group: the row with the lowest (or highest) key,
+// the earliest such row on ties, is unmarked; with keepOnly false every other row is marked.
+void MarkGroup(ResultList& list, std::size_t first, std::size_t last, MarkColumn column,
+               bool keepLowest, bool keepOnly);
+
+// The whole name matches the whole pattern, letter case ignored: "?" one character, "*" any
+// run, "#" one digit, "[abc]", "[a-z]" one of them, "[!...]" one not of them; every other
+// character itself. A pattern with an unclosed "[" matches nothing.
+bool MatchesMarkPattern(QStringView pattern, QStringView name);
+
+// The folders of the rows and all their ancestors up to "/", each once (compared exactly), a
+// folder before its ancestors, in the order first met.
+QList<QByteArray> CollectFolders(const ResultList& list);
+void AddFolderTree(const QByteArray& folder, QList<QByteArray>& folders);
+
+// Fills the version cell and key of every row (the "Show file version" command) and sets the
+// list flag; `progress` gets the number of rows done after each row.
+void FillVersions(ResultList& list, const std::function<void(qint64 done)>& progress = {});
+
+} // namespace dedupix

@@ -1,0 +1,214 @@
+// The result list as comma-separated values: the exact text and writing it to a file.
+#include "csv_export.h"
+
+#include "fixture_tree.h"
+#include "qt_printers.h"
+#include "result_presentation.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+namespace dedupix {
+namespace {
+
+using test::FixtureTree;
+
+using Visible = std::array<bool, 6>;
+constexpr Visible kAllVisible = {true, true, true, true, true, true};
+
+ResultRow Row(const QByteArray& name, const QByteArray& folder = "/data/", qint64 group = 1,
+              qint64 size = 2048)
+{
+    ResultRow r;
+    r.name = name;
+    r.folder = folder;
+    r.group = PadNumber(group);
+    r.size = PadNumber(size);
+    r.date = "2003/07/02 14:05:09";
+    r.hasVersion = true;
+    r.version = "5.01.2600.00";
+    r.versionKey = "0005000126000000";
+    return r;
+}
+
+Visible DesignedVisibility(int listIndex)
+{
+    const std::array<int, 6> widths = DesignedColumnWidths(listIndex);
+    Visible visible{};
+    for (std::size_t k = 0; k < widths.size(); ++k)
+        visible[k] = widths[k] > 0;
+    return visible;
+}
+
+TEST(CsvText, ExactBytesWithQuotesCommasLineBreaksAndRawNames)
+{
+    ResultList list;
+    list.rows = {Row("a\"b,c.txt"), Row("two\nlines.txt"), Row("\xff\xfe.bin", "/other/", 2, 0)};
+    list.rows[1].version.clear(); // a file without a version: an empty last field
+    list.rows[2].hasVersion = false;
+    list.rows[2].version.clear();
+    list.rows[2].marked = true;
+    QStringList captions = ColumnCaptions(DuplicatesList);
+    captions[3] = QStringLiteral("v Size (Bytes)");
+
+    EXPECT_EQ(CsvText(list, captions, kAllVisible),
+              QByteArray("Name,In Folder,Duplicate #,Size (Bytes),Date Modified,File version\r\n"
+                         "\"a\"\"b,c.txt\",\"/data/\",1,2048,2003/07/02 14:05:09,5.01.2600.00\r\n"
+                         "\"two\nlines.txt\",\"/data/\",1,2048,2003/07/02 14:05:09,\r\n"
+                         "\"\xff\xfe.bin\",\"/other/\",2,0,2003/07/02 14:05:09\r\n"));
+}
+
+TEST(CsvText, HiddenColumnsLeaveHeaderAndRowsAligned)
+{
+    struct Case {
+        const char* what;
+        Visible visible;
+        const char* expected;
+    } cases[] = {
+        {"date hidden",
+         {true, true, true, true, false, true},
+         "Name,In Folder,Duplicate #,Size (Bytes),File version\r\n"
+         "\"a.txt\",\"/data/\",7,2048,5.01.2600.00\r\n"},
+        // Every row carries its folder, so the header keeps "In Folder" too.
+        {"folder hidden",
+         {true, false, true, false, false, false},
+         "Name,In Folder,Duplicate #\r\n\"a.txt\",\"/data/\",7\r\n"},
+        {"name hidden",
+         {false, true, false, false, true, false},
+         "Name,In Folder,Date Modified\r\n\"a.txt\",\"/data/\",2003/07/02 14:05:09\r\n"},
+    };
+    for (const Case& c : cases) {
+        ResultList list;
+        list.rows = {Row("a.txt", "/data/", 7)};
+        QStringList captions = ColumnCaptions(DuplicatesList);
+        captions[0] = QStringLiteral("^ Name");
+        EXPECT_EQ(CsvText(list, captions, c.visible), QByteArray(c.expected)) << c.what;
+    }
+}
+
+TEST(CsvText, HeadersOfTheDesignedColumnsAndAnEmptyList)
+{
+    const char* expected[kResultListCount] = {
+        "Name,In Folder,Date Modified\r\n",
+        "Name,In Folder,Duplicate #,Size (Bytes),Date Modified,File version\r\n",
+        "Name,In Folder,Size (Bytes),Date Modified,File version\r\n",
+        "Name,In Folder,Duplicate #,Size (Bytes),Date Modified,File version\r\n",
+        "Name,In Folder,Size (Bytes),Date Modified,File version\r\n",
+    };
+    for (int list = 0; list < kResultListCount; ++list)
+        EXPECT_EQ(CsvText(ResultList{}, ColumnCaptions(list), DesignedVisibility(list)),
+                  QByteArray(expected[list]))
+            << list;
+}
+
+// ---- Writing the file -----------------------------------------------------------------------
+
+QByteArray ReadAll(const QByteArray& path)
+{
+    QFile file(QFile::decodeName(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+QString FailureText(int error)
+{
+    return QStringLiteral("Result list export failed. File may already opened by other programs. "
+                          "If so, close it.\r\nError : #") +
+           QString::number(error) + QLatin1Char(' ') + QString::fromLocal8Bit(std::strerror(error));
+}
+
+ResultList SmallList()
+{
+    ResultList list;
+    for (int i = 0; i < 20; ++i)
+        list.rows.push_back(Row("file" + QByteArray::number(i) + ".txt", "/data/", i));
+    return list;
+}
+
+TEST(ExportCsv, ReplacesAnEarlierFileWithTheText)
+{
+    FixtureTree tree;
+    const QByteArray path = tree.write("out.csv", "an earlier, longer file than the new one\r\n"
+                                                  "an earlier, longer file than the new one\r\n");
+    ResultList list;
+    list.rows = {Row("a.txt")};
+    const Visible visible = DesignedVisibility(ZeroSizeList);
+
+    const CsvResult result =
+        ExportCsv(QFile::decodeName(path), list, ColumnCaptions(ZeroSizeList), visible);
+
+    EXPECT_TRUE(result.ok) << result.text.toStdString();
+    EXPECT_EQ(ReadAll(path), CsvText(list, ColumnCaptions(ZeroSizeList), visible));
+}
+
+TEST(ExportCsv, FolderThatDoesNotExistFails)
+{
+    FixtureTree tree;
+    const QString fileName = QFile::decodeName(tree.path("missing/out.csv"));
+
+    const CsvResult result =
+        ExportCsv(fileName, SmallList(), ColumnCaptions(DuplicatesList), kAllVisible);
+
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.text, FailureText(ENOENT));
+    EXPECT_EQ(result.caption, QStringLiteral("Failed"));
+    EXPECT_FALSE(QFile::exists(fileName));
+}
+
+// Limits the size of the files this process writes, so that a write fails even for root.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_savedHandler = std::signal(SIGXFSZ, SIG_IGN); // fail with EFBIG instead of dying
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_savedHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_saved{};
+    void (*m_savedHandler)(int) = nullptr;
+};
+
+TEST(ExportCsv, FailedWriteLeavesTheEarlierFileAsItWas)
+{
+    FixtureTree tree;
+    const QByteArray earlier = "earlier export\r\n";
+    const QByteArray path = tree.write("out.csv", earlier);
+    const ResultList list = SmallList();
+    ASSERT_GT(CsvText(list, ColumnCaptions(DuplicatesList), kAllVisible).size(), 100);
+
+    CsvResult result;
+    {
+        FileSizeLimit limit(100);
+        result =
+            ExportCsv(QFile::decodeName(path), list, ColumnCaptions(DuplicatesList), kAllVisible);
+    }
+
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.text, FailureText(EFBIG));
+    EXPECT_EQ(result.caption, QStringLiteral("Failed"));
+    EXPECT_EQ(ReadAll(path), earlier);
+    // No temporary file is left behind either.
+    EXPECT_EQ(QDir(QFile::decodeName(tree.root())).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("out.csv")});
+}
+
+} // namespace
+} // namespace dedupix

@@ -1,0 +1,274 @@
+// The window's commands on whole result lists: saving and loading result-list files, CSV
+// export, file versions and the smart marking dialog.
+#include "criteria_panel.h"
+#include "file_dialogs.h"
+#include "fixture_tree.h"
+#include "qt_printers.h"
+#include "result_tabs.h"
+#include "search_options_panel.h"
+#include "smart_marking_dialog.h"
+#include "window_fixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QMenu>
+#include <QSet>
+#include <QTableView>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace dedupix;
+using namespace dedupix::test;
+
+namespace {
+
+struct Sample {
+    FixtureTree tree;
+    Sample()
+    {
+        const QByteArray photo = patternBytes(3000, 1);
+        tree.write("photos/beach.jpg", photo);
+        tree.write("backup/old/beach.jpg", photo);
+        tree.write("backup/beach copy.jpg", photo);
+        const QByteArray song = patternBytes(5000, 2);
+        tree.write("music/song.mp3", song);
+        tree.write("backup/song.mp3", song);
+        tree.write("backup/empty", "");
+    }
+};
+
+// Answers the file dialogs with `path` and remembers what they asked.
+struct DialogAnswers {
+    QString path;
+    QList<ui::FileDialogRequest> asked;
+    DialogAnswers()
+    {
+        ui::FileDialogs::setAnswererForTests([this](const ui::FileDialogRequest& r) {
+            asked << r;
+            return path;
+        });
+    }
+    ~DialogAnswers() { ui::FileDialogs::setAnswererForTests({}); }
+};
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(ResultListFiles, SavedListsLoadBackCellByCell)
+{
+    Sample sample;
+    WindowFixture f;
+    DialogAnswers dialogs;
+    ui::MainWindow& w = f.window();
+    f.addFolder(sample.tree.root());
+    w.searchOptions()->chkVer->setChecked(true);
+    ASSERT_TRUE(f.searchAndWait());
+    w.lists()[DuplicatesList].rows[1].marked = true;
+    w.lists()[SameNameList].rows[0].marked = true;
+    const ResultLists before = w.lists();
+
+    // Save with no remembered name asks for one.
+    dialogs.path = QFile::decodeName(sample.tree.path("result.Dedupix"));
+    w.updateMenuStates();
+    ASSERT_TRUE(w.mnuSaveResultList->isEnabled());
+    w.mnuSaveResultList->trigger();
+    ASSERT_EQ(dialogs.asked.size(), 1);
+    EXPECT_TRUE(dialogs.asked[0].save);
+    EXPECT_EQ(dialogs.asked[0].title, QStringLiteral("Dedupix - Save as search result list"));
+    EXPECT_EQ(dialogs.asked[0].defaultSuffix, QStringLiteral("Dedupix"));
+    EXPECT_EQ(w.statusText(),
+              QStringLiteral("Result list - ") + dialogs.path + QStringLiteral(" is saved."));
+    w.mnuSaveResultList->trigger(); // now without a dialog
+    EXPECT_EQ(dialogs.asked.size(), 1);
+
+    w.Init();
+    EXPECT_TRUE(w.lists()[DuplicatesList].rows.empty());
+    w.mnuLoadResultList->trigger();
+    EXPECT_EQ(dialogs.asked.back().title, QStringLiteral("Dedupix - load search result list"));
+    EXPECT_EQ(dialogs.asked.back().initialName, QStringLiteral("Untitled.Dedupix"));
+    EXPECT_TRUE(f.messages.isEmpty());
+    for (int i = 0; i < 4; ++i) {
+        const ResultList& a = before[std::size_t(i)];
+        const ResultList& b = w.lists()[std::size_t(i)];
+        ASSERT_EQ(a.rows.size(), b.rows.size()) << i;
+        EXPECT_EQ(a.tag, b.tag);
+        for (std::size_t r = 0; r < a.rows.size(); ++r) {
+            ResultRow x = a.rows[r], y = b.rows[r];
+            x.selected = y.selected = false;
+            EXPECT_EQ(x, y) << "list " << i << " row " << r;
+        }
+    }
+    EXPECT_EQ(w.criteria()->lstPath->topLevelItemCount(), 1);
+    EXPECT_EQ(w.resultListFile(), dialogs.path);
+    EXPECT_TRUE(w.mnuFile->menuAction()->isEnabled());
+}
+
+TEST(ResultListFiles, UnreadableFilesExplainAndLeaveTheMenusUsable)
+{
+    FixtureTree tree;
+    WindowFixture f;
+    DialogAnswers dialogs;
+    ui::MainWindow& w = f.window();
+    struct Case {
+        QByteArray content;
+        QString text, caption;
+    } cases[] = {
+        {"1.1.0\r\nTrue\r\n",
+         QStringLiteral("File version 1.1.0 not supported. Result list can't be read."),
+         QStringLiteral("Incorrect version")},
+        {"1.2.0\r\nTrue\r\nTrue\r\nTrue\r\nFalse\r\n 0 \r\n 0 \r\n 1 \r\n 1 "
+         "\r\n/srv/*.*|-Yes|-|-|-\r\n",
+         QStringLiteral("Loading result list failed. \r\nError : #1001"), QStringLiteral("Failed")},
+    };
+    for (const Case& c : cases) {
+        f.messages.clear();
+        dialogs.path = QFile::decodeName(tree.write("bad.Dedupix", c.content));
+        w.mnuLoadResultList->trigger();
+        ASSERT_EQ(f.messages.size(), 1);
+        EXPECT_TRUE(f.messages[0].text.startsWith(c.text)) << f.messages[0].text.toStdString();
+        EXPECT_EQ(f.messages[0].caption, c.caption);
+        EXPECT_TRUE(w.mnuSrchSession->menuAction()->isEnabled());
+        EXPECT_TRUE(w.resultListFile().isEmpty());
+    }
+    // The rows read before the failure stay.
+    EXPECT_EQ(w.criteria()->lstPath->topLevelItemCount(), 1);
+}
+
+TEST(ResultListFiles, FailedSaveLeavesTheEarlierFile)
+{
+    Sample sample;
+    WindowFixture f;
+    DialogAnswers dialogs;
+    ui::MainWindow& w = f.window();
+    f.addFolder(sample.tree.root());
+    ASSERT_TRUE(f.searchAndWait());
+    const QByteArray earlier = sample.tree.write("keep.Dedupix", "earlier content");
+    w.lists()[DuplicatesList].rows[0].name = "bad|-name";
+    dialogs.path = QFile::decodeName(earlier);
+    w.mnuSaveAsResultList->trigger();
+    ASSERT_EQ(f.messages.size(), 1);
+    EXPECT_TRUE(f.messages[0].text.contains(QStringLiteral("bad|-name")));
+    EXPECT_EQ(readAll(dialogs.path), QByteArray("earlier content"));
+    EXPECT_TRUE(w.resultListFile().isEmpty());
+}
+
+TEST(CsvExport, WritesTheVisibleColumnsAndOffersToOpen)
+{
+    Sample sample;
+    WindowFixture f;
+    DialogAnswers dialogs;
+    f.answer = QMessageBox::No;
+    ui::MainWindow& w = f.window();
+    f.addFolder(sample.tree.path("music"));
+    ASSERT_TRUE(f.searchAndWait());
+    w.results()->setCurrentIndex(SameNameList);
+    w.lists()[SameNameList].rows.clear();
+    w.results()->setCurrentIndex(DuplicatesList);
+    auto& rows = w.lists()[DuplicatesList].rows;
+    ASSERT_EQ(rows.size(), 0u); // one song only in music/: make rows by hand
+    ResultRow row;
+    row.name = "a\"b,c.mp3";
+    row.folder = "/m/";
+    row.group = "         0";
+    row.size = "      2048";
+    row.date = "2003/07/02 14:05:09";
+    rows.push_back(row);
+    w.results()->refreshAll();
+    w.results()->view(DuplicatesList)->setColumnHidden(4, true); // no "Date Modified"
+    w.updateMenuStates();
+    dialogs.path = QFile::decodeName(sample.tree.path("out.csv"));
+    w.mnuExport->trigger();
+    EXPECT_EQ(dialogs.asked.back().title, QStringLiteral("Dedupix - Export search result list"));
+    EXPECT_EQ(dialogs.asked.back().filters.front(),
+              QStringLiteral("Comma Seperated Values (*.csv)"));
+    EXPECT_EQ(readAll(dialogs.path),
+              QByteArray("Name,In Folder,Duplicate #,Size (Bytes),File version\r\n"
+                         "\"a\"\"b,c.mp3\",\"/m/\",0,2048\r\n"));
+    ASSERT_EQ(f.messages.size(), 1);
+    EXPECT_EQ(f.messages[0].text,
+              QStringLiteral("Result list is successfully exported, open it now? \r\n") +
+                  dialogs.path);
+    EXPECT_EQ(f.messages[0].caption, QStringLiteral("Open?"));
+}
+
+TEST(Versions, ShowFileVersionFillsTheColumnAndFlag)
+{
+    Sample sample;
+    WindowFixture f;
+    ui::MainWindow& w = f.window();
+    f.addFolder(sample.tree.root());
+    ASSERT_TRUE(f.searchAndWait());
+    w.results()->setCurrentIndex(DuplicatesList);
+    EXPECT_FALSE(w.lists()[DuplicatesList].hasVersionFlag());
+    w.mnuShowVer->trigger();
+    EXPECT_TRUE(w.lists()[DuplicatesList].hasVersionFlag());
+    for (const ResultRow& row : w.lists()[DuplicatesList].rows) {
+        EXPECT_TRUE(row.hasVersion);
+        EXPECT_TRUE(row.version.isEmpty());
+    }
+    EXPECT_EQ(w.statusText(), QStringLiteral("Dedupix is ready."));
+}
+
+TEST(SmartMarkingDialog, FolderListDisabledRulesAndPatternHistory)
+{
+    Sample sample;
+    WindowFixture f;
+    ui::MainWindow& w = f.window();
+    f.addFolder(sample.tree.root());
+    w.searchOptions()->setSearchTypes({true, true, true, true});
+    ASSERT_TRUE(f.searchAndWait());
+
+    {
+        ui::SmartMarkingDialog same(w.lists()[SameNameList], SameNameList, f.settings());
+        EXPECT_FALSE(same.lstSize->isEnabled());
+        EXPECT_FALSE(same.lstVer->isEnabled());
+        EXPECT_FALSE(same.lstLeaveVer->isEnabled());
+        EXPECT_EQ(same.lstLeaveDate->currentIndex(), 1);
+        ResultList portions;
+        ui::SmartMarkingDialog portionsDialog(portions, PortionsList, f.settings());
+        EXPECT_TRUE(portionsDialog.lstSize->isEnabled());
+    }
+
+    ResultList& dups = w.lists()[DuplicatesList];
+    ui::SmartMarkingDialog dialog(dups, DuplicatesList, f.settings());
+    // Folders in the order first met, each before its ancestors, up to "/".
+    QStringList folders;
+    for (int i = 0; i < dialog.lstFolder->topLevelItemCount(); ++i)
+        folders << dialog.lstFolder->topLevelItem(i)->text(0);
+    ASSERT_FALSE(folders.isEmpty());
+    EXPECT_EQ(folders.first(), QFile::decodeName(dups.rows[0].folder));
+    EXPECT_TRUE(folders.contains(QStringLiteral("/")));
+    EXPECT_EQ(QSet<QString>(folders.begin(), folders.end()).size(), folders.size());
+
+    // The keep rule needs a date or a version choice.
+    dialog.lstLeaveDate->setCurrentIndex(0);
+    dialog.Mark();
+    ASSERT_EQ(f.messages.size(), 1);
+    EXPECT_EQ(
+        f.messages[0].text,
+        QStringLiteral(
+            "You have select keep at least one file, please select either by date or version."));
+
+    dialog.lstLeaveDate->setCurrentIndex(1);
+    dialog.cmbPattern->setEditText(QStringLiteral("*.jpg"));
+    dialog.Mark();
+    int marked = 0;
+    for (const ResultRow& row : dups.rows)
+        marked += row.marked;
+    EXPECT_EQ(marked, 2); // three photos, one kept
+    EXPECT_EQ(f.settings().readHistory(kPatternHistory), (QStringList{QStringLiteral("*.jpg")}));
+
+    f.restart();
+    ui::SmartMarkingDialog again(f.window().lists()[DuplicatesList], DuplicatesList, f.settings());
+    ASSERT_EQ(again.cmbPattern->count(), 1);
+    EXPECT_EQ(again.cmbPattern->itemText(0), QStringLiteral("*.jpg"));
+    EXPECT_TRUE(again.cmbPattern->currentText().isEmpty());
+}
