@@ -201,19 +201,41 @@ TEST(CsvExport, WritesTheVisibleColumnsAndOffersToOpen)
 
 TEST(Versions, ShowFileVersionFillsTheColumnAndFlag)
 {
-    Sample sample;
+    // Two copies of a small PE image with version 5.1.2600.0, and two plain files.
+    FixtureTree tree;
+    QFile image(QStringLiteral(DEDUPIX_SAMPLE_PE));
+    ASSERT_TRUE(image.open(QIODevice::ReadOnly));
+    const QByteArray pe = image.readAll();
+    tree.write("a/app.dll", pe);
+    tree.write("b/app.dll", pe);
+    tree.write("a/notes.txt", "plain");
+    tree.write("b/notes copy.txt", "plain");
     WindowFixture f;
     ui::MainWindow& w = f.window();
-    f.addFolder(sample.tree.root());
+    f.addFolder(tree.root());
     ASSERT_TRUE(f.searchAndWait());
     w.results()->setCurrentIndex(DuplicatesList);
     EXPECT_FALSE(w.lists()[DuplicatesList].hasVersionFlag());
     w.mnuShowVer->trigger();
     EXPECT_TRUE(w.lists()[DuplicatesList].hasVersionFlag());
+    int withVersion = 0;
     for (const ResultRow& row : w.lists()[DuplicatesList].rows) {
         EXPECT_TRUE(row.hasVersion);
-        EXPECT_TRUE(row.version.isEmpty());
+        if (row.name == "app.dll") {
+            EXPECT_EQ(row.version, QByteArray("5.01.2600.00"));
+            EXPECT_EQ(row.versionKey, QByteArray("0005000126000000"));
+            ++withVersion;
+        } else {
+            EXPECT_TRUE(row.version.isEmpty());
+        }
     }
+    EXPECT_EQ(withVersion, 2);
+    EXPECT_EQ(w.results()
+                  ->model(DuplicatesList)
+                  ->data(w.results()->model(DuplicatesList)->index(0, 5), Qt::DisplayRole)
+                  .toString()
+                  .isEmpty(),
+              w.lists()[DuplicatesList].rows[0].version.isEmpty());
     EXPECT_EQ(w.statusText(), QStringLiteral("Dedupix is ready."));
 }
 
