@@ -26,4 +26,15 @@ QByteArray GetWinDir()
     return QByteArrayLiteral("/usr");
 }
 
+bool IsPicExt(QByteArrayView path)
+{
+    static const QByteArray kPictures[] = {"jpeg", "jpg", "gif", "bmp", "ico",
+                                           "rle",  "cur", "wmf", "emf"};
+    const QByteArray ext = GetFileExt(path).toLower();
+    for (const QByteArray& picture : kPictures)
+        if (ext == picture)
+            return true;
+    return false;
+}
+
 } // namespace dedupix

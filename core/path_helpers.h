@@ -14,4 +14,7 @@ QByteArray GetFileExt(QByteArrayView path);
 // The folder that holds the installed system, protected from the walk on request.
 QByteArray GetWinDir();
 
+// Whether the preview shows the file: jpeg, jpg, gif, bmp, ico, rle, cur, wmf, emf (any case).
+bool IsPicExt(QByteArrayView path);
+
 } // namespace dedupix

@@ -17,6 +17,8 @@ QString FileDialogs::choose(QWidget* parent, const FileDialogRequest& request)
 {
     if (answerer())
         return answerer()(request);
+    if (request.folder)
+        return QFileDialog::getExistingDirectory(parent, request.title, request.initialFolder);
     QFileDialog dialog(parent, request.title);
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);

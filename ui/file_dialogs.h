@@ -15,6 +15,7 @@ struct FileDialogRequest {
     QString initialName;
     QString initialFolder;
     QString defaultSuffix;
+    bool folder = false; // choose a folder instead of a file
 };
 
 class FileDialogs {

@@ -87,6 +87,11 @@ MainWindow::MainWindow(SettingsStore& settings, QWidget* parent)
     });
     for (int i = 0; i < kResultListCount; ++i) {
         QTableView* view = m_results->view(i);
+        connect(view, &QAbstractItemView::clicked, this, [this] {
+            Preview();
+            startStatusRefresh();
+        });
+        connect(view, &QAbstractItemView::doubleClicked, this, &MainWindow::OpenFile);
         view->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& at) {
             updateMenuStates();
@@ -124,38 +129,8 @@ void MainWindow::buildMenus()
                                                     &MainWindow::saveAsResultListCommand);
     mnuSaveAsResultList->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
 
-    mnuFile = menuBar()->addMenu(QStringLiteral("Result &Files"));
-    mnuExport = mnuFile->addAction(QStringLiteral("E&xport result list (CSV format)"), this,
-                                   &MainWindow::exportCommand);
-    mnuExport->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
-    mnuFile->addSeparator();
-    mnuShowVer = mnuFile->addAction(QStringLiteral("Show file &version"), this,
-                                    &MainWindow::showVersionsCommand);
-    mnuShowVer->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
-    mnuFile->addSeparator();
-    mnuSmartDel = mnuFile->addAction(QStringLiteral("&Smart Marking ..."), this,
-                                     &MainWindow::smartMarkingCommand);
-    mnuSmartDel->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
-    mnuMarkAll = mnuFile->addAction(QStringLiteral("Mark &all"), this, [this] {
-        SetAllMarks(m_lists[std::size_t(m_results->current())], true);
-        m_results->model(m_results->current())->marksChanged();
-        startStatusRefresh();
-    });
-    mnuMarkAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
-    mnuMarkSelected = mnuFile->addAction(QStringLiteral("Mark Selec&ted files"), this, [this] {
-        const int current = m_results->current();
-        m_results->syncSelection(current);
-        MarkSelected(m_lists[std::size_t(current)]);
-        m_results->model(current)->marksChanged();
-        startStatusRefresh();
-    });
-    mnuMarkSelected->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
-    mnuClearMarks = mnuFile->addAction(QStringLiteral("&Clear all marks"), this, [this] {
-        // As before: clearing does not refresh the status line by itself.
-        SetAllMarks(m_lists[std::size_t(m_results->current())], false);
-        m_results->model(m_results->current())->marksChanged();
-    });
-    mnuClearMarks->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    buildResultFilesMenu();
+    buildHelpMenu();
 
     for (QMenu* menu : {mnuSrchSession, mnuFile})
         connect(menu, &QMenu::aboutToShow, this, &MainWindow::updateMenuStates);
@@ -206,8 +181,10 @@ void MainWindow::updateMenuStates()
     for (QAction* a : {mnuLoadResultList, mnuSaveResultList, mnuSaveAsResultList})
         a->setEnabled(sessionUsable && idle);
     const bool rows = !m_lists[std::size_t(m_results->current())].rows.empty();
-    for (QAction* a :
-         {mnuExport, mnuShowVer, mnuSmartDel, mnuMarkAll, mnuMarkSelected, mnuClearMarks})
+    // All twelve items of "Result Files", whatever a row's selection or mark: the commands
+    // themselves deal with those.
+    for (QAction* a : {mnuOpen, mnuDelete, mnuMove, mnuRen, mnuExport, mnuPropPage, mnuOpenFolder,
+                       mnuMarkAll, mnuClearMarks, mnuMarkSelected, mnuShowVer, mnuSmartDel})
         a->setEnabled(sessionUsable && idle && rows);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // frmMain: the criteria, the search options, the result tabs and the task column, with the
 // menus, the status line and the two timers. The logic lives in core/; this class forwards.
+#include "file_actions.h"
 #include "result_presentation.h"
 #include "result_row.h"
 #include "search_control.h"
@@ -8,6 +9,8 @@
 #include <QMainWindow>
 
 #include <array>
+#include <functional>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -49,6 +52,15 @@ public:
     void ShowResults();
     void UpdateStatusLine();
     void showOptions();
+    // Commands on files of the list in front.
+    void OpenFile();
+    void OpenFolder();
+    void RenFile();
+    void ShowProperties();
+    void DelFile();
+    void MoveFiles();
+    void Preview();
+    void showAbout();
     // Result-list files, export and versions, as the menu items run them.
     void loadResultListCommand();
     void saveResultListCommand();
@@ -71,6 +83,18 @@ public:
     QAction* mnuLoadResultList = nullptr;
     QAction* mnuSaveResultList = nullptr;
     QAction* mnuSaveAsResultList = nullptr;
+    QAction* mnuOpen = nullptr;
+    QAction* mnuOpenFolder = nullptr;
+    QAction* mnuDelete = nullptr;
+    QAction* mnuMove = nullptr;
+    QAction* mnuRen = nullptr;
+    QAction* mnuPropPage = nullptr;
+    QMenu* mnuMainHelp = nullptr;
+    QAction* mnuHelp = nullptr;
+    QAction* mnuSuppForum = nullptr;
+    QAction* mnuWebSite = nullptr;
+    QAction* mnuEmail = nullptr;
+    QAction* mnuAbout = nullptr;
     QAction* mnuExport = nullptr;
     QAction* mnuShowVer = nullptr;
     QAction* mnuSmartDel = nullptr;
@@ -103,6 +127,16 @@ private:
     void SaveSettings();
     void setStatus(const QString& text);
     void DisableResultMenus();
+    void buildResultFilesMenu();
+    void buildHelpMenu();
+    void showTipsAtStartup();
+    // The selected row of the list in front, or nothing (with the message) when none is.
+    const ResultRow* selectedRow();
+    // Runs `act` on every marked file; rows of files gone from their place leave the list.
+    // True when every file was done.
+    bool actOnMarked(int current, const std::vector<std::size_t>& marked, const QString& what,
+                     const std::function<platform::ActionResult(const QByteArray&)>& act);
+    QString m_lastDestination;
     void afterListReordered(int list);
     // The progress display for work outside a search (loading, versions, smart marking).
     void startProgress(const QString& progressMsg, qint64 items);

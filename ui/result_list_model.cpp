@@ -109,6 +109,11 @@ void ResultListModel::marksChanged()
         Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::CheckStateRole});
 }
 
+void ResultListModel::rowChanged(int row)
+{
+    Q_EMIT dataChanged(index(row, 0), index(row, 5));
+}
+
 void ResultListModel::setHeaderArrow(int column, int direction)
 {
     for (QString& caption : m_headers)

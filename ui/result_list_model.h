@@ -25,6 +25,8 @@ public:
     // The rows changed as a whole (search, load, sort, marks).
     void rowsReplaced();
     void marksChanged();
+    // One row's cells changed (a rename); the selection stays.
+    void rowChanged(int row);
     // Header captions, with the sort arrow where the list was sorted.
     QString headerCaption(int column) const { return m_headers.value(column); }
     void setHeaderArrow(int column, int direction);

@@ -23,6 +23,7 @@ TaskColumn::TaskColumn(QWidget* parent) : QWidget(parent)
     imgPreview->setGeometry(twipsRect(120, 480, 1455, 1695));
     imgPreview->setFrameShape(QFrame::Box);
     imgPreview->setScaledContents(true);
+    imgPreview->setToolTip(QStringLiteral("Preview for Jpeg, Gif, Bmp, Ico, Wmf, Emf"));
 
     txtFilename = new QPlainTextEdit(this);
     txtFilename->setGeometry(twipsRect(120, 2180, 1455, 495));

@@ -1,0 +1,30 @@
+#pragma once
+// The rows that delete and move act on, the texts that confirm them, and what is left of a list
+// afterwards.
+#include "result_row.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace dedupix {
+
+// Positions of the marked rows, in list order.
+std::vector<std::size_t> MarkedRows(const ResultList& list);
+
+// The first 25 paths, each followed by CR LF, then "and more ..." + CR LF when there are more.
+QString DisplayList(const ResultList& list, const std::vector<std::size_t>& rows);
+
+// "Confirm to delete selected files?" + CR LF CR LF + the display list.
+QString DeleteConfirmation(const QString& displayList);
+// "Confirm to move selected files to '" + destination + "'?" + CR LF CR LF + the display list.
+QString MoveConfirmation(const QString& destination, const QString& displayList);
+
+// Removes the rows at `done` (positions, any order) and keeps every other row, its mark included.
+void RemoveRows(ResultList& list, std::vector<std::size_t> done);
+
+// The message for files that could not be deleted or moved, naming them (at most 25, then
+// "and more ..."), each with its reason.
+QString FailureMessage(const QString& what, const std::vector<std::pair<QByteArray, QString>>& failures);
+
+} // namespace dedupix

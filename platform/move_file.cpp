@@ -1,0 +1,245 @@
+// Moving a file into a folder: a rename within one file system, else a checked copy, and never
+// over an existing file.
+#include "file_actions.h"
+
+#include "file_actions_internal.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace dedupix::platform {
+namespace {
+
+using detail::Fd;
+
+std::atomic<bool> g_forceCopy{false};
+
+constexpr int kMaxNameTries = 10000;
+constexpr std::size_t kChunk = std::size_t(1) << 20;
+
+ActionResult Failure(const QString& reason)
+{
+    ActionResult result;
+    result.error = QStringLiteral("Cannot move: ") + reason;
+    return result;
+}
+
+ActionResult ErrnoFailure(int error)
+{
+    return Failure(detail::ErrnoText(error));
+}
+
+ActionResult Success(const QByteArray& newPath)
+{
+    ActionResult result;
+    result.ok = true;
+    result.newPath = newPath;
+    return result;
+}
+
+// "name.ext", then "name (2).ext", "name (3).ext", ...; names without a "." after their first
+// character have no extension.
+QByteArray CandidateName(const QByteArray& name, int n)
+{
+    if (n == 1)
+        return name;
+    const QByteArray number = " (" + QByteArray::number(n) + ')';
+    const qsizetype dot = name.lastIndexOf('.');
+    return dot <= 0 ? name + number : name.left(dot) + number + name.mid(dot);
+}
+
+// Renames `from` to the first free name for `name` in `folder`. Returns 0 or the errno value
+// (EXDEV: another file system). Each try claims the name and moves in one step, so a file that
+// appears meanwhile is never replaced.
+int RenameToFreeName(const QByteArray& from, const QByteArray& folder, const QByteArray& name,
+                     QByteArray* newPath)
+{
+    for (int n = 1; n <= kMaxNameTries; ++n) {
+        const QByteArray target = folder + CandidateName(name, n);
+        const int error =
+            detail::RenameAtNoReplace(AT_FDCWD, from.constData(), AT_FDCWD, target.constData());
+        if (error == 0)
+            *newPath = target;
+        if (error != EEXIST)
+            return error;
+    }
+    return EEXIST;
+}
+
+bool SameFolder(const QByteArray& path, const QByteArray& folder)
+{
+    struct stat a, b;
+    return ::stat(detail::FolderOf(path).constData(), &a) == 0 &&
+           ::stat(folder.constData(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// ---- The copy -------------------------------------------------------------------------------
+
+// Up to `size` bytes at `offset`, fewer only at the end of the file; -1 with errno on errors.
+ssize_t ReadFull(int fd, char* buffer, std::size_t size, off_t offset)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, buffer + done, size - done, offset + off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += std::size_t(n);
+    }
+    return ssize_t(done);
+}
+
+// 0, or the errno value.
+int CopyBytes(int from, int to)
+{
+    std::vector<char> buffer(kChunk);
+    for (off_t offset = 0;;) {
+        const ssize_t n = ReadFull(from, buffer.data(), kChunk, offset);
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return 0;
+        if (!detail::WriteAll(to, buffer.data(), std::size_t(n)))
+            return errno;
+        offset += n;
+    }
+}
+
+// 1: the same bytes, 0: they differ, -1: a read failed (errno).
+int CompareFiles(int a, int b)
+{
+    std::vector<char> bufferA(kChunk), bufferB(kChunk);
+    for (off_t offset = 0;;) {
+        const ssize_t na = ReadFull(a, bufferA.data(), kChunk, offset);
+        if (na < 0)
+            return -1;
+        const ssize_t nb = ReadFull(b, bufferB.data(), kChunk, offset);
+        if (nb < 0)
+            return -1;
+        if (na != nb || std::memcmp(bufferA.data(), bufferB.data(), std::size_t(na)) != 0)
+            return 0;
+        if (na == 0)
+            return 1;
+        offset += na;
+    }
+}
+
+// 0, or the errno value.
+int KeepAttributes(int fd, const struct stat& st)
+{
+    // Ownership carries over only for root; anybody else owns the copy, as with cp -p.
+    [[maybe_unused]] const int owned = ::fchown(fd, st.st_uid, st.st_gid);
+    // File systems that store no permissions (FAT) refuse; the file is still worth moving.
+    if (::fchmod(fd, st.st_mode & 07777) != 0 && errno != EPERM && errno != EOPNOTSUPP)
+        return errno;
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    return ::futimens(fd, times) == 0 ? 0 : errno;
+}
+
+// Fills `to` with the content of `from` and checks it; an empty text when all went well.
+QString MakeCheckedCopy(int from, const struct stat& st, int to)
+{
+    if (const int error = CopyBytes(from, to))
+        return detail::ErrnoText(error);
+    if (::fsync(to) != 0)
+        return detail::ErrnoText(errno);
+    // Drop the cached pages so that the comparison reads what reached the disk.
+    ::posix_fadvise(to, 0, 0, POSIX_FADV_DONTNEED);
+    const int same = CompareFiles(from, to);
+    if (same < 0)
+        return detail::ErrnoText(errno);
+    if (same == 0)
+        return QStringLiteral("the copy differs from the original");
+    if (const int error = KeepAttributes(to, st))
+        return detail::ErrnoText(error);
+    return {};
+}
+
+// The copy is in place and checked; removing the source completes the move. When the source
+// cannot go, the copy goes instead, so the file never ends up in two places.
+ActionResult RemoveSource(const QByteArray& path, const QByteArray& folder,
+                          const QByteArray& newPath)
+{
+    // The new name reaches the disk before the old one is given up.
+    const Fd dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.valid())
+        ::fsync(dir.get());
+    if (::unlink(path.constData()) != 0) {
+        const int error = errno;
+        ::unlink(newPath.constData());
+        return ErrnoFailure(error);
+    }
+    return Success(newPath);
+}
+
+// Across file systems: copy to a temporary name in `folder`, check it, then give it the free
+// name. Until the source is removed, any failure removes the copy and nothing else.
+ActionResult MoveByCopy(const QByteArray& path, const QByteArray& folder)
+{
+    const Fd source(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st;
+    if (!source.valid() || ::fstat(source.get(), &st) != 0)
+        return ErrnoFailure(errno);
+    if (!S_ISREG(st.st_mode))
+        return Failure(QStringLiteral("not a regular file"));
+
+    QByteArray temp = folder + ".dedupix-move-XXXXXX";
+    Fd copy(::mkostemp(temp.data(), O_CLOEXEC)); // O_CREAT | O_EXCL, mode 0600 until done
+    if (!copy.valid())
+        return ErrnoFailure(errno);
+    QString error = MakeCheckedCopy(source.get(), st, copy.get());
+    if (error.isEmpty() && !copy.close())
+        error = detail::ErrnoText(errno);
+    QByteArray newPath;
+    if (error.isEmpty()) {
+        if (const int renameError = RenameToFreeName(temp, folder, detail::NameOf(path), &newPath))
+            error = detail::ErrnoText(renameError);
+    }
+    if (!error.isEmpty()) {
+        ::unlink(temp.constData());
+        return Failure(error);
+    }
+    return RemoveSource(path, folder, newPath);
+}
+
+} // namespace
+
+// Moving a file into its own folder leaves it where it is, under its own name: the user asked
+// for it to be in that folder, and it is.
+ActionResult MoveFileTo(const QByteArray& path, const QByteArray& folder)
+{
+    const QByteArray into = folder.endsWith('/') ? folder : folder + '/';
+    struct stat st;
+    if (::lstat(path.constData(), &st) != 0)
+        return ErrnoFailure(errno);
+    if (!S_ISREG(st.st_mode))
+        return Failure(QStringLiteral("not a regular file"));
+    if (SameFolder(path, into))
+        return Success(path);
+    if (!g_forceCopy.load()) {
+        QByteArray newPath;
+        const int error = RenameToFreeName(path, into, detail::NameOf(path), &newPath);
+        if (error == 0)
+            return Success(newPath);
+        if (error != EXDEV)
+            return ErrnoFailure(error);
+    }
+    return MoveByCopy(path, into);
+}
+
+void SetForceCopyForTests(bool force)
+{
+    g_forceCopy.store(force);
+}
+
+} // namespace dedupix::platform

@@ -1,0 +1,132 @@
+// Marked rows: finding them, the display list and confirmation texts, the failure message and
+// what is left of a list after some rows are gone.
+#include "marked_files.h"
+
+#include "qt_printers.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace dedupix {
+namespace {
+
+ResultRow Row(const QByteArray& name, bool marked = false, const QByteArray& folder = "/data/")
+{
+    ResultRow r;
+    r.name = name;
+    r.folder = folder;
+    r.marked = marked;
+    return r;
+}
+
+ResultList ListOf(int count)
+{
+    ResultList list;
+    for (int i = 1; i <= count; ++i)
+        list.rows.push_back(Row("f" + QByteArray::number(i), true));
+    return list;
+}
+
+std::vector<std::size_t> AllRows(const ResultList& list)
+{
+    std::vector<std::size_t> rows;
+    for (std::size_t i = 0; i < list.rows.size(); ++i)
+        rows.push_back(i);
+    return rows;
+}
+
+TEST(MarkedRows, FindsMarkedRowsAfterUnmarkedOnes)
+{
+    ResultList list;
+    list.rows = {Row("a"), Row("b"), Row("c", true), Row("d"), Row("e", true)};
+    EXPECT_EQ(MarkedRows(list), (std::vector<std::size_t>{2, 4}));
+    EXPECT_TRUE(MarkedRows(ResultList()).empty());
+}
+
+TEST(DisplayList, ListsAtMost25PathsThenAndMore)
+{
+    const struct {
+        int count;
+        bool more;
+    } cases[] = {{1, false}, {25, false}, {26, true}, {30, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        QString expected;
+        for (int i = 1; i <= std::min(c.count, 25); ++i)
+            expected += QStringLiteral("/data/f%1\r\n").arg(i);
+        if (c.more)
+            expected += QStringLiteral("and more ...\r\n");
+        const ResultList list = ListOf(c.count);
+        EXPECT_EQ(DisplayList(list, AllRows(list)), expected);
+    }
+}
+
+TEST(DisplayList, ShowsOnlyTheGivenRowsWithDecodedPaths)
+{
+    ResultList list;
+    list.rows = {Row("skip"), Row("caf\xc3\xa9.txt", true, "/m\xc3\xbcsic/"), Row("b.txt", true)};
+    EXPECT_EQ(DisplayList(list, {1, 2}),
+              QStringLiteral("/m\u00fcsic/caf\u00e9.txt\r\n/data/b.txt\r\n"));
+    EXPECT_EQ(DisplayList(list, {}), QString());
+}
+
+TEST(Confirmation, Texts)
+{
+    const QString list = QStringLiteral("/data/a\r\n/data/b\r\n");
+    EXPECT_EQ(DeleteConfirmation(list),
+              QStringLiteral("Confirm to delete selected files?\r\n\r\n/data/a\r\n/data/b\r\n"));
+    EXPECT_EQ(MoveConfirmation(QStringLiteral("/backup/old"), list),
+              QStringLiteral("Confirm to move selected files to '/backup/old'?\r\n\r\n"
+                             "/data/a\r\n/data/b\r\n"));
+}
+
+TEST(RemoveRows, RemovesExactlyThoseRowsAndKeepsTheOthersWithTheirMarks)
+{
+    ResultList list;
+    list.rows = {Row("a", true), Row("b"), Row("c", true), Row("d"), Row("e", true), Row("f")};
+    list.rows[3].selected = true;
+    list.rows[3].colour = 2;
+    const ResultRow d = list.rows[3];
+
+    RemoveRows(list, {4, 0, 4, 1}); // any order, repeats and all
+
+    ASSERT_EQ(list.rows.size(), 3u);
+    EXPECT_EQ(list.rows[0], Row("c", true));
+    EXPECT_EQ(list.rows[1], d);
+    EXPECT_EQ(list.rows[2], Row("f"));
+
+    RemoveRows(list, {});
+    EXPECT_EQ(list.rows.size(), 3u);
+    RemoveRows(list, {0, 1, 2});
+    EXPECT_TRUE(list.rows.empty());
+}
+
+TEST(FailureMessage, NamesEachFileWithItsReason)
+{
+    EXPECT_EQ(FailureMessage(QStringLiteral("deleted"),
+                             {{"/data/a", QStringLiteral("Cannot move to the Trash: Busy")},
+                              {"/data/caf\xc3\xa9", QStringLiteral("Cannot move: Gone")}}),
+              QStringLiteral("These files could not be deleted and are still in the list:\r\n"
+                             "/data/a: Cannot move to the Trash: Busy\r\n"
+                             "/data/caf\u00e9: Cannot move: Gone\r\n"));
+    EXPECT_EQ(FailureMessage(QStringLiteral("moved"), {}), QString());
+}
+
+TEST(FailureMessage, ListsAtMost25FilesThenAndMore)
+{
+    std::vector<std::pair<QByteArray, QString>> failures;
+    QString expected =
+        QStringLiteral("These files could not be moved and are still in the list:\r\n");
+    for (int i = 1; i <= 26; ++i) {
+        failures.emplace_back("/f" + QByteArray::number(i), QStringLiteral("why"));
+        if (i <= 25)
+            expected += QStringLiteral("/f%1: why\r\n").arg(i);
+    }
+    expected += QStringLiteral("and more ...\r\n");
+    EXPECT_EQ(FailureMessage(QStringLiteral("moved"), failures), expected);
+}
+
+} // namespace
+} // namespace dedupix

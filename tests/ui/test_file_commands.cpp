@@ -1,0 +1,319 @@
+// Acting on files from the window: delete to the Trash, move, rename, preview, and the menu
+// enabling rules. The Trash is always a temporary one (XDG_DATA_HOME).
+#include "criteria_panel.h"
+#include "file_dialogs.h"
+#include "file_reader.h"
+#include "fixture_tree.h"
+#include "input_box.h"
+#include "qt_printers.h"
+#include "result_tabs.h"
+#include "search_options_panel.h"
+#include "task_column.h"
+#include "window_fixture.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace dedupix;
+using namespace dedupix::test;
+
+namespace {
+
+bool exists(const QByteArray& path)
+{
+    struct stat st {};
+    return ::lstat(path.constData(), &st) == 0;
+}
+
+// A temporary XDG data home, so that the real Trash is never touched.
+struct TemporaryTrash {
+    QTemporaryDir dir;
+    QByteArray saved = qgetenv("XDG_DATA_HOME");
+    explicit TemporaryTrash(bool usable = true)
+    {
+        QByteArray home = QFile::encodeName(dir.path()) + "/data";
+        if (usable)
+            QDir().mkpath(QFile::decodeName(home));
+        else
+            QFile(QFile::decodeName(home)).open(QIODevice::WriteOnly); // a file: no Trash there
+        qputenv("XDG_DATA_HOME", home);
+    }
+    ~TemporaryTrash() { qputenv("XDG_DATA_HOME", saved); }
+    QByteArray files() const { return QFile::encodeName(dir.path()) + "/data/Trash/files/"; }
+    QByteArray info() const { return QFile::encodeName(dir.path()) + "/data/Trash/info/"; }
+};
+
+struct Answers {
+    QString folder;
+    QString newName;
+    Answers()
+    {
+        ui::FileDialogs::setAnswererForTests(
+            [this](const ui::FileDialogRequest&) { return folder; });
+        ui::InputBox::setAnswererForTests(
+            [this](const QString&, const QString&) { return newName; });
+    }
+    ~Answers()
+    {
+        ui::FileDialogs::setAnswererForTests({});
+        ui::InputBox::setAnswererForTests({});
+    }
+};
+
+// A window that has searched a tree with one group of three duplicates.
+struct Searched {
+    FixtureTree tree;
+    WindowFixture f;
+    Searched()
+    {
+        const QByteArray photo = patternBytes(3000, 1);
+        tree.write("a/photo.jpg", photo);
+        tree.write("b/photo copy.jpg", photo);
+        tree.write("c/photo.jpg", photo);
+        f.addFolder(tree.root());
+        f.window().searchOptions()->setSearchTypes({false, true, false, false});
+        EXPECT_TRUE(f.searchAndWait());
+        f.window().results()->setCurrentIndex(DuplicatesList);
+    }
+    std::vector<ResultRow>& rows() { return f.window().lists()[DuplicatesList].rows; }
+};
+
+} // namespace
+
+TEST(Delete, MarkedFilesGoToTheTrashAndLeaveTheList)
+{
+    TemporaryTrash trash;
+    Searched s;
+    ui::MainWindow& w = s.f.window();
+    w.mnuDelete->trigger();
+    ASSERT_EQ(s.f.messages.size(), 1);
+    EXPECT_EQ(s.f.messages[0].text, QStringLiteral("Please mark files before deletion."));
+
+    s.rows()[1].marked = true;
+    const QByteArray gone = s.rows()[1].path();
+    s.f.messages.clear();
+    w.mnuDelete->trigger();
+    ASSERT_EQ(s.f.messages.size(), 1);
+    EXPECT_EQ(s.f.messages[0].text, QStringLiteral("Confirm to delete selected files?\r\n\r\n") +
+                                        QFile::decodeName(gone) + QStringLiteral("\r\n"));
+    EXPECT_EQ(s.rows().size(), 2u);
+    EXPECT_FALSE(exists(gone));
+    const QStringList trashed = QDir(QFile::decodeName(trash.files())).entryList(QDir::Files);
+    ASSERT_EQ(trashed.size(), 1);
+    QFile info(QFile::decodeName(trash.info()) + trashed[0] + QStringLiteral(".trashinfo"));
+    ASSERT_TRUE(info.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(info.readAll().contains("Path=" + gone.toPercentEncoding("/")));
+    EXPECT_EQ(w.results()->tabText(DuplicatesList), QStringLiteral("Duplicates(2)"));
+}
+
+TEST(Delete, FilesThatCannotBeTrashedKeepTheirRowsAndMarks)
+{
+    TemporaryTrash trash(false);
+    Searched s;
+    for (ResultRow& row : s.rows())
+        row.marked = true;
+    s.f.window().mnuDelete->trigger();
+    ASSERT_EQ(s.rows().size(), 3u);
+    for (const ResultRow& row : s.rows()) {
+        EXPECT_TRUE(row.marked);
+        EXPECT_TRUE(exists(row.path()));
+    }
+    ASSERT_EQ(s.f.messages.size(), 2); // the question, then the failure
+    EXPECT_TRUE(s.f.messages[1].text.contains(QFile::decodeName(s.rows()[0].path())));
+}
+
+TEST(Move, NeverReplacesAndOffersTheFolder)
+{
+    Searched s;
+    Answers answers;
+    const QByteArray target = s.tree.mkdir("target");
+    s.tree.write("target/photo.jpg", "already here");
+    answers.folder = QFile::decodeName(target);
+    s.f.answer = QMessageBox::No;
+    s.rows()[0].marked = true;
+    const QByteArray moved = s.rows()[0].path();
+    const QByteArray name = s.rows()[0].name;
+    s.f.answer = QMessageBox::Yes;
+    int questions = 0;
+    s.f.window().mnuMove->trigger();
+    for (const UiMessage& m : s.f.messages)
+        questions += m.icon == UiMessage::Icon::Question;
+    EXPECT_EQ(questions, 2); // confirm, then open the folder
+    EXPECT_TRUE(
+        s.f.messages[0].text.startsWith(QStringLiteral("Confirm to move selected files to '") +
+                                        answers.folder + QStringLiteral("'?\r\n\r\n")));
+    EXPECT_EQ(s.f.messages.back().text, QStringLiteral("Open destination folder?"));
+    EXPECT_EQ(s.f.messages.back().caption, QStringLiteral("Open folder"));
+    EXPECT_FALSE(exists(moved));
+    EXPECT_EQ(s.rows().size(), 2u);
+    if (name == "photo.jpg") {
+        QFile kept(QFile::decodeName(target + "/photo.jpg"));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), QByteArray("already here"));
+        EXPECT_TRUE(exists(target + "/photo (2).jpg"));
+    } else {
+        EXPECT_TRUE(exists(target + "/" + name));
+    }
+}
+
+TEST(Rename, KeepsTakenNamesAndRenamesOtherwise)
+{
+    Searched s;
+    Answers answers;
+    ui::MainWindow& w = s.f.window();
+    w.mnuRen->trigger();
+    ASSERT_EQ(s.f.messages.size(), 1);
+    EXPECT_EQ(s.f.messages[0].caption, QStringLiteral("Select file"));
+
+    QTableView* view = w.results()->view(DuplicatesList);
+    std::size_t row = 0;
+    while (s.rows()[row].folder != s.tree.path("a/"))
+        ++row;
+    view->selectRow(int(row));
+    const QByteArray old = s.rows()[row].path();
+    answers.newName = QStringLiteral("photo copy.jpg");
+    s.tree.write("a/photo copy.jpg", "taken");
+    s.f.messages.clear();
+    w.mnuRen->trigger();
+    ASSERT_EQ(s.f.messages.size(), 1);
+    EXPECT_EQ(s.f.messages[0].text, QStringLiteral("File can't be renamed."));
+    EXPECT_EQ(s.f.messages[0].caption, QStringLiteral("Can't rename"));
+    EXPECT_TRUE(exists(old));
+
+    answers.newName = QStringLiteral("holiday");
+    w.mnuRen->trigger();
+    EXPECT_EQ(s.rows()[row].name, QByteArray("holiday"));
+    EXPECT_TRUE(exists(s.tree.path("a/holiday")));
+    EXPECT_FALSE(exists(old));
+
+    answers.newName.clear(); // cancelled: nothing happens
+    s.f.messages.clear();
+    w.mnuRen->trigger();
+    EXPECT_TRUE(s.f.messages.isEmpty());
+}
+
+TEST(Preview, ShowsPicturesTheFallbackOrNothing)
+{
+    FixtureTree tree;
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(QFile::decodeName(tree.path("Photo.JPG")), "JPG"));
+    tree.write("broken.gif", "not a picture");
+    tree.write("notes.txt", "text");
+    WindowFixture f;
+    ui::MainWindow& w = f.window();
+    f.addFolder(tree.root());
+    w.searchOptions()->setSearchTypes({false, false, true, false});
+    ASSERT_TRUE(f.searchAndWait());
+    // Put the three files into one list to click on.
+    ResultList& list = w.lists()[SameNameList];
+    list.rows.clear();
+    for (const char* name : {"Photo.JPG", "broken.gif", "notes.txt"}) {
+        ResultRow row;
+        row.name = name;
+        row.folder = tree.root();
+        list.rows.push_back(row);
+    }
+    w.results()->setCurrentIndex(SameNameList);
+    w.results()->refreshAll();
+    QTableView* view = w.results()->view(SameNameList);
+    ui::TaskColumn* task = w.taskColumn();
+    auto click = [&](int row) {
+        view->setCurrentIndex(view->model()->index(row, 0));
+        w.Preview();
+    };
+    click(0);
+    ASSERT_TRUE(task->imgPreview->pixmap().toImage().size() == QSize(40, 30));
+    EXPECT_EQ(task->txtFilename->toPlainText(), QStringLiteral("Photo.JPG"));
+    EXPECT_EQ(task->txtFilename->toolTip(), QFile::decodeName(tree.path("Photo.JPG")));
+    click(1);
+    EXPECT_FALSE(task->imgPreview->pixmap().isNull()); // the fallback picture
+    EXPECT_EQ(task->txtFilename->toPlainText(), QStringLiteral("broken.gif"));
+    click(2);
+    EXPECT_TRUE(task->imgPreview->pixmap().isNull());
+    EXPECT_TRUE(task->txtFilename->toPlainText().isEmpty());
+    click(0);
+    task->chkPreview->setChecked(false);
+    click(2); // preview off: the last picture stays
+    EXPECT_EQ(task->txtFilename->toPlainText(), QStringLiteral("Photo.JPG"));
+}
+
+TEST(Menus, EnablingRulesForEveryState)
+{
+    Searched s;
+    ui::MainWindow& w = s.f.window();
+    const QList<QAction*> fileItems{w.mnuOpen,         w.mnuDelete,  w.mnuMove,
+                                    w.mnuRen,          w.mnuExport,  w.mnuPropPage,
+                                    w.mnuOpenFolder,   w.mnuMarkAll, w.mnuClearMarks,
+                                    w.mnuMarkSelected, w.mnuShowVer, w.mnuSmartDel};
+    const QList<QAction*> sessionItems{w.mnuLoadResultList, w.mnuSaveResultList,
+                                       w.mnuSaveAsResultList};
+    auto states = [&](const QList<QAction*>& items) {
+        int enabled = 0;
+        for (QAction* a : items)
+            enabled += a->isEnabled();
+        return enabled;
+    };
+    struct Case {
+        const char* state;
+        int list;
+        int fileEnabled, sessionEnabled;
+    } cases[] = {
+        {"rows in front", DuplicatesList, 12, 3},
+        {"empty list in front", ZeroSizeList, 0, 3},
+    };
+    for (const Case& c : cases) {
+        w.results()->setCurrentIndex(c.list);
+        Q_EMIT w.mnuFile->aboutToShow();
+        Q_EMIT w.mnuSrchSession->aboutToShow();
+        EXPECT_EQ(states(fileItems), c.fileEnabled) << c.state;
+        EXPECT_EQ(states(sessionItems), c.sessionEnabled) << c.state;
+    }
+    // While a search runs, nothing of either menu can be used.
+    w.results()->setCurrentIndex(DuplicatesList);
+    std::atomic<bool> entered{false}, release{false};
+    FileReader::setFaultForTests([&](const QByteArray&, std::int64_t) {
+        if (!entered.exchange(true))
+            while (!release)
+                QThread::msleep(2);
+        return false;
+    });
+    QSignalSpy finished(&w, &ui::MainWindow::searchFinished);
+    w.Search();
+    ASSERT_TRUE(waitUntil([&] { return entered.load(); }));
+    Q_EMIT w.mnuFile->aboutToShow();
+    EXPECT_EQ(states(fileItems), 0);
+    EXPECT_EQ(states(sessionItems), 0);
+    EXPECT_FALSE(w.mnuSrch->isEnabled());
+    EXPECT_TRUE(w.mnuAbout->isEnabled());
+    EXPECT_TRUE(w.mnuOptions->isEnabled());
+    release = true;
+    ASSERT_TRUE(finished.count() > 0 || finished.wait(20000));
+    FileReader::setFaultForTests({});
+}
+
+TEST(Help, AboutBoxAndMenuCaptions)
+{
+    WindowFixture f;
+    ui::MainWindow& w = f.window();
+    w.mnuAbout->trigger();
+    ASSERT_EQ(f.messages.size(), 1);
+    EXPECT_EQ(f.messages[0].caption, QStringLiteral("About Dedupix"));
+    EXPECT_TRUE(
+        f.messages[0].text.startsWith(QStringLiteral("Dedupix Ver. 2.1.0\r\n\r\nWeb site: ")));
+    EXPECT_TRUE(w.mnuWebSite->text().startsWith(QStringLiteral("Dedupix &Web Site - ")));
+    EXPECT_TRUE(w.mnuEmail->text().startsWith(QStringLiteral("&Email Dedupix (")));
+    EXPECT_EQ(w.mnuHelp->text(), QStringLiteral("&Content and Index"));
+}

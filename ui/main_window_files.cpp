@@ -1,0 +1,255 @@
+// The main window's commands on files: open, open folder, rename, properties, delete to the
+// Trash, move, and the picture preview.
+#include "main_window.h"
+
+#include "file_actions.h"
+#include "file_dialogs.h"
+#include "file_properties_dialog.h"
+#include "input_box.h"
+#include "marked_files.h"
+#include "message_boxes.h"
+#include "path_helpers.h"
+#include "resource_paths.h"
+#include "result_tabs.h"
+#include "task_column.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QUrl>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace dedupix::ui {
+
+namespace {
+
+// A file URL from the path's own bytes, so that names that are not UTF-8 still open.
+QUrl fileUrl(const QByteArray& path)
+{
+    return QUrl::fromEncoded("file://" + path.toPercentEncoding("/"));
+}
+
+bool exists(const QByteArray& path)
+{
+    struct stat st {};
+    return ::lstat(path.constData(), &st) == 0;
+}
+
+// The picture's bytes through its own path bytes; nothing for a file that cannot be read or is
+// too large to be a picture worth previewing.
+QByteArray readPicture(const QByteArray& path)
+{
+    QByteArray bytes;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return bytes;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < (qint64(256) << 20)) {
+        bytes.resize(qsizetype(st.st_size));
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        bytes.truncate(done);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+UiMessage plain(const QString& text, const QString& caption = QStringLiteral("Dedupix"))
+{
+    return UiMessage{UiMessage::Icon::Information, text, caption};
+}
+
+} // namespace
+
+const ResultRow* MainWindow::selectedRow()
+{
+    const int current = m_results->current();
+    QTableView* view = m_results->view(current);
+    QModelIndex index = view->currentIndex();
+    if (!index.isValid() || !view->selectionModel()->isRowSelected(index.row(), {})) {
+        const QModelIndexList rows = view->selectionModel()->selectedRows();
+        index = rows.isEmpty() ? QModelIndex() : rows.front();
+    }
+    auto& list = m_lists[std::size_t(current)].rows;
+    if (!index.isValid() || index.row() >= int(list.size())) {
+        MessageBoxes::show(
+            this, plain(QStringLiteral("Please select a file."), QStringLiteral("Select file")));
+        return nullptr;
+    }
+    return &list[std::size_t(index.row())];
+}
+
+void MainWindow::OpenFile()
+{
+    if (const ResultRow* row = selectedRow())
+        QDesktopServices::openUrl(fileUrl(row->path()));
+}
+
+void MainWindow::OpenFolder()
+{
+    if (const ResultRow* row = selectedRow())
+        QDesktopServices::openUrl(fileUrl(row->folder));
+}
+
+void MainWindow::ShowProperties()
+{
+    if (const ResultRow* row = selectedRow()) {
+        auto* dialog = new FilePropertiesDialog(row->path(), this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->show(); // stays open on its own, like a properties sheet
+    }
+}
+
+void MainWindow::RenFile()
+{
+    const ResultRow* selected = selectedRow();
+    if (!selected)
+        return;
+    auto* row = const_cast<ResultRow*>(selected);
+    const QByteArray oldPath = row->path();
+    const QString answer = InputBox::ask(this, QStringLiteral("Rename"),
+                                         QStringLiteral("Please type a new file name for ") +
+                                             QStringLiteral("\r\n") + QFile::decodeName(oldPath),
+                                         QFile::decodeName(GetFileName(oldPath)));
+    if (answer.isEmpty())
+        return;
+    const QByteArray newName = QFile::encodeName(answer);
+    const platform::ActionResult result =
+        platform::RenameNoReplace(oldPath, GetFolder(oldPath) + newName);
+    if (!result.ok) {
+        MessageBoxes::show(
+            this, plain(QStringLiteral("File can't be renamed."), QStringLiteral("Can't rename")));
+        return;
+    }
+    row->name = newName;
+    const int current = m_results->current();
+    m_results->model(current)->rowChanged(int(row - m_lists[std::size_t(current)].rows.data()));
+}
+
+void MainWindow::DelFile()
+{
+    const int current = m_results->current();
+    ResultList& list = m_lists[std::size_t(current)];
+    if (list.rows.empty())
+        return;
+    const std::vector<std::size_t> marked = MarkedRows(list);
+    if (marked.empty()) {
+        MessageBoxes::show(this, plain(QStringLiteral("Please mark files before deletion.")));
+        return;
+    }
+    const QString question = DeleteConfirmation(DisplayList(list, marked));
+    if (!MessageBoxes::askYesNo(this, UiMessage{UiMessage::Icon::Question, question, {}}))
+        return;
+    actOnMarked(current, marked, QStringLiteral("deleted"),
+                [](const QByteArray& path) { return platform::MoveToTrash(path); });
+}
+
+void MainWindow::MoveFiles()
+{
+    const int current = m_results->current();
+    ResultList& list = m_lists[std::size_t(current)];
+    if (list.rows.empty())
+        return;
+    const std::vector<std::size_t> marked = MarkedRows(list);
+    if (marked.empty()) {
+        MessageBoxes::show(this, plain(QStringLiteral("Please mark files before moving files.")));
+        return;
+    }
+    FileDialogRequest request;
+    request.folder = true;
+    request.title = QStringLiteral("Select destination folder");
+    request.initialFolder = m_lastDestination;
+    m_lastDestination = FileDialogs::choose(this, request);
+    if (m_lastDestination.isEmpty())
+        return;
+    const QString question = MoveConfirmation(m_lastDestination, DisplayList(list, marked));
+    if (!MessageBoxes::askYesNo(this, UiMessage{UiMessage::Icon::Question, question, {}}))
+        return;
+    QByteArray folder = QFile::encodeName(m_lastDestination);
+    if (!folder.endsWith('/'))
+        folder += '/';
+    const bool allMoved =
+        actOnMarked(current, marked, QStringLiteral("moved"), [folder](const QByteArray& path) {
+            return platform::MoveFileTo(path, folder);
+        });
+    if (allMoved &&
+        MessageBoxes::askYesNo(this, UiMessage{UiMessage::Icon::Question,
+                                               QStringLiteral("Open destination folder?"),
+                                               QStringLiteral("Open folder")}))
+        QDesktopServices::openUrl(fileUrl(folder));
+}
+
+bool MainWindow::actOnMarked(int current, const std::vector<std::size_t>& marked,
+                             const QString& what,
+                             const std::function<platform::ActionResult(const QByteArray&)>& act)
+{
+    ResultList& list = m_lists[std::size_t(current)];
+    std::vector<std::size_t> done;
+    std::vector<std::pair<QByteArray, QString>> failures;
+    startProgress(QStringLiteral("Working on [value] of ") + QString::number(marked.size()) +
+                      QStringLiteral(" marked files..."),
+                  qint64(marked.size()));
+    qint64 count = 0;
+    for (std::size_t row : marked) {
+        const QByteArray path = list.rows[row].path();
+        const platform::ActionResult result = act(path);
+        // Only a file that is really gone from its place leaves the list.
+        if (result.ok && !exists(path))
+            done.push_back(row);
+        else
+            failures.emplace_back(path, result.ok ? QStringLiteral("still there") : result.error);
+        m_localProgress.setCounter(++count);
+        QApplication::processEvents();
+    }
+    stopProgress();
+    RemoveRows(list, done);
+    m_results->model(current)->rowsReplaced();
+    m_results->UpdateCount();
+    updateMenuStates();
+    startStatusRefresh();
+    if (!failures.empty())
+        MessageBoxes::show(this,
+                           UiMessage{UiMessage::Icon::Warning, FailureMessage(what, failures), {}});
+    return failures.empty();
+}
+
+void MainWindow::Preview()
+{
+    const int current = m_results->current();
+    QTableView* view = m_results->view(current);
+    const QModelIndex index = view->currentIndex();
+    const auto& rows = m_lists[std::size_t(current)].rows;
+    if (!index.isValid() || index.row() >= int(rows.size()))
+        return;
+    if (!m_task->chkPreview->isChecked())
+        return; // the last picture and name stay
+    const ResultRow& row = rows[std::size_t(index.row())];
+    m_task->imgPreview->clear();
+    m_task->txtFilename->clear();
+    m_task->txtFilename->setToolTip(QString());
+    const QByteArray path = row.path();
+    if (!IsPicExt(path))
+        return;
+    QImage image = QImage::fromData(readPicture(path));
+    if (image.isNull())
+        image = QImage(ResourceFile(QStringLiteral("err_read.bmp")));
+    if (!image.isNull())
+        m_task->imgPreview->setPixmap(QPixmap::fromImage(image));
+    m_task->txtFilename->setPlainText(QFile::decodeName(row.name));
+    m_task->txtFilename->setToolTip(QFile::decodeName(path));
+}
+
+} // namespace dedupix::ui
