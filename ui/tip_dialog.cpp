@@ -1,0 +1,145 @@
+#include "tip_dialog.h"
+
+#include "settings_store.h"
+#include "twips.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QStyle>
+
+namespace dedupix::ui {
+
+namespace {
+
+const QString kTipFile = QStringLiteral("TIPOFDAY.TXT");
+
+template <typename W> W* place(W* widget, int left, int top, int width, int height)
+{
+    widget->setGeometry(twipsRect(left, top, width, height));
+    return widget;
+}
+
+// Lines as a text editor shows them: a final line end closes the last line instead of opening
+// an empty one.
+QStringList splitLines(QString text)
+{
+    if (text.startsWith(QChar(0xFEFF))) // editors may put a byte order mark first
+        text.remove(0, 1);
+    if (text.isEmpty())
+        return {};
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    }
+    return lines;
+}
+
+} // namespace
+
+TipDialog::TipDialog(SettingsStore& settings, QWidget* parent)
+    : TipDialog(settings, ResourceFile(kTipFile), parent)
+{
+}
+
+TipDialog::TipDialog(SettingsStore& settings, const QString& tipFile, QWidget* parent)
+    : QDialog(parent), m_settings(settings)
+{
+    buildControls();
+    mShouldShow = m_settings.showTipsAtStartup();
+    if (!mShouldShow)
+        return;
+    chkLoadTipsAtStartup->setChecked(true);
+    if (!LoadTips(tipFile))
+        showFileNotFound();
+}
+
+void TipDialog::buildControls()
+{
+    setWindowTitle(QStringLiteral("Tip of the Day"));
+    // A fixed dialog: a title bar with a close button, nothing to minimize or maximize.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(twipsToPixels(5415), twipsToPixels(3285));
+
+    auto* panel = place(new QFrame(this), 120, 120, 3735, 2715);
+    panel->setFrameShape(QFrame::Panel);
+    panel->setFrameShadow(QFrame::Sunken);
+    // White with black text whatever the desktop theme, so the tip reads like a note.
+    QPalette paper = panel->palette();
+    paper.setColor(QPalette::Window, Qt::white);
+    paper.setColor(QPalette::WindowText, Qt::black);
+    panel->setPalette(paper);
+    panel->setAutoFillBackground(true);
+
+    imgTip = place(new QLabel(panel), 120, 120, 480, 480);
+    imgTip->setPixmap(
+        style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(imgTip->size()));
+    lblDidYouKnow =
+        place(new QLabel(QStringLiteral("Did you know..."), panel), 720, 240, 2655, 255);
+    QFont bold = lblDidYouKnow->font();
+    bold.setBold(true);
+    lblDidYouKnow->setFont(bold);
+    lblTipText = place(new QLabel(panel), 180, 840, 3255, 1635);
+    lblTipText->setWordWrap(true);
+    lblTipText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblTipText->setTextFormat(Qt::PlainText); // a tip is text, never markup
+
+    cmdOK = place(new QPushButton(QStringLiteral("OK"), this), 4080, 120, 1215, 375);
+    cmdOK->setDefault(true);
+    cmdNextTip = place(new QPushButton(QStringLiteral("&Next Tip"), this), 4080, 600, 1215, 375);
+    chkLoadTipsAtStartup =
+        place(new QCheckBox(QStringLiteral("&Show Tips at Startup"), this), 120, 2940, 3735, 315);
+
+    // Esc rejects through QDialog; both close the dialog.
+    connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cmdNextTip, &QPushButton::clicked, this, &TipDialog::PickRandomTip);
+    connect(chkLoadTipsAtStartup, &QCheckBox::clicked, this, [this](bool checked) {
+        m_settings.setShowTipsAtStartup(checked);
+        m_settings.sync();
+    });
+    cmdOK->setFocus();
+}
+
+bool TipDialog::LoadTips(const QString& fileName)
+{
+    if (fileName.isEmpty())
+        return false;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    mTips = splitLines(QString::fromUtf8(file.readAll()));
+    PickRandomTip();
+    return true;
+}
+
+void TipDialog::PickRandomTip()
+{
+    const double r = QRandomGenerator::global()->generateDouble(); // in [0, 1)
+    mIntCurTip = int(r * double(mTips.size())) + 1;
+    DisplayCurrentTip();
+}
+
+void TipDialog::DisplayCurrentTip()
+{
+    if (mIntCurTip >= 1 && mIntCurTip <= mTips.size())
+        lblTipText->setText(mTips.at(mIntCurTip - 1));
+}
+
+void TipDialog::showFileNotFound()
+{
+    const QString crlf = QStringLiteral("\r\n");
+    lblTipText->setText(QStringLiteral("That the ") + kTipFile +
+                        QStringLiteral(" file was not found? ") + crlf + crlf +
+                        QStringLiteral("Create a text file named ") + kTipFile +
+                        QStringLiteral(" using NotePad with 1 tip per line. ") +
+                        QStringLiteral("Then place it in the same directory as the application. "));
+}
+
+} // namespace dedupix::ui

@@ -1,0 +1,58 @@
+#pragma once
+// "Tip of the Day": a random line of the tip file, another one on "Next Tip", and the option to
+// show the dialog at start-up, stored as soon as it is clicked.
+#include "resource_paths.h"
+
+#include <QDialog>
+#include <QStringList>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+
+namespace dedupix {
+class SettingsStore;
+}
+
+namespace dedupix::ui {
+
+class TipDialog : public QDialog {
+    Q_OBJECT
+public:
+    // With the start-up option off nothing is loaded and shouldShow() is false: the caller then
+    // does not show the dialog.
+    explicit TipDialog(SettingsStore& settings, QWidget* parent = nullptr);
+    TipDialog(SettingsStore& settings, const QString& tipFile, QWidget* parent = nullptr);
+
+    bool shouldShow() const { return mShouldShow; }
+
+    // False for an empty name or a file that cannot be opened. Otherwise every line is a tip
+    // (an empty one too; CR LF or LF ends a line, and a final line end adds no tip), a random
+    // one is shown and the result is true, even when the file holds no tip at all.
+    bool LoadTips(const QString& fileName);
+    // Picks one of the tips at random and shows it; shows nothing when there are none.
+    void PickRandomTip();
+
+    QStringList tips() const { return mTips; }
+    // 1-based, as picked; meaningless while there are no tips.
+    int currentTip() const { return mIntCurTip; }
+
+    QLabel* imgTip = nullptr;
+    QLabel* lblDidYouKnow = nullptr;
+    QLabel* lblTipText = nullptr;
+    QPushButton* cmdOK = nullptr;
+    QPushButton* cmdNextTip = nullptr;
+    QCheckBox* chkLoadTipsAtStartup = nullptr;
+
+private:
+    void buildControls();
+    void DisplayCurrentTip();
+    void showFileNotFound();
+
+    SettingsStore& m_settings;
+    QStringList mTips;
+    int mIntCurTip = 0;
+    bool mShouldShow = false;
+};
+
+} // namespace dedupix::ui
