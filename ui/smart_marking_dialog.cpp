@@ -126,7 +126,8 @@ QWidget* SmartMarkingDialog::makeMorePage()
 {
     auto* page = new QWidget;
     label(page, QStringLiteral("By Pattern:"), 120, 120, 1215, 255, true);
-    cmbPattern = place(new QComboBox(page), 1080, 120, 5175, 315);
+    // Right of its bold label, which is wider than designed with this font.
+    cmbPattern = place(new QComboBox(page), 1380, 120, 4875, 315);
     cmbPattern->setEditable(true);
     cmbPattern->setInsertPolicy(QComboBox::NoInsert);
     cmbPattern->setToolTip(QStringLiteral("e.g.: *.jpg; a*.gif"));
