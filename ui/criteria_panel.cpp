@@ -25,12 +25,6 @@ namespace {
 
 constexpr int kRowRole = Qt::UserRole + 1;
 
-template <typename W> W* place(W* widget, int left, int top, int width, int height)
-{
-    widget->setGeometry(twipsRect(left, top, width, height));
-    return widget;
-}
-
 QLabel* label(QWidget* parent, const QString& text, int left, int top, int width, int height)
 {
     return place(new QLabel(text, parent), left, top, width, height);

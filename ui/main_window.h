@@ -132,6 +132,8 @@ private:
     void showTipsAtStartup();
     // The selected row of the list in front, or nothing (with the message) when none is.
     const ResultRow* selectedRow();
+    // The marked rows of the list in front; with rows but no mark, the message is shown.
+    std::vector<std::size_t> markedOrExplain(const QString& nothingMarked);
     // Runs `act` on every marked file; rows of files gone from their place leave the list.
     // True when every file was done.
     bool actOnMarked(int current, const std::vector<std::size_t>& marked, const QString& what,

@@ -139,17 +139,24 @@ void MainWindow::RenFile()
     m_results->model(current)->rowChanged(int(row - m_lists[std::size_t(current)].rows.data()));
 }
 
+std::vector<std::size_t> MainWindow::markedOrExplain(const QString& nothingMarked)
+{
+    const ResultList& list = m_lists[std::size_t(m_results->current())];
+    if (list.rows.empty())
+        return {};
+    std::vector<std::size_t> marked = MarkedRows(list);
+    if (marked.empty())
+        MessageBoxes::show(this, plain(nothingMarked));
+    return marked;
+}
+
 void MainWindow::DelFile()
 {
     const int current = m_results->current();
-    ResultList& list = m_lists[std::size_t(current)];
-    if (list.rows.empty())
+    const ResultList& list = m_lists[std::size_t(current)];
+    const auto marked = markedOrExplain(QStringLiteral("Please mark files before deletion."));
+    if (marked.empty())
         return;
-    const std::vector<std::size_t> marked = MarkedRows(list);
-    if (marked.empty()) {
-        MessageBoxes::show(this, plain(QStringLiteral("Please mark files before deletion.")));
-        return;
-    }
     const QString question = DeleteConfirmation(DisplayList(list, marked));
     if (!MessageBoxes::askYesNo(this, UiMessage{UiMessage::Icon::Question, question, {}}))
         return;
@@ -160,14 +167,10 @@ void MainWindow::DelFile()
 void MainWindow::MoveFiles()
 {
     const int current = m_results->current();
-    ResultList& list = m_lists[std::size_t(current)];
-    if (list.rows.empty())
+    const ResultList& list = m_lists[std::size_t(current)];
+    const auto marked = markedOrExplain(QStringLiteral("Please mark files before moving files."));
+    if (marked.empty())
         return;
-    const std::vector<std::size_t> marked = MarkedRows(list);
-    if (marked.empty()) {
-        MessageBoxes::show(this, plain(QStringLiteral("Please mark files before moving files.")));
-        return;
-    }
     FileDialogRequest request;
     request.folder = true;
     request.title = QStringLiteral("Select destination folder");

@@ -11,16 +11,6 @@
 
 namespace dedupix::ui {
 
-namespace {
-
-template <typename W> W* place(W* widget, int left, int top, int width, int height)
-{
-    widget->setGeometry(twipsRect(left, top, width, height));
-    return widget;
-}
-
-} // namespace
-
 SearchOptionsPanel::SearchOptionsPanel(QWidget* parent) : QWidget(parent)
 {
     fraSrchOpt = place(new QGroupBox(QStringLiteral("2. Search Options"), this), 0, 0, 2655, 2600);

@@ -20,12 +20,6 @@ namespace dedupix::ui {
 
 namespace {
 
-template <typename W> W* place(W* widget, int left, int top, int width, int height)
-{
-    widget->setGeometry(twipsRect(left, top, width, height));
-    return widget;
-}
-
 QLabel* label(QWidget* parent, const QString& text, int left, int top, int width, int height,
               bool bold = false)
 {

@@ -17,12 +17,6 @@ namespace {
 
 const QString kTipFile = QStringLiteral("TIPOFDAY.TXT");
 
-template <typename W> W* place(W* widget, int left, int top, int width, int height)
-{
-    widget->setGeometry(twipsRect(left, top, width, height));
-    return widget;
-}
-
 // Lines as a text editor shows them: a final line end closes the last line instead of opening
 // an empty one.
 QStringList splitLines(QString text)

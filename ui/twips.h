@@ -9,4 +9,11 @@ int twipsToPixels(int twips);
 int pixelsToTwips(int pixels);
 QRect twipsRect(int left, int top, int width, int height);
 
+// Puts a widget at its designed place and size (twips) and returns it.
+template <typename W> W* place(W* widget, int left, int top, int width, int height)
+{
+    widget->setGeometry(twipsRect(left, top, width, height));
+    return widget;
+}
+
 } // namespace dedupix::ui

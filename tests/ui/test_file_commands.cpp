@@ -283,25 +283,18 @@ TEST(Menus, EnablingRulesForEveryState)
     }
     // While a search runs, nothing of either menu can be used.
     w.results()->setCurrentIndex(DuplicatesList);
-    std::atomic<bool> entered{false}, release{false};
-    FileReader::setFaultForTests([&](const QByteArray&, std::int64_t) {
-        if (!entered.exchange(true))
-            while (!release)
-                QThread::msleep(2);
-        return false;
-    });
+    HeldSearch hold;
     QSignalSpy finished(&w, &ui::MainWindow::searchFinished);
     w.Search();
-    ASSERT_TRUE(waitUntil([&] { return entered.load(); }));
+    ASSERT_TRUE(hold.waitUntilHeld());
     Q_EMIT w.mnuFile->aboutToShow();
     EXPECT_EQ(states(fileItems), 0);
     EXPECT_EQ(states(sessionItems), 0);
     EXPECT_FALSE(w.mnuSrch->isEnabled());
     EXPECT_TRUE(w.mnuAbout->isEnabled());
     EXPECT_TRUE(w.mnuOptions->isEnabled());
-    release = true;
+    hold.release();
     ASSERT_TRUE(finished.count() > 0 || finished.wait(20000));
-    FileReader::setFaultForTests({});
 }
 
 TEST(Help, AboutBoxAndMenuCaptions)

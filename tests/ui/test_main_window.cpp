@@ -206,16 +206,10 @@ TEST(Search, CancelAsksAndStopsOnYesOnly)
         f.addFolder(sample.tree.root());
         f.window().searchOptions()->setSearchTypes({false, true, false, false});
         // Hold the search inside its first comparison until the test has answered.
-        std::atomic<bool> entered{false}, release{false};
-        FileReader::setFaultForTests([&](const QByteArray&, std::int64_t) {
-            if (!entered.exchange(true))
-                while (!release)
-                    QThread::msleep(2);
-            return false;
-        });
+        HeldSearch hold;
         QSignalSpy finished(&f.window(), &ui::MainWindow::searchFinished);
         f.window().Search();
-        ASSERT_TRUE(waitUntil([&] { return entered.load(); }));
+        ASSERT_TRUE(hold.waitUntilHeld());
         EXPECT_TRUE(f.window().isSearching());
         EXPECT_FALSE(f.window().criteria()->isEnabled());
         EXPECT_FALSE(f.window().mnuFile->menuAction()->isEnabled());
@@ -232,9 +226,8 @@ TEST(Search, CancelAsksAndStopsOnYesOnly)
         EXPECT_EQ(f.messages.back().text, QStringLiteral("Are you sure to cancel searching?"));
         EXPECT_EQ(f.messages.back().caption, QStringLiteral("Cancel Search"));
         EXPECT_EQ(f.window().runner()->control().StopSrch.load(), answer == QMessageBox::Yes);
-        release = true;
+        hold.release();
         ASSERT_TRUE(finished.count() > 0 || finished.wait(20000));
-        FileReader::setFaultForTests({});
         // The run being compared when the stop came is still finished; on No, both runs are.
         const std::size_t expected = answer == QMessageBox::Yes ? 3u : 5u;
         EXPECT_EQ(f.window().lists()[DuplicatesList].rows.size(), expected);

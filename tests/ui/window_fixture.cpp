@@ -1,6 +1,7 @@
 #include "window_fixture.h"
 
 #include "criteria_panel.h"
+#include "file_reader.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -68,6 +69,31 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs)
         QThread::msleep(2);
     }
     return true;
+}
+
+} // namespace dedupix::test
+
+namespace dedupix::test {
+
+HeldSearch::HeldSearch()
+{
+    FileReader::setFaultForTests([this](const QByteArray&, std::int64_t) {
+        if (!m_entered.exchange(true))
+            while (!m_release)
+                QThread::msleep(2);
+        return false;
+    });
+}
+
+HeldSearch::~HeldSearch()
+{
+    m_release = true;
+    FileReader::setFaultForTests({});
+}
+
+bool HeldSearch::waitUntilHeld()
+{
+    return waitUntil([this] { return m_entered.load(); });
 }
 
 } // namespace dedupix::test

@@ -6,6 +6,7 @@
 
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -39,5 +40,23 @@ private:
 
 // Runs the event loop until `done` or the time is up.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000);
+
+} // namespace dedupix::test
+
+namespace dedupix::test {
+
+// Holds a search inside its first file read until released, so that a test can act while the
+// search runs.
+class HeldSearch {
+public:
+    HeldSearch();
+    ~HeldSearch();
+    bool waitUntilHeld();
+    void release() { m_release = true; }
+
+private:
+    std::atomic<bool> m_entered{false};
+    std::atomic<bool> m_release{false};
+};
 
 } // namespace dedupix::test
