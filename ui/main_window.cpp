@@ -391,6 +391,11 @@ void MainWindow::SaveSettings()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    if (m_fileWorkRunning) {
+        // Files are being deleted or moved: closing now could leave one half-moved.
+        event->ignore();
+        return;
+    }
     if (isSearching()) {
         MessageBoxes::show(this,
                            UiMessage{UiMessage::Icon::Information,

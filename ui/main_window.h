@@ -139,6 +139,7 @@ private:
     bool actOnMarked(int current, const std::vector<std::size_t>& marked, const QString& what,
                      const std::function<platform::ActionResult(const QByteArray&)>& act);
     QString m_lastDestination;
+    bool m_fileWorkRunning = false; // delete or move working on files
     void afterListReordered(int list);
     // The progress display for work outside a search (loading, versions, smart marking).
     void startProgress(const QString& progressMsg, qint64 items);

@@ -16,11 +16,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTableView>
+#include <QThread>
 #include <QUrl>
 
 #include <fcntl.h>
@@ -200,24 +202,49 @@ bool MainWindow::actOnMarked(int current, const std::vector<std::size_t>& marked
                              const std::function<platform::ActionResult(const QByteArray&)>& act)
 {
     ResultList& list = m_lists[std::size_t(current)];
+    std::vector<QByteArray> paths;
+    for (std::size_t row : marked)
+        paths.push_back(list.rows[row].path());
+    std::vector<platform::ActionResult> results(paths.size());
+    std::vector<char> gone(paths.size(), 0);
+
+    // The files are handled on a worker thread, so that a long copy across file systems does
+    // not freeze the window; meanwhile nothing else can change the lists.
+    startProgress(QStringLiteral("Working on [value] of ") + QString::number(paths.size()) +
+                      QStringLiteral(" marked files..."),
+                  qint64(paths.size()));
+    m_fileWorkRunning = true;
+    m_client->setEnabled(false);
+    m_searchMenusLocked = true;
+    updateMenuStates();
+    QEventLoop wait;
+    QThread* worker = QThread::create([&] {
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            results[i] = act(paths[i]);
+            // Only a file that is really gone from its place leaves the list.
+            gone[i] = results[i].ok && !exists(paths[i]);
+            m_localProgress.setCounter(qint64(i + 1));
+        }
+    });
+    connect(worker, &QThread::finished, &wait, &QEventLoop::quit);
+    worker->start();
+    wait.exec();
+    worker->wait();
+    delete worker;
+    m_fileWorkRunning = false;
+    m_client->setEnabled(true);
+    m_searchMenusLocked = false;
+    stopProgress();
+
     std::vector<std::size_t> done;
     std::vector<std::pair<QByteArray, QString>> failures;
-    startProgress(QStringLiteral("Working on [value] of ") + QString::number(marked.size()) +
-                      QStringLiteral(" marked files..."),
-                  qint64(marked.size()));
-    qint64 count = 0;
-    for (std::size_t row : marked) {
-        const QByteArray path = list.rows[row].path();
-        const platform::ActionResult result = act(path);
-        // Only a file that is really gone from its place leaves the list.
-        if (result.ok && !exists(path))
-            done.push_back(row);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (gone[i])
+            done.push_back(marked[i]);
         else
-            failures.emplace_back(path, result.ok ? QStringLiteral("still there") : result.error);
-        m_localProgress.setCounter(++count);
-        QApplication::processEvents();
+            failures.emplace_back(paths[i],
+                                  results[i].ok ? QStringLiteral("still there") : results[i].error);
     }
-    stopProgress();
     RemoveRows(list, done);
     m_results->model(current)->rowsReplaced();
     m_results->UpdateCount();
