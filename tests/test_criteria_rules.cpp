@@ -1,14 +1,10 @@
 // The Add command's checks and row, the date kinds, the size boxes and the drop-down histories.
 #include "criteria_rules.h"
+#include "qt_printers.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace dedupix {
 namespace {

@@ -1,5 +1,6 @@
 // How the result lists are shown: captions, column layout, sort arrows, group colours, the list in
 // front, marks, the status line and the progress display.
+#include "qt_printers.h"
 #include "result_presentation.h"
 
 #include "file_details.h"
@@ -10,11 +11,6 @@
 
 #include <ostream>
 #include <vector>
-
-void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace dedupix {
 namespace {

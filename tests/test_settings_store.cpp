@@ -1,4 +1,5 @@
 // The per-user settings, always in a file in a temporary folder: histories and the tip option.
+#include "qt_printers.h"
 #include "settings_store.h"
 
 #include <QSettings>
@@ -9,11 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace dedupix {
 namespace {
