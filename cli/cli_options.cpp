@@ -1,6 +1,7 @@
 #include "cli_options.h"
 
 #include "date_text.h"
+#include "path_helpers.h"
 
 #include <QFile>
 
@@ -49,15 +50,6 @@ std::optional<QString> setTypes(const QByteArray& list, SearchCriteria& criteria
     return std::nullopt;
 }
 
-QByteArray absoluteFolder(QByteArray folder, const QByteArray& currentFolder)
-{
-    if (!folder.startsWith('/'))
-        folder = currentFolder + folder;
-    if (!folder.endsWith('/'))
-        folder += '/';
-    return folder;
-}
-
 } // namespace
 
 QString UsageText()
@@ -103,7 +95,7 @@ CliParseResult ParseCommandLine(const std::vector<QByteArray>& args,
             return true;
         };
         if (onlyFolders || !arg.startsWith('-') || arg == "-") {
-            out.folders.push_back(absoluteFolder(arg, currentFolder));
+            out.folders.push_back(CleanFolder(arg, currentFolder));
             continue;
         }
         QByteArray v;

@@ -13,7 +13,7 @@ namespace dedupix::cli {
 
 struct CliOptions {
     SearchCriteria criteria;
-    std::vector<QByteArray> folders; // absolute, ending in "/"
+    std::vector<QByteArray> folders; // absolute and clean, ending in "/"
     QString saveFile;
     bool progress = false;
     bool help = false;

@@ -17,17 +17,40 @@ bool startsGroup(int index, const ResultRow& previous, const ResultRow& row)
     }
 }
 
+// A folder or file name may hold a line break: written as it is, it could forge a row naming a
+// file that the search never found.
 QByteArray rowLine(const ResultList& list, const ResultRow& row)
 {
     QByteArray line = row.group + "  " + row.size + "  " + row.date + "  ";
     if (list.hasVersionFlag()) {
-        QByteArray version = row.hasVersion ? row.version : QByteArray();
+        QByteArray version = row.hasVersion ? EscapeControlBytes(row.version) : QByteArray();
         line += version.leftJustified(16, ' ') + "  ";
     }
-    return line + row.path() + '\n';
+    return line + EscapeControlBytes(row.path()) + '\n';
 }
 
 } // namespace
+
+QByteArray EscapeControlBytes(QByteArrayView text)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    QByteArray out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == '\\')
+            out += "\\\\";
+        else if (byte < 0x20 || byte == 0x7f)
+            out += QByteArray("\\x") + kHex[byte >> 4] + kHex[byte & 0xf];
+        else
+            out += c;
+    }
+    return out;
+}
 
 QByteArray ReportText(const ResultLists& lists)
 {

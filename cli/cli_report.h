@@ -7,7 +7,13 @@
 
 namespace dedupix::cli {
 
-// Lists as a finished search shows them (sorted for showing).
+// Lists as a finished search shows them (sorted for showing). Paths are escaped with
+// EscapeControlBytes, so that every line is one row.
 QByteArray ReportText(const ResultLists& lists);
+
+// `text` with its control bytes written out: a line feed as "\n", a tab as "\t", a backslash as
+// "\\", every other byte below 0x20 and 0x7F as "\xHH". Bytes from 0x80 up (UTF-8) stay as
+// they are.
+QByteArray EscapeControlBytes(QByteArrayView text);
 
 } // namespace dedupix::cli

@@ -156,12 +156,17 @@ int main(int argc, char** argv)
     printError(outcome.completionText);
 
     int status = outcome.stopped ? 130 : 0;
-    if (!options.saveFile.isEmpty()) {
-        const ResultFileMessage saved = SaveResultList(options.saveFile, session);
-        if (!saved.ok) {
-            printError(QStringLiteral("dedupix-cli: ") + saved.text);
-            status = 1;
-        }
+    if (options.saveFile.isEmpty())
+        return status;
+    // The lists of a stopped search are cut short; an earlier file at that path may be the whole
+    // result of another search, so it is kept.
+    if (outcome.stopped) {
+        printError(QStringLiteral("dedupix-cli: The search was stopped; %1 was not written.")
+                       .arg(options.saveFile));
+        return status;
     }
-    return status;
+    const ResultFileMessage saved = SaveResultList(options.saveFile, session);
+    if (!saved.text.isEmpty())
+        printError(QStringLiteral("dedupix-cli: ") + saved.text);
+    return saved.ok ? status : 1;
 }

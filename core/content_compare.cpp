@@ -1,22 +1,32 @@
 #include "content_compare.h"
 
-#include "file_reader.h"
 #include "fuzzy_match.h"
 #include "rounding.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace dedupix {
 
 std::int64_t GetBufferSz(std::int64_t size)
 {
-    return size < 1000000 ? size : kPortionBlock;
+    return size < 1000000 ? size : kFuzzyBlock;
+}
+
+void MarkFailure(FileRecord& record, FileReader::Result result)
+{
+    record.Group = result == FileReader::Result::Missing ? Vanished : ReadError;
 }
 
 namespace {
+
+bool stopNow(const StopFn& stop)
+{
+    return stop && stop();
+}
 
 // Groups left with one file are no groups; a group whose anchor failed to read goes on under
 // its lowest remaining member, so that its files are still compared to the end.
@@ -29,7 +39,7 @@ void repairGroups(std::vector<FileRecord>& rec, std::int64_t s, std::int64_t e)
         std::int32_t g = rec[k].Group;
         if (g < s || g > e)
             continue;
-        if (rec[g].Group == ReadError) {
+        if (ReadFailed(rec[g].Group)) {
             std::int32_t& moved = newAnchor[std::size_t(g - s)];
             if (moved < 0)
                 moved = std::int32_t(k); // the lowest remaining member
@@ -42,54 +52,69 @@ void repairGroups(std::vector<FileRecord>& rec, std::int64_t s, std::int64_t e)
             rec[a].Group = NoGroup;
 }
 
+// A stopped run lists nothing: its groups were not compared to the end.
+void dropGroups(std::vector<FileRecord>& rec, std::int64_t s, std::int64_t e)
+{
+    for (std::int64_t k = s; k <= e; ++k)
+        if (rec[k].Group >= 0 || rec[k].Group == DroppedFromGroup)
+            rec[k].Group = NoGroup;
+}
+
 bool takesPart(const FileRecord& r, std::int64_t block, std::int64_t s)
 {
-    // Block 0: every file not yet in a group; later blocks: the files still in a group of this
-    // window. Files grouped by an earlier window of the same run stay as they are.
+    // Block 0: every file not yet in a group; later blocks: the files still in a group.
     return block == 0 ? r.Group == NoGroup : r.Group >= s;
 }
 
+// A buffer that is allocated once and never zero-filled.
+struct Bytes {
+    std::unique_ptr<unsigned char[]> data;
+    std::size_t capacity = 0;
+    unsigned char* reserve(std::size_t length)
+    {
+        if (length > capacity) {
+            data.reset(new unsigned char[length]);
+            capacity = length;
+        }
+        return data.get();
+    }
+};
+
 } // namespace
 
-void CompFileCnt(FileTable& table, std::int64_t s, std::int64_t e, bool isTolerant,
-                 bool SameSizeOnly)
+bool CompFileCnt(FileTable& table, std::int64_t s, std::int64_t e, bool isTolerant,
+                 const StopFn& stop)
 {
     auto& rec = table.records;
     const std::int64_t S0 = rec[s].Size;
-    const std::int64_t L = SameSizeOnly ? GetBufferSz(S0) : kPortionBlock;
-    const std::int64_t O = SameSizeOnly ? 0 : kPortionBlock;
+    const std::int64_t L = GetBufferSz(S0);
     if (L <= 0)
-        return;
+        return true;
     std::int64_t T = roundHalfEven(double(S0) / double(L) * 0.1);
     const std::size_t n = std::size_t(e - s + 1);
 
-    std::vector<FileReader> readers(n);
-    std::vector<std::unique_ptr<unsigned char[]>> buffers(n);
-    for (std::size_t k = 0; k < n; ++k) {
-        FileRecord& r = rec[s + std::int64_t(k)];
-        if (r.Group != NoGroup)
-            continue;
-        if (!readers[k].open(r.Path())) {
-            r.Group = ReadError;
-            continue;
-        }
-        buffers[k].reset(new (std::nothrow) unsigned char[std::size_t(L)]);
-        if (!buffers[k]) {
-            readers[k].close();
-            r.Group = ReadError;
-        }
-    }
+    std::vector<FileReader> readers;
+    readers.reserve(n);
+    for (std::size_t k = 0; k < n; ++k)
+        readers.emplace_back(rec[s + std::int64_t(k)].Path(), rec[s + std::int64_t(k)].Size);
+    std::vector<Bytes> buffers(n);
 
     std::vector<std::int32_t> passStart(n);
-    for (std::int64_t b = 0; b * L + O + 1 <= S0; ++b) {
+    for (std::int64_t b = 0; b * L + 1 <= S0; ++b) {
         int reads = 0;
         for (std::size_t k = 0; k < n; ++k) {
             FileRecord& r = rec[s + std::int64_t(k)];
             if (!takesPart(r, b, s))
                 continue;
             ++reads;
-            if (!buffers[k] || !readers[k].readBlock(b * L, buffers[k].get(), std::size_t(L)))
-                r.Group = ReadError;
+            unsigned char* block = buffers[k].reserve(std::size_t(L));
+            const auto result = readers[k].read(b * L, block, std::size_t(L));
+            if (result != FileReader::Result::Ok)
+                MarkFailure(r, result);
+            if (stopNow(stop)) {
+                dropGroups(rec, s, e);
+                return false;
+            }
         }
         repairGroups(rec, s, e);
         if (reads <= 1)
@@ -99,7 +124,7 @@ void CompFileCnt(FileTable& table, std::int64_t s, std::int64_t e, bool isTolera
 
         for (std::int64_t a = s; a < e; ++a) {
             const std::int32_t ga = rec[a].Group;
-            if (ga == ReadError || (b == 0 ? ga != NoGroup : ga == NoGroup))
+            if (ReadFailed(ga) || (b == 0 ? ga != NoGroup : ga == NoGroup))
                 continue;
             for (std::int64_t c = a + 1; c <= e; ++c) {
                 const std::int32_t gc = rec[c].Group;
@@ -113,11 +138,10 @@ void CompFileCnt(FileTable& table, std::int64_t s, std::int64_t e, bool isTolera
                     if (gc != DroppedFromGroup || passStart[c - s] != passStart[a - s])
                         continue;
                 }
-                const bool sizesEqual = rec[a].Size == rec[c].Size;
-                if (SameSizeOnly != sizesEqual)
+                if (rec[a].Size != rec[c].Size)
                     continue;
-                const unsigned char* blockA = buffers[a - s].get();
-                const unsigned char* blockC = buffers[c - s].get();
+                const unsigned char* blockA = buffers[a - s].data.get();
+                const unsigned char* blockC = buffers[c - s].data.get();
                 // Identical blocks always match; the fuzzy match only widens that.
                 const bool match =
                     std::memcmp(blockA, blockC, std::size_t(L)) == 0 ||
@@ -143,7 +167,17 @@ void CompFileCnt(FileTable& table, std::int64_t s, std::int64_t e, bool isTolera
                 rec[k].Group = NoGroup;
         repairGroups(rec, s, e);
     }
+    // A file rewritten while it was compared is not the copy it seemed to be.
+    for (std::size_t k = 0; k < n; ++k) {
+        FileRecord& r = rec[s + std::int64_t(k)];
+        if (r.Group < s)
+            continue; // in no group of this run
+        const auto result = readers[k].checkUnchanged();
+        if (result != FileReader::Result::Ok)
+            MarkFailure(r, result);
+    }
     repairGroups(rec, s, e);
+    return true;
 }
 
 namespace {
@@ -163,6 +197,8 @@ std::uint64_t hashBlock(const unsigned char* data, std::size_t length)
     return h ^ (h >> 29);
 }
 
+ChunkHashFn g_chunkHash = hashBlock;
+
 struct Member {
     std::int64_t index;
     FileReader reader;
@@ -175,107 +211,191 @@ std::int64_t chunkLength(int step)
     return step == 0 ? 4096 : (step == 1 ? 65536 : 131072);
 }
 
-// Splits a class by the content of one chunk; members that fail to read become read errors.
-std::vector<FileClass> splitByChunk(FileClass&& members, std::vector<FileRecord>& rec,
-                                    std::int64_t offset, std::size_t length)
-{
-    std::vector<std::unique_ptr<unsigned char[]>> data;
-    struct Key {
-        std::uint64_t hash;
-        std::size_t slot;
-    };
-    std::vector<Key> keys;
-    std::vector<Member> live;
-    for (Member& m : members) {
-        auto buffer = std::make_unique<unsigned char[]>(length);
-        if (!m.reader.readBlock(offset, buffer.get(), length)) {
-            rec[m.index].Group = ReadError;
-            continue;
-        }
-        keys.push_back(Key{hashBlock(buffer.get(), length), live.size()});
-        data.push_back(std::move(buffer));
-        live.push_back(std::move(m));
+// Splits classes of files by the content of one chunk. Files are read one at a time and matched
+// against one earlier file of each class seen so far (by hash, then byte for byte), so a class of
+// any size needs neither all its files open nor all its chunks in memory.
+class ChunkSplitter {
+public:
+    ChunkSplitter(std::vector<FileRecord>& records, const StopFn& stop)
+        : m_rec(records), m_stop(stop)
+    {
     }
-    // Stable by hash keeps the members of each class in index order.
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const Key& x, const Key& y) { return x.hash < y.hash; });
-    std::vector<FileClass> result;
-    std::size_t i = 0;
-    while (i < keys.size()) {
-        std::size_t j = i;
-        while (j < keys.size() && keys[j].hash == keys[i].hash)
-            ++j;
-        // Same hash: confirm byte for byte against each new class's first member.
-        std::vector<std::pair<std::size_t, FileClass>> sameHash;
-        for (std::size_t k = i; k < j; ++k) {
-            const std::size_t slot = keys[k].slot;
-            auto found = std::find_if(sameHash.begin(), sameHash.end(), [&](const auto& c) {
-                return std::memcmp(data[c.first].get(), data[slot].get(), length) == 0;
-            });
-            if (found == sameHash.end()) {
-                sameHash.emplace_back(slot, FileClass{});
-                found = sameHash.end() - 1;
+
+    // The classes of two or more files that `members` falls into; false when stopped.
+    bool split(FileClass&& members, std::int64_t offset, std::size_t length,
+               std::vector<FileClass>& out)
+    {
+        m_offset = offset;
+        m_length = length;
+        m_classes.clear();
+        m_firstOfHash.clear();
+        m_cache.clear();
+        unsigned char* chunk = m_chunk.reserve(length);
+        for (Member& m : members) {
+            const auto result = m.reader.read(offset, chunk, length);
+            if (stopNow(m_stop))
+                return false;
+            if (result != FileReader::Result::Ok) {
+                MarkFailure(m_rec[std::size_t(m.index)], result);
+                m.reader.close();
+                continue;
             }
-            found->second.push_back(std::move(live[slot]));
+            place(std::move(m), chunk);
         }
-        for (auto& c : sameHash)
-            if (c.second.size() >= 2)
-                result.push_back(std::move(c.second));
-        i = j;
+        for (Class& c : m_classes) {
+            if (c.files.size() >= 2)
+                out.push_back(std::move(c.files));
+        }
+        return true;
     }
-    return result;
+
+private:
+    struct Class {
+        FileClass files;
+        std::uint64_t hash;
+        std::int64_t nextOfHash = -1;
+        std::int64_t cached = -1; // offset of the first file's chunk in m_cache
+    };
+    static constexpr std::size_t kCacheBudget = 64u << 20;
+
+    void place(Member&& m, const unsigned char* chunk)
+    {
+        const std::uint64_t hash = g_chunkHash(chunk, m_length);
+        auto found = m_firstOfHash.find(hash);
+        std::int64_t previous = -1;
+        for (std::int64_t c = found == m_firstOfHash.end() ? -1 : found->second; c >= 0;
+             c = m_classes[std::size_t(c)].nextOfHash) {
+            previous = c;
+            const unsigned char* first = firstChunk(m_classes[std::size_t(c)]);
+            if (first && std::memcmp(first, chunk, m_length) == 0) {
+                m_classes[std::size_t(c)].files.push_back(std::move(m));
+                return;
+            }
+        }
+        Class fresh{FileClass{}, hash};
+        fresh.files.push_back(std::move(m));
+        m_classes.push_back(std::move(fresh));
+        const std::int64_t added = std::int64_t(m_classes.size()) - 1;
+        if (previous < 0)
+            m_firstOfHash.emplace(hash, added);
+        else
+            m_classes[std::size_t(previous)].nextOfHash = added;
+    }
+
+    // The chunk of a class's first file. Most classes stay alone, so a chunk is kept only once
+    // a second file's hash points to it: read again then, and kept while the budget allows. A
+    // first file that can no longer be read leaves the class, and the next one stands in for
+    // it; null when none is left.
+    const unsigned char* firstChunk(Class& c)
+    {
+        if (c.cached >= 0)
+            return m_cache.data() + c.cached;
+        unsigned char* again = m_again.reserve(m_length);
+        while (!c.files.empty()) {
+            Member& first = c.files.front();
+            const auto result = first.reader.read(m_offset, again, m_length);
+            if (result == FileReader::Result::Ok) {
+                if (m_cache.size() + m_length > kCacheBudget)
+                    return again;
+                c.cached = std::int64_t(m_cache.size());
+                m_cache.insert(m_cache.end(), again, again + m_length);
+                return m_cache.data() + c.cached;
+            }
+            MarkFailure(m_rec[std::size_t(first.index)], result);
+            c.files.erase(c.files.begin());
+        }
+        return nullptr;
+    }
+
+    std::vector<FileRecord>& m_rec;
+    const StopFn& m_stop;
+    std::int64_t m_offset = 0;
+    std::size_t m_length = 0;
+    std::vector<Class> m_classes;
+    std::unordered_map<std::uint64_t, std::int64_t> m_firstOfHash;
+    std::vector<unsigned char> m_cache;
+    Bytes m_chunk;
+    Bytes m_again;
+};
+
+// Gives a class that was compared to its end its group number, after making sure that none of
+// its files changed while it was read.
+void confirmGroup(std::vector<FileRecord>& rec, FileClass& files)
+{
+    std::vector<std::int64_t> same;
+    for (Member& m : files) {
+        const auto result = m.reader.identified() ? m.reader.checkUnchanged() : m.reader.open();
+        m.reader.close();
+        if (result == FileReader::Result::Ok)
+            same.push_back(m.index);
+        else
+            MarkFailure(rec[std::size_t(m.index)], result);
+    }
+    if (same.size() < 2)
+        return;
+    const std::int32_t anchor = std::int32_t(same.front()); // members are in index order
+    for (std::int64_t index : same)
+        rec[std::size_t(index)].Group = anchor;
 }
 
 } // namespace
 
-void CompFileCntExact(FileTable& table, std::int64_t s, std::int64_t e)
+void SetChunkHashForTests(ChunkHashFn hash)
+{
+    g_chunkHash = hash ? hash : hashBlock;
+}
+
+std::uint64_t ChunkHash(const unsigned char* data, std::size_t length)
+{
+    return g_chunkHash(data, length);
+}
+
+bool CompFileCntExact(FileTable& table, std::int64_t s, std::int64_t e, const StopFn& stop)
 {
     auto& rec = table.records;
     const std::int64_t size = rec[s].Size;
     FileClass first;
     for (std::int64_t k = s; k <= e; ++k) {
-        if (rec[k].Group != NoGroup || rec[k].Size != size)
-            continue;
-        Member m{k, FileReader()};
-        if (!m.reader.open(rec[k].Path())) {
-            rec[k].Group = ReadError;
-            continue;
-        }
-        first.push_back(std::move(m));
+        if (rec[k].Group == NoGroup && rec[k].Size == size)
+            first.push_back(Member{k, FileReader(rec[k].Path(), size)});
     }
-    std::vector<FileClass> classes;
-    if (first.size() >= 2)
-        classes.push_back(std::move(first));
+    if (first.size() < 2)
+        return true;
 
-    std::int64_t offset = 0;
-    int step = 0;
-    // An empty file compares equal without a read; every file here has the same size.
-    while (offset < size && !classes.empty()) {
-        const std::int64_t length = std::min(chunkLength(step++), size - offset);
-        std::vector<FileClass> next;
-        for (FileClass& c : classes) {
-            auto parts = splitByChunk(std::move(c), rec, offset, std::size_t(length));
-            for (auto& p : parts)
-                next.push_back(std::move(p));
+    struct Work {
+        FileClass files;
+        std::int64_t offset;
+        int step;
+    };
+    std::vector<Work> work;
+    work.push_back(Work{std::move(first), 0, 0});
+    ChunkSplitter splitter(rec, stop);
+    // One class at a time to its end keeps the number of files in flight low.
+    while (!work.empty()) {
+        Work w = std::move(work.back());
+        work.pop_back();
+        if (w.offset >= size) {
+            confirmGroup(rec, w.files);
+            continue;
         }
-        classes = std::move(next);
-        offset += length;
+        const std::int64_t length = std::min(chunkLength(w.step), size - w.offset);
+        std::vector<FileClass> parts;
+        if (!splitter.split(std::move(w.files), w.offset, std::size_t(length), parts))
+            return false;
+        for (auto part = parts.rbegin(); part != parts.rend(); ++part)
+            work.push_back(Work{std::move(*part), w.offset + length, w.step + 1});
     }
-    for (const FileClass& c : classes) {
-        const std::int32_t anchor = std::int32_t(c.front().index); // members are in index order
-        for (const Member& m : c)
-            rec[m.index].Group = anchor;
-    }
+    return true;
 }
 
-void CompareDuplicatesWindow(FileTable& table, std::int64_t s, std::int64_t e, bool isTolerant)
+bool CompareDuplicatesRun(FileTable& table, std::int64_t s, std::int64_t e, bool isTolerant,
+                          const StopFn& stop)
 {
     // Below 1,000,000 bytes the whole file is one block and the tolerance budget is 0, so the
     // fuzzy match can never apply: exact comparison gives the same groups.
     if (!isTolerant || table.records[s].Size < 1000000)
-        CompFileCntExact(table, s, e);
-    else
-        CompFileCnt(table, s, e, isTolerant, true);
+        return CompFileCntExact(table, s, e, stop);
+    return CompFileCnt(table, s, e, isTolerant, stop);
 }
 
 } // namespace dedupix

@@ -1,32 +1,45 @@
 #pragma once
-// Comparing the contents of a window of the file table (at most 251 files) and writing group
-// numbers: the anchor of a group is its member with the lowest index, and every member carries
-// that index in Group.
+// Comparing the contents of a run of files of one size and writing group numbers: the anchor of
+// a group is its member with the lowest index, and every member carries that index in Group.
+// A run is compared whole, however long, without keeping every file open at once. A file that
+// cannot be read, or that changed since the walk, leaves every group.
+#include "file_reader.h"
 #include "file_table.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace dedupix {
 
-constexpr std::int64_t kMaxWindowFiles = 251;
-constexpr std::int64_t kPortionBlock = 50000;
+constexpr std::int64_t kFuzzyBlock = 50000;
 
-// Block length of the duplicates comparison: the whole file below 1,000,000 bytes.
+// Asked between reads; true stops the comparison. An empty function never stops.
+using StopFn = std::function<bool()>;
+
+// Block length of the block-by-block comparison: the whole file below 1,000,000 bytes.
 std::int64_t GetBufferSz(std::int64_t size);
 
-// The block-by-block comparison: duplicates mode (`SameSizeOnly`) or portions mode, exact or
-// with the simple fuzzy match. Reads every taking part file block by block with all of the
-// window's handles open.
-void CompFileCnt(FileTable& table, std::int64_t DupStart, std::int64_t DupEnd, bool isTolerant,
-                 bool SameSizeOnly);
+// Marks a record whose read went wrong: Vanished when the file is gone, else ReadError.
+void MarkFailure(FileRecord& record, FileReader::Result result);
 
-// Exact duplicates of a window, the same groups as CompFileCnt in exact duplicates mode, but
-// reading only as far as it takes to tell the files apart and without a whole-file buffer per
-// file.
-void CompFileCntExact(FileTable& table, std::int64_t DupStart, std::int64_t DupEnd);
+// The block-by-block comparison of a run, exact or with the simple fuzzy match. Every file taking
+// part holds a block buffer. False when stopped: the run's groups are then left out.
+bool CompFileCnt(FileTable& table, std::int64_t DupStart, std::int64_t DupEnd, bool isTolerant,
+                 const StopFn& stop = {});
+
+// Exact duplicates of a run: the same groups as CompFileCnt in exact mode, reading only as far as
+// it takes to tell the files apart. False when stopped: groups not yet confirmed are left out.
+bool CompFileCntExact(FileTable& table, std::int64_t DupStart, std::int64_t DupEnd,
+                      const StopFn& stop = {});
 
 // The comparison the duplicates search uses: the fast path wherever it gives the same groups.
-void CompareDuplicatesWindow(FileTable& table, std::int64_t DupStart, std::int64_t DupEnd,
-                             bool isTolerant);
+bool CompareDuplicatesRun(FileTable& table, std::int64_t DupStart, std::int64_t DupEnd,
+                          bool isTolerant, const StopFn& stop = {});
+
+// The hash that sorts chunks before they are compared byte for byte; tests replace it to make
+// every chunk collide. Null restores the real one.
+using ChunkHashFn = std::uint64_t (*)(const unsigned char* data, std::size_t length);
+void SetChunkHashForTests(ChunkHashFn hash);
+std::uint64_t ChunkHash(const unsigned char* data, std::size_t length);
 
 } // namespace dedupix

@@ -1,6 +1,7 @@
 #include "criteria_rules.h"
 
 #include "date_text.h"
+#include "path_helpers.h"
 
 #include <QFile>
 
@@ -26,15 +27,24 @@ bool isSizeNumber(const QString& text)
     return text.isEmpty() || KilobyteLimit(text.toUtf8()).has_value();
 }
 
+QByteArray rowSpec(const CriteriaInput& input)
+{
+    const QString separator =
+        input.folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/");
+    return CleanFileSpec(QFile::encodeName(input.folder + separator + input.patterns));
+}
+
 // Both ways the folder may have been written: with or without the separator before the
-// patterns. Only the exact texts count, so a folder in other case is another row.
+// patterns, and the row it would give (its folder cleaned). Only the exact texts count, so a
+// folder in other case is another row.
 bool isAlreadyListed(const CriteriaInput& input, const QList<PathRow>& existing)
 {
     const QByteArray withSlash =
         QFile::encodeName(input.folder + QLatin1Char('/') + input.patterns);
     const QByteArray joined = QFile::encodeName(input.folder + input.patterns);
-    for (const PathRow& row : existing)
-        if (row.spec == withSlash || row.spec == joined)
+    const QByteArray row = rowSpec(input);
+    for (const PathRow& listed : existing)
+        if (listed.spec == withSlash || listed.spec == joined || listed.spec == row)
             return true;
     return false;
 }
@@ -56,13 +66,6 @@ std::optional<AddRowResult> checkSizes(const CriteriaInput& input)
                                QStringLiteral("Wrong Size")),
                        CriteriaAttention::None);
     return std::nullopt;
-}
-
-QByteArray rowSpec(const CriteriaInput& input)
-{
-    const QString separator =
-        input.folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/");
-    return QFile::encodeName(input.folder + separator + input.patterns);
 }
 
 QString dateText(const QDate& date)

@@ -30,8 +30,9 @@ struct AddRowResult {
     CriteriaAttention attention = CriteriaAttention::None;
 };
 
-// The Add command: the checks in their order, then the row. A row equal to an existing one
-// (folder + "/" + patterns, or folder + patterns, compared exactly) adds nothing silently.
+// The Add command: the checks in their order, then the row, whose folder is made absolute and
+// clean. A row equal to an existing one (folder + "/" + patterns, folder + patterns, or the row
+// it would add, compared exactly) adds nothing silently.
 AddRowResult BuildPathRow(const CriteriaInput& input, const QList<PathRow>& existing);
 
 // "Any", "Since last day", "Since last week", "Since last month", "Since last year", "Specified".

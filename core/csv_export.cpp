@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 namespace dedupix {
 namespace {
@@ -23,6 +24,31 @@ QByteArray trimBlanks(const QByteArray& cell)
     while (end > begin && cell[end - 1] == ' ')
         --end;
     return cell.mid(begin, end - begin);
+}
+
+bool isWholeNumber(const QByteArray& cell)
+{
+    const qsizetype digitsFrom = cell.startsWith('-') ? 1 : 0;
+    if (cell.size() == digitsFrom)
+        return false;
+    for (qsizetype i = digitsFrom; i < cell.size(); ++i) {
+        if (cell[i] < '0' || cell[i] > '9')
+            return false;
+    }
+    return true;
+}
+
+// A spreadsheet takes a cell that begins with "=", "+", "-", "@", a tab or a carriage return
+// for a formula, and a file name or a cell of a loaded result list can begin so: a leading
+// apostrophe makes the cell text. A number is no formula, so the group and size cells keep
+// "-1" (no group, a vanished file) as a number.
+QByteArray notAFormula(const QByteArray& cell, bool numberColumn = false)
+{
+    if (cell.isEmpty() || std::string_view("=+-@\t\r").find(cell.front()) == std::string_view::npos)
+        return cell;
+    if (numberColumn && isWholeNumber(cell))
+        return cell;
+    return '\'' + cell;
 }
 
 // Doubling the quotes keeps a name with quotes, commas or line breaks one field.
@@ -58,11 +84,13 @@ QByteArray headerLine(const QStringList& captions, const std::array<bool, 6>& vi
 
 QByteArray rowLine(const ResultRow& row, const std::array<bool, 6>& visible)
 {
-    QByteArray line = quoted(row.name) + ',' + quoted(trimBlanks(row.folder));
+    QByteArray line =
+        quoted(notAFormula(row.name)) + ',' + quoted(notAFormula(trimBlanks(row.folder)));
     const int lastColumn = row.hasVersion ? VersionColumn : DateColumn;
     for (int column = GroupColumn; column <= lastColumn; ++column) {
         if (visible[column - 1])
-            line += ',' + trimBlanks(cellAt(row, column));
+            line += ',' + notAFormula(trimBlanks(cellAt(row, column)),
+                                      column == GroupColumn || column == SizeColumn);
     }
     return line + kCsvLineEnd;
 }

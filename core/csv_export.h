@@ -13,7 +13,9 @@ namespace dedupix {
 // `captions` are the six column captions as shown (a sort arrow is dropped); `visible` tells
 // which columns are wider than 0. Name and folder are always written and quoted (a double quote
 // inside is doubled); the other cells follow when their column is visible, without their blank
-// padding. Lines end with CR LF.
+// padding. A cell that a spreadsheet would take for a formula (it begins with "=", "+", "-",
+// "@", a tab or a carriage return) gets a leading apostrophe, except a whole number in the
+// group and size columns. Lines end with CR LF.
 QByteArray CsvText(const ResultList& list, const QStringList& captions,
                    const std::array<bool, 6>& visible);
 

@@ -16,30 +16,17 @@ std::size_t ZeroSizePhase(SearchContext& ctx)
     return i;
 }
 
-namespace {
-
-void compareRun(SearchContext& ctx, std::int64_t DupStart, std::int64_t DupEnd)
-{
-    const bool isTolerant = ctx.criteria.options.simpleFuzzyMatch;
-    const std::int64_t last = kMaxWindowFiles - 1; // a window holds 251 files
-    if (DupEnd - DupStart < last) {
-        CompareDuplicatesWindow(ctx.table, DupStart, DupEnd, isTolerant);
-    } else {
-        // The quick comparison of a long run: its first and its last 251 files only.
-        CompareDuplicatesWindow(ctx.table, DupStart, DupStart + last, isTolerant);
-        CompareDuplicatesWindow(ctx.table, DupEnd - last, DupEnd, isTolerant);
-    }
-}
-
-} // namespace
-
 void DuplicatesPhase(SearchContext& ctx, std::size_t start)
 {
     const auto& rec = ctx.table.records;
+    const bool isTolerant = ctx.criteria.options.simpleFuzzyMatch;
+    const StopFn stop = [&ctx] { return ctx.stopped(); };
     ForEachRun(
         ctx, std::max<std::int64_t>(std::int64_t(start), 1), std::int64_t(rec.size()) - 1,
         [&rec](std::int64_t i, std::int64_t j) { return rec[i].Size == rec[j].Size; },
-        [&ctx](std::int64_t DupStart, std::int64_t DupEnd) { compareRun(ctx, DupStart, DupEnd); });
+        [&](std::int64_t DupStart, std::int64_t DupEnd) {
+            CompareDuplicatesRun(ctx.table, DupStart, DupEnd, isTolerant, stop);
+        });
 }
 
 void DuplicateResultsPhase(SearchContext& ctx)
@@ -52,9 +39,8 @@ void DuplicateResultsPhase(SearchContext& ctx)
         if (r.Group >= 0) {
             ctx.addRow(DuplicatesList, i);
             r.Group = NoGroup;
-        } else if (r.Group == ReadError && !r.errorListed) {
-            ctx.addRow(ReadErrorsList, i);
-            r.errorListed = true;
+        } else if (ReadFailed(r.Group)) {
+            ctx.listFailure(i);
         }
         ctx.control.setCounter(qint64(i));
     }

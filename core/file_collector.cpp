@@ -45,13 +45,16 @@ struct colFiles::PendingFile {
     NameRef name;
     qint64 size;
     FileIdentity id;
-    bool hardLinked;
+    bool mayHaveSecondPath;
 };
 
 // One folder of the walk: its listing, read once, and how far its sub-folders are done.
 struct colFiles::Frame {
     DIR* dir = nullptr;
     QByteArray folder; // ends in "/"
+    dev_t device = 0;
+    // The device is mounted more than once: its files may have second paths.
+    bool sharedDevice = false;
     std::string names; // the entry names, back to back
     std::vector<NameRef> subFolders;
     std::vector<PendingFile> files;
@@ -92,9 +95,19 @@ qint64 colFiles::LoadFiles(const WalkRequest& request)
     FilePattern pattern(request.fileSpec.mid(slash + 1));
 
     m_foldersOfWalk.clear();
+    // The protected folder by identity too, so that no other spelling or bind mount of it is
+    // walked.
+    m_protectedFolder.reset();
+    struct stat protectedSt {};
+    if (!request.protectedFolder.isEmpty() &&
+        ::stat(request.protectedFolder.constData(), &protectedSt) == 0)
+        m_protectedFolder = FileIdentity{protectedSt.st_dev, protectedSt.st_ino};
+
     std::vector<Frame> stack;
     const int rootFd = ::open(folder.constData(), kDirFlags & ~O_NOFOLLOW);
-    if (rootFd < 0 || !enterFolder(stack, rootFd, folder))
+    if (rootFd < 0)
+        reportIfOutOfDescriptors(folder);
+    if (rootFd < 0 || !enterFolder(stack, rootFd, folder, true))
         return Count();
     if (!readFolder(stack.back(), request, pattern))
         return 0;
@@ -111,7 +124,9 @@ qint64 colFiles::LoadFiles(const WalkRequest& request)
                     m_progress(path + request.fileSpec.mid(slash + 1));
                 const QByteArray nameCopy = name.toByteArray();
                 const int fd = ::openat(top.fd(), nameCopy.constData(), kDirFlags);
-                if (fd >= 0 && enterFolder(stack, fd, std::move(path))) {
+                if (fd < 0)
+                    reportIfOutOfDescriptors(path);
+                if (fd >= 0 && enterFolder(stack, fd, std::move(path), false)) {
                     if (!readFolder(stack.back(), request, pattern))
                         stopped = true;
                 }
@@ -129,13 +144,24 @@ qint64 colFiles::LoadFiles(const WalkRequest& request)
     return stopped ? 0 : Count();
 }
 
-bool colFiles::enterFolder(std::vector<Frame>& stack, int fd, QByteArray folder)
+// A folder that cannot be read is skipped silently, but one that could not be opened only for
+// want of descriptors would be a hole in the results nobody sees: that one is reported.
+void colFiles::reportIfOutOfDescriptors(const QByteArray& folder)
+{
+    const int error = errno;
+    if ((error == EMFILE || error == ENFILE) && m_fileError)
+        m_fileError(error, folder);
+}
+
+// A row that names the protected folder itself (the root of the walk) is still walked.
+bool colFiles::enterFolder(std::vector<Frame>& stack, int fd, QByteArray folder, bool root)
 {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || m_pseudo->isPseudo(st.st_dev, fd) ||
+        (!root && m_protectedFolder == FileIdentity{st.st_dev, st.st_ino}) ||
         !m_foldersOfWalk.insert(FileIdentity{st.st_dev, st.st_ino}).second) {
-        // Not a folder, a pseudo file system, or a folder this walk has already been through
-        // (a bind mount or a loop of them).
+        // Not a folder, a pseudo file system, the protected folder, or a folder this walk has
+        // already been through (a bind mount or a loop of them).
         ::close(fd);
         return false;
     }
@@ -147,6 +173,8 @@ bool colFiles::enterFolder(std::vector<Frame>& stack, int fd, QByteArray folder)
     Frame frame;
     frame.dir = dir;
     frame.folder = std::move(folder);
+    frame.device = st.st_dev;
+    frame.sharedDevice = m_pseudo->mayHaveSecondPaths(st.st_dev);
     stack.push_back(std::move(frame));
     return true;
 }
@@ -214,16 +242,21 @@ bool colFiles::examineEntry(Frame& frame, NameRef ref, const WalkRequest& reques
     const qint64 kb = kilobytesOf(st.st_size);
     const bool sizeOk = kb > request.minKb && (request.maxKb == -1 || kb < request.maxKb);
     const bool dateOk = !request.modifiedSince || st.st_mtim.tv_sec >= *request.modifiedSince;
-    if (sizeOk && dateOk)
-        frame.files.push_back(PendingFile{ref, qint64(st.st_size),
-                                          FileIdentity{st.st_dev, st.st_ino}, st.st_nlink > 1});
+    if (sizeOk && dateOk) {
+        // A file on another device than its folder is a mount point of its own (a bind mount).
+        const bool secondPath = st.st_nlink > 1 || (st.st_dev == frame.device
+                                                        ? frame.sharedDevice
+                                                        : m_pseudo->mayHaveSecondPaths(st.st_dev));
+        frame.files.push_back(
+            PendingFile{ref, qint64(st.st_size), FileIdentity{st.st_dev, st.st_ino}, secondPath});
+    }
     return !stopRequested();
 }
 
 void colFiles::addFiles(Frame& frame)
 {
     for (const PendingFile& file : frame.files) {
-        if ((m_rememberEvery || file.hardLinked) && !m_seen.insert(file.id).second)
+        if ((m_rememberEvery || file.mayHaveSecondPath) && !m_seen.insert(file.id).second)
             continue; // the same file through another path: the first one found is kept
         const QByteArrayView path = m_arena.add(frame.folder, frame.name(file.name));
         m_items.push_back(CollectedFile{path, file.size});

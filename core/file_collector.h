@@ -68,8 +68,9 @@ public:
     void setStopCheck(std::function<bool()> shouldStop) { m_shouldStop = std::move(shouldStop); }
     void setProgress(ProgressFn progress) { m_progress = std::move(progress); }
     void setFileError(FileErrorFn onError) { m_fileError = std::move(onError); }
-    // With several walks over the same folders every file is remembered by identity; a single
-    // walk needs that only for hard links, which keeps memory down.
+    // With several walks over the same folders every file is remembered by identity. A single
+    // walk needs that only for files that may have a second path: hard links, and files on a
+    // device mounted more than once (bind mounts), which keeps memory down.
     void setRememberEveryFile(bool every) { m_rememberEvery = every; }
 
     // The number of collected paths after the walk, or 0 when it stopped on the stop flag.
@@ -83,12 +84,14 @@ private:
     bool readFolder(Frame& frame, const WalkRequest& request, class FilePattern& pattern);
     bool examineEntry(Frame& frame, NameRef ref, const WalkRequest& request, FilePattern& pattern);
     void addFiles(Frame& frame);
-    bool enterFolder(std::vector<Frame>& stack, int fd, QByteArray folder);
+    void reportIfOutOfDescriptors(const QByteArray& folder);
+    bool enterFolder(std::vector<Frame>& stack, int fd, QByteArray folder, bool root);
 
     std::vector<CollectedFile> m_items;
     PathArena m_arena;
     std::unordered_set<FileIdentity, FileIdentityHash> m_seen;
     std::unordered_set<FileIdentity, FileIdentityHash> m_foldersOfWalk;
+    std::optional<FileIdentity> m_protectedFolder; // of the running walk
     std::optional<PseudoFileSystems> m_pseudo;
     std::function<bool()> m_shouldStop;
     ProgressFn m_progress;

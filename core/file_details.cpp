@@ -1,10 +1,14 @@
 #include "file_details.h"
 
+#include "long_path.h"
 #include "pe_version.h"
 
 #include <QList>
 #include <QLocale>
 
+#include <string_view>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace dedupix {
@@ -28,13 +32,65 @@ bool isDecimalNumber(const QByteArray& text)
     return true;
 }
 
+// The part of `version` that starts at `at`, up to the next "." or the end; `at` moves past
+// it. Once the text is used up `at` stays beyond its end and every further part is empty.
+QByteArrayView nextVersionPart(QByteArrayView version, qsizetype& at)
+{
+    if (at > version.size())
+        return {};
+    qsizetype end = version.indexOf('.', at);
+    if (end < 0)
+        end = version.size();
+    const QByteArrayView part = version.sliced(at, end - at);
+    at = end + 1;
+    return part;
+}
+
+// Empty parts are numbers too: they count as 0.
+bool isVersionNumber(QByteArrayView part)
+{
+    for (const char c : part) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    return true;
+}
+
+int sign(qsizetype value)
+{
+    return (value > 0) - (value < 0);
+}
+
+int compareVersionParts(QByteArrayView a, QByteArrayView b)
+{
+    const bool aNumber = isVersionNumber(a);
+    const bool bNumber = isVersionNumber(b);
+    if (aNumber != bNumber)
+        return aNumber ? -1 : 1;
+    if (aNumber) {
+        // Compared as digit strings, so that no part is too long for an integer: without leading
+        // zeros, the longer number is the larger one.
+        while (!a.isEmpty() && a.front() == '0')
+            a = a.sliced(1);
+        while (!b.isEmpty() && b.front() == '0')
+            b = b.sliced(1);
+        if (a.size() != b.size())
+            return sign(a.size() - b.size());
+    }
+    // std::string_view compares its bytes as unsigned.
+    return std::string_view(a.data(), std::size_t(a.size()))
+        .compare(std::string_view(b.data(), std::size_t(b.size())));
+}
+
 } // namespace
 
 QDateTime GetFileDate(const QByteArray& path)
 {
     // The date of what the path leads to; a link whose target is gone still has a date of its own.
+    const PathAt at(path);
     struct stat st {};
-    if (::stat(path.constData(), &st) != 0 && ::lstat(path.constData(), &st) != 0)
+    if (!at.ok() || (::fstatat(at.dir(), at.name(), &st, 0) != 0 &&
+                     ::fstatat(at.dir(), at.name(), &st, AT_SYMLINK_NOFOLLOW) != 0))
         return {};
     // Seconds only: the list shows whole seconds, and dates are compared as shown.
     return QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec);
@@ -95,6 +151,21 @@ QByteArray VersionSortKey(const QByteArray& version)
     for (const QByteArray& part : version.split('.'))
         key += isDecimalNumber(part) ? part.rightJustified(4, '0') : part;
     return key;
+}
+
+int CompareVersions(QByteArrayView a, QByteArrayView b)
+{
+    // No version at all comes first, even before "0.00.0000".
+    if (a.isEmpty() || b.isEmpty())
+        return int(!a.isEmpty()) - int(!b.isEmpty());
+    qsizetype atA = 0;
+    qsizetype atB = 0;
+    while (atA <= a.size() || atB <= b.size()) {
+        const int order = compareVersionParts(nextVersionPart(a, atA), nextVersionPart(b, atB));
+        if (order != 0)
+            return order;
+    }
+    return 0;
 }
 
 } // namespace dedupix

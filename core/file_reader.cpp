@@ -1,22 +1,46 @@
 #include "file_reader.h"
 
+#include "long_path.h"
+
 #include <QByteArray>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace dedupix {
 
 namespace {
+
 FileReader::FaultFn& fault()
 {
     static FileReader::FaultFn instance;
     return instance;
 }
+
+std::atomic<int> g_openReaders{0};
+std::atomic<int> g_budget{0};
+
+int budgetFromLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 1024;
+    // A quarter of the limit leaves room for the walk, the window and the libraries.
+    return int(std::clamp<rlim_t>(limit.rlim_cur / 4, 4, 1024));
+}
+
+bool sameTime(const timespec& a, const timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
 } // namespace
 
 void FileReader::setFaultForTests(FaultFn f)
@@ -24,73 +48,166 @@ void FileReader::setFaultForTests(FaultFn f)
     fault() = std::move(f);
 }
 
+void FileReader::refreshOpenFileBudget()
+{
+    g_budget = budgetFromLimit();
+}
+
+int FileReader::openFileBudget()
+{
+    int budget = g_budget.load(std::memory_order_relaxed);
+    if (budget == 0) {
+        budget = budgetFromLimit();
+        g_budget = budget;
+    }
+    return budget;
+}
+
 FileReader& FileReader::operator=(FileReader&& other) noexcept
 {
     if (this != &other) {
         close();
+        m_path = other.m_path;
+        m_expected = other.m_expected;
         m_fd = other.m_fd;
-        m_path = std::move(other.m_path);
+        m_error = other.m_error;
+        m_identified = other.m_identified;
+        m_device = other.m_device;
+        m_inode = other.m_inode;
+        m_modified = other.m_modified;
         other.m_fd = -1;
     }
     return *this;
 }
 
-bool FileReader::open(QByteArrayView path)
+FileReader::Result FileReader::fail(Result result, int error)
 {
     close();
-    QByteArray terminated = path.toByteArray();
-    if (fault() && fault()(terminated, -1)) {
-        errno = EIO;
-        return false;
-    }
+    m_error = error;
+    return result;
+}
+
+FileReader::Result FileReader::open()
+{
+    return isOpen() ? Result::Ok : openDescriptor(m_identified);
+}
+
+FileReader::Result FileReader::openDescriptor(bool reopening)
+{
+    const QByteArray terminated = m_path.toByteArray();
+    if (fault() && fault()(terminated, -1))
+        return fail(Result::Failed, EIO);
     // O_NONBLOCK: a file replaced by a pipe since the walk must not hang the search.
-    const int fd = ::open(terminated.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        errno = EINVAL;
-        return false;
+    const int fd = OpenAnyLength(terminated, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        const int error = errno;
+        return fail(error == ENOENT ? Result::Missing
+                                    : (error == ELOOP ? Result::Changed : Result::Failed),
+                    error);
     }
     m_fd = fd;
-    m_path = std::move(terminated);
-    return true;
+    g_openReaders.fetch_add(1, std::memory_order_relaxed);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return fail(Result::Failed, errno);
+    if (!S_ISREG(st.st_mode) || st.st_size != m_expected)
+        return fail(Result::Changed, EINVAL);
+    if (reopening) {
+        if (st.st_dev != m_device || st.st_ino != m_inode || !sameTime(st.st_mtim, m_modified))
+            return fail(Result::Changed, EINVAL);
+    } else {
+        m_identified = true;
+        m_device = st.st_dev;
+        m_inode = st.st_ino;
+        m_modified = st.st_mtim;
+    }
+    return Result::Ok;
 }
 
 void FileReader::close()
 {
-    if (m_fd >= 0)
+    if (m_fd >= 0) {
         ::close(m_fd);
+        g_openReaders.fetch_sub(1, std::memory_order_relaxed);
+    }
     m_fd = -1;
 }
 
-bool FileReader::readBlock(std::int64_t offset, unsigned char* buffer, std::size_t length)
+void FileReader::releaseIfShort()
 {
-    if (m_fd < 0) {
-        errno = EBADF;
-        return false;
-    }
-    if (fault() && fault()(m_path, offset)) {
-        errno = EIO;
-        return false;
-    }
+    if (g_openReaders.load(std::memory_order_relaxed) > openFileBudget())
+        close();
+}
+
+FileReader::Result FileReader::read(std::int64_t offset, unsigned char* buffer, std::size_t length)
+{
+    if (const Result opened = open(); opened != Result::Ok)
+        return opened;
+    if (fault() && fault()(m_path.toByteArray(), offset))
+        return fail(Result::Failed, EIO);
+    const std::int64_t inFile =
+        std::clamp<std::int64_t>(m_expected - offset, 0, std::int64_t(length));
+    const std::size_t want = std::size_t(inFile);
+    const Result result = readExactly(offset, buffer, want, offset + inFile == m_expected);
+    if (result != Result::Ok)
+        return result;
+    std::memset(buffer + want, 0, length - want);
+    releaseIfShort();
+    return Result::Ok;
+}
+
+FileReader::Result FileReader::readExactly(std::int64_t offset, unsigned char* buffer,
+                                           std::size_t want, bool atEnd)
+{
+    // A read that reaches the expected end asks for one byte more: getting it means the file
+    // has grown.
+    unsigned char beyond = 0;
+    const std::size_t total = want + (atEnd ? 1 : 0);
     std::size_t done = 0;
-    while (done < length) {
-        const ssize_t n =
-            ::pread(m_fd, buffer + done, length - done, off_t(offset + std::int64_t(done)));
+    while (done < total) {
+        ssize_t n;
+        std::size_t asked;
+        if (done < want) {
+            iovec parts[2] = {{buffer + done, want - done}, {&beyond, 1}};
+            asked = total - done;
+            n = ::preadv(m_fd, parts, atEnd ? 2 : 1, off_t(offset + std::int64_t(done)));
+        } else {
+            asked = 1;
+            n = ::pread(m_fd, &beyond, 1, off_t(offset + std::int64_t(done)));
+        }
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return false;
+            return fail(Result::Failed, errno);
         }
         if (n == 0)
             break;
         done += std::size_t(n);
+        // A short read that delivered every wanted byte stopped at the end of the file; one that
+        // did not is asked again, and only a read of nothing means the end came early.
+        if (std::size_t(n) < asked && done >= want)
+            break;
     }
-    if (done < length)
-        std::memset(buffer + done, 0, length - done);
-    return true;
+    if (done != want)
+        return fail(Result::Changed, EINVAL); // ended early, or went on past the expected end
+    return Result::Ok;
+}
+
+FileReader::Result FileReader::checkUnchanged()
+{
+    struct stat st {};
+    int status;
+    if (isOpen()) {
+        status = ::fstat(m_fd, &st);
+    } else {
+        status = StatAnyLength(m_path, &st, AT_SYMLINK_NOFOLLOW);
+    }
+    if (status != 0)
+        return fail(errno == ENOENT ? Result::Missing : Result::Failed, errno);
+    if (!m_identified || !S_ISREG(st.st_mode) || st.st_size != m_expected ||
+        st.st_dev != m_device || st.st_ino != m_inode || !sameTime(st.st_mtim, m_modified))
+        return fail(Result::Changed, EINVAL);
+    return Result::Ok;
 }
 
 } // namespace dedupix

@@ -1,43 +1,86 @@
 #pragma once
-// Reading files for comparison: one open handle per file, blocks at any offset.
+// Reading a file for comparison. The reader knows the size the walk found and insists on it: a
+// file that is shorter, longer, replaced or rewritten since then has changed, and a changed file
+// must never be taken for a copy of another. Readers hold their descriptor only while the
+// process has descriptors to spare; a reader that had to let it go reopens the very same file.
+#include <QByteArray>
 #include <QByteArrayView>
 
-#include <QByteArray>
-
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <functional>
+
+#include <sys/types.h>
 
 namespace dedupix {
 
 class FileReader {
 public:
+    enum class Result {
+        Ok,
+        Failed,  // could not be opened or read (errno kept in error())
+        Changed, // not the file the walk saw: other size, other file, rewritten, not regular
+        Missing, // gone since the walk
+    };
+
     FileReader() = default;
+    // `path` must outlive the reader; nothing is opened yet.
+    FileReader(QByteArrayView path, std::int64_t expectedSize)
+        : m_path(path), m_expected(expectedSize)
+    {
+    }
     ~FileReader() { close(); }
     FileReader(const FileReader&) = delete;
     FileReader& operator=(const FileReader&) = delete;
-    FileReader(FileReader&& other) noexcept : m_fd(other.m_fd), m_path(std::move(other.m_path))
-    {
-        other.m_fd = -1;
-    }
+    FileReader(FileReader&& other) noexcept { *this = std::move(other); }
     FileReader& operator=(FileReader&& other) noexcept;
 
-    // Opens a regular file for reading without following a link; false on failure (errno set).
-    bool open(QByteArrayView path);
+    // Opens the file, or reopens it after a release: it must be a regular file of the expected
+    // size and, on a reopen, the same file unchanged.
+    Result open();
     bool isOpen() const { return m_fd >= 0; }
+    bool identified() const { return m_identified; } // opened once, its identity recorded
     void close();
-    // Reads `length` bytes at `offset`; bytes past the end of the file are zero. False on a read
-    // error (errno set).
-    bool readBlock(std::int64_t offset, unsigned char* buffer, std::size_t length);
 
-    // Tests make reads fail on purpose: the function gets the path and the offset (-1 for the
-    // open) and returns true to fail that call with EIO.
+    // Reads the bytes [offset, offset + length) that lie within the expected size, exactly, and
+    // fills the rest of `length` with zeros. A read that reaches the expected end also checks
+    // that the file ends there. Opens the file when needed and lets the descriptor go again
+    // when the process is short of descriptors.
+    Result read(std::int64_t offset, unsigned char* buffer, std::size_t length);
+
+    // Whether the file is still the one first opened, with the same size and modification time.
+    Result checkUnchanged();
+
+    int error() const { return m_error; }
+    QByteArrayView path() const { return m_path; }
+    std::int64_t expectedSize() const { return m_expected; }
+
+    // Tests make opens and reads fail on purpose: the function gets the path and the offset (-1
+    // for the open) and returns true to fail that call with EIO.
     using FaultFn = std::function<bool(const QByteArray& path, std::int64_t offset)>;
     static void setFaultForTests(FaultFn fault);
 
+    // How many descriptors the readers of a search may keep at once: a share of the process's
+    // limit, read again at the start of every search (the walk may have raised it).
+    static void refreshOpenFileBudget();
+    static int openFileBudget();
+
 private:
+    Result fail(Result result, int error);
+    Result openDescriptor(bool reopening);
+    Result readExactly(std::int64_t offset, unsigned char* buffer, std::size_t want, bool atEnd);
+    void releaseIfShort();
+
+    QByteArrayView m_path;
+    std::int64_t m_expected = 0;
     int m_fd = -1;
-    QByteArray m_path;
+    int m_error = 0;
+    bool m_identified = false; // identity below recorded by the first open
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
+    timespec m_modified{};
 };
 
 } // namespace dedupix

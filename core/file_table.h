@@ -18,7 +18,13 @@ enum GroupValue : std::int32_t {
     NoGroup = -1,
     DroppedFromGroup = -2, // only inside one comparison pass
     ReadError = -3,
+    Vanished = -4, // gone since the walk: listed with the zero-size files, size -1
 };
+
+inline bool ReadFailed(std::int32_t group)
+{
+    return group == ReadError || group == Vanished;
+}
 
 struct FileRecord {
     const char* pathData = nullptr;
@@ -28,7 +34,7 @@ struct FileRecord {
     // Index into FileTable::heads, or -1: heads are read only for the files the portions search
     // looks at, so the table does not carry 400 bytes for every file.
     std::int32_t head = -1;
-    bool errorListed = false; // already in the read-error list
+    bool errorListed = false; // a failure already listed (read error or gone)
 
     QByteArrayView Path() const { return QByteArrayView(pathData, pathLength); }
 };

@@ -1,6 +1,32 @@
 #include "path_helpers.h"
 
+#include <QList>
+
+#include <cstdlib>
+
+#include <unistd.h>
+
 namespace dedupix {
+
+namespace {
+
+QByteArray& winDirForTests()
+{
+    static QByteArray folder;
+    return folder;
+}
+
+QByteArray currentFolder()
+{
+    char* cwd = ::getcwd(nullptr, 0);
+    if (!cwd)
+        return {}; // gone or unreadable: relative folders stay relative
+    QByteArray folder(cwd);
+    std::free(cwd);
+    return folder;
+}
+
+} // namespace
 
 QByteArray GetFileName(QByteArrayView path)
 {
@@ -23,7 +49,48 @@ QByteArray GetFileExt(QByteArrayView path)
 
 QByteArray GetWinDir()
 {
+    if (!winDirForTests().isEmpty())
+        return winDirForTests();
     return QByteArrayLiteral("/usr");
+}
+
+void SetWinDirForTests(const QByteArray& folder)
+{
+    winDirForTests() = folder;
+}
+
+QByteArray CleanFolder(QByteArrayView folder, QByteArrayView base)
+{
+    QByteArray joined = folder.toByteArray();
+    if (!folder.startsWith('/') && !base.isEmpty())
+        joined = base.toByteArray() + '/' + joined;
+    const bool absolute = joined.startsWith('/');
+    QList<QByteArray> parts;
+    for (const QByteArray& part : joined.split('/')) {
+        if (part.isEmpty() || part == ".")
+            continue;
+        if (part == ".." && !parts.isEmpty() && parts.last() != "..")
+            parts.removeLast();
+        else if (part != ".." || !absolute) // nothing is above the root
+            parts.append(part);
+    }
+    QByteArray clean = absolute ? QByteArrayLiteral("/") : QByteArray();
+    for (const QByteArray& part : parts)
+        clean += part + '/';
+    return clean.isEmpty() ? QByteArrayLiteral("./") : clean;
+}
+
+QByteArray CleanFolder(QByteArrayView folder)
+{
+    return CleanFolder(folder, folder.startsWith('/') ? QByteArray() : currentFolder());
+}
+
+QByteArray CleanFileSpec(QByteArrayView spec)
+{
+    const qsizetype slash = spec.lastIndexOf('/');
+    if (slash < 0)
+        return spec.toByteArray();
+    return CleanFolder(spec.first(slash + 1)) + spec.sliced(slash + 1).toByteArray();
 }
 
 bool IsPicExt(QByteArrayView path)

@@ -13,6 +13,19 @@ QByteArray GetFolder(QByteArrayView path);
 QByteArray GetFileExt(QByteArrayView path);
 // The folder that holds the installed system, protected from the walk on request.
 QByteArray GetWinDir();
+// Tests point the protected folder at a fixture; an empty text gives the real one back.
+void SetWinDirForTests(const QByteArray& folder);
+
+// The folder made absolute against `base` (an absolute folder) when it is relative, with "." and
+// ".." resolved and repeated "/" merged, ending in "/": "/a/./b//c/../" gives "/a/b/". Only the
+// text is looked at, so "link/.." is the folder that holds the link. An empty base leaves a
+// relative folder relative.
+QByteArray CleanFolder(QByteArrayView folder, QByteArrayView base);
+// The same against the current folder.
+QByteArray CleanFolder(QByteArrayView folder);
+// A file spec (folder, "/", patterns) with its folder part cleaned against the current folder;
+// a spec without "/" names no folder and stays as it is.
+QByteArray CleanFileSpec(QByteArrayView spec);
 
 // Whether the preview shows the file: jpeg, jpg, gif, bmp, ico, rle, cur, wmf, emf (any case).
 bool IsPicExt(QByteArrayView path);

@@ -1,5 +1,7 @@
 #include "pe_version.h"
 
+#include "long_path.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -51,7 +53,7 @@ public:
     explicit FileSource(const QByteArray& path)
     {
         // O_NONBLOCK: opening a FIFO or a device must not hang; such files are refused below.
-        m_fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        m_fd = OpenAnyLength(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (m_fd < 0)
             return;
         struct stat st {};

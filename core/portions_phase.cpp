@@ -3,8 +3,10 @@
 #include "run_scan.h"
 #include "search_phases.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace dedupix {
 
@@ -25,63 +27,149 @@ void readHeads(SearchContext& ctx, std::size_t P)
     for (std::size_t k = P; k < t.size(); ++k) {
         FileRecord& r = t[k];
         r.head = std::int32_t(k - P);
-        FileReader reader;
-        if (!reader.open(r.Path()) || !reader.readBlock(0, t.heads[k - P].data(), kHeadSize)) {
-            t.heads[k - P].fill(0);
-            r.Group = ReadError;
-        }
         ctx.control.setCounter(qint64(k));
+        if (r.Group != NoGroup)
+            continue; // failed in the duplicates search already
+        FileReader reader(r.Path(), r.Size);
+        const auto result = reader.read(0, t.heads[k - P].data(), kHeadSize);
+        if (result != FileReader::Result::Ok)
+            MarkFailure(r, result);
     }
 }
 
-void reportComparisonFailure(SearchContext& ctx, int error, QByteArrayView path)
+// Files that could not be read go behind the others, so that they never split a run of equal
+// heads; returns the end of the readable ones.
+std::size_t moveFailuresBack(FileTable& t, std::size_t P)
 {
-    ctx.events.message(SearchMessage{SearchMessage::Icon::Critical,
-                                     QString::fromLocal8Bit(std::strerror(error)) +
-                                         QStringLiteral("\nFile: '") + QString::fromUtf8(path) +
-                                         QStringLiteral("'"),
-                                     QStringLiteral("Dedupix")});
+    auto readable = std::stable_partition(t.records.begin() + std::ptrdiff_t(P), t.records.end(),
+                                          [](const FileRecord& r) { return !ReadFailed(r.Group); });
+    return std::size_t(readable - t.records.begin());
+}
+
+using Indexes = std::vector<std::int64_t>;
+
+// Files can begin with one another only when their first 20,480 bytes are equal (every file
+// here has at least that many), so a long run is first split by a hash of them.
+std::vector<Indexes> splitByFirstBytes(std::vector<FileRecord>& rec, const Indexes& files,
+                                       const StopFn& stop)
+{
+    if (files.size() <= 2)
+        return {files};
+    std::vector<unsigned char> bytes(kSmallestPortionFile);
+    std::vector<std::pair<std::uint64_t, std::int64_t>> keyed;
+    for (std::int64_t f : files) {
+        FileReader reader(rec[f].Path(), rec[f].Size);
+        const auto result = reader.read(0, bytes.data(), bytes.size());
+        if (stop && stop())
+            return {};
+        if (result != FileReader::Result::Ok) {
+            MarkFailure(rec[f], result);
+            continue;
+        }
+        keyed.emplace_back(ChunkHash(bytes.data(), bytes.size()), f);
+    }
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<Indexes> parts;
+    for (std::size_t i = 0, j; i < keyed.size(); i = j) {
+        Indexes part;
+        for (j = i; j < keyed.size() && keyed[j].first == keyed[i].first; ++j)
+            part.push_back(keyed[j].second);
+        if (part.size() >= 2)
+            parts.push_back(std::move(part));
+    }
+    return parts;
+}
+
+struct Candidate {
+    std::int64_t index;
+    FileReader reader;
+};
+
+// Whether every byte of file x begins each of the candidates; drops those that differ or fail.
+// False when stopped.
+bool keepThoseBeginningWith(std::vector<FileRecord>& rec, std::int64_t x,
+                            std::vector<Candidate>& candidates, const StopFn& stop)
+{
+    const std::int64_t size = rec[x].Size;
+    FileReader reader(rec[x].Path(), size);
+    std::vector<unsigned char> blockX(131072), blockY(131072);
+    std::int64_t length = 65536;
+    for (std::int64_t offset = 0; offset < size && !candidates.empty(); offset += length) {
+        length = std::min<std::int64_t>(offset == 0 ? 65536 : 131072, size - offset);
+        const auto result = reader.read(offset, blockX.data(), std::size_t(length));
+        if (result != FileReader::Result::Ok) {
+            MarkFailure(rec[x], result);
+            candidates.clear();
+            return true;
+        }
+        for (std::size_t c = 0; c < candidates.size();) {
+            const auto got = candidates[c].reader.read(offset, blockY.data(), std::size_t(length));
+            if (stop && stop())
+                return false;
+            const bool same = got == FileReader::Result::Ok &&
+                              std::memcmp(blockX.data(), blockY.data(), std::size_t(length)) == 0;
+            if (got != FileReader::Result::Ok)
+                MarkFailure(rec[candidates[c].index], got);
+            if (same)
+                ++c;
+            else
+                candidates.erase(candidates.begin() + std::ptrdiff_t(c));
+        }
+    }
+    if (candidates.empty())
+        return true;
+    // Files rewritten while they were compared are no portions of anything.
+    if (const auto result = reader.checkUnchanged(); result != FileReader::Result::Ok) {
+        MarkFailure(rec[x], result);
+        candidates.clear();
+        return true;
+    }
+    std::erase_if(candidates, [&rec](Candidate& c) {
+        const auto result = c.reader.checkUnchanged();
+        if (result != FileReader::Result::Ok)
+            MarkFailure(rec[c.index], result);
+        return result != FileReader::Result::Ok;
+    });
+    return true;
 }
 
 } // namespace
 
-// Pairwise comparison of a long run of equal heads: two files open at a time. A pair joins a
-// group only when at least one block was compared and all compared blocks were equal.
+// The portions comparison of a run of equal heads, sorted by size: each file not yet in a group
+// anchors the larger files of the run that begin with all of its bytes. Files are compared in
+// blocks and only as long as they agree, without keeping the run open at once.
 void CompFileCnt2(SearchContext& ctx, std::int64_t DupStart, std::int64_t DupEnd)
 {
     auto& rec = ctx.table.records;
     const std::int64_t U = std::int64_t(rec.size()) - 1;
-    std::vector<unsigned char> blockY(kPortionBlock), blockX(kPortionBlock);
-    for (std::int64_t x = DupStart; x <= DupEnd; ++x) {
-        if (rec[x].Group == NoGroup) {
-            for (std::int64_t y = x + 1; y <= DupEnd; ++y) {
-                if (rec[y].Group != NoGroup || rec[y].Size == rec[x].Size)
-                    continue;
-                FileReader readerY, readerX;
-                if (!readerY.open(rec[y].Path()))
-                    return reportComparisonFailure(ctx, errno, rec[y].Path());
-                if (!readerX.open(rec[x].Path()))
-                    return reportComparisonFailure(ctx, errno, rec[x].Path());
-                bool same = true;
-                bool compared = false;
-                for (std::int64_t b = 0;
-                     b * kPortionBlock + kPortionBlock + 1 < rec[x].Size && same; ++b) {
-                    if (!readerY.readBlock(b * kPortionBlock, blockY.data(), blockY.size()))
-                        return reportComparisonFailure(ctx, errno, rec[y].Path());
-                    if (!readerX.readBlock(b * kPortionBlock, blockX.data(), blockX.size()))
-                        return reportComparisonFailure(ctx, errno, rec[x].Path());
-                    same = std::memcmp(blockY.data(), blockX.data(), blockX.size()) == 0;
-                    compared = true;
-                }
-                if (ctx.stopped())
-                    return;
-                if (same && compared) {
-                    rec[y].Group = std::int32_t(x);
-                    rec[x].Group = std::int32_t(x);
-                }
+    const StopFn stop = [&ctx] { return ctx.stopped(); };
+    Indexes files;
+    for (std::int64_t k = DupStart; k <= DupEnd; ++k)
+        if (rec[k].Group == NoGroup)
+            files.push_back(k);
+    for (const Indexes& part : splitByFirstBytes(rec, files, stop)) {
+        for (std::size_t xi = 0; xi < part.size(); ++xi) {
+            const std::int64_t x = part[xi];
+            if (rec[x].Group != NoGroup)
+                continue;
+            std::vector<Candidate> candidates;
+            for (std::size_t yi = xi + 1; yi < part.size(); ++yi) {
+                const std::int64_t y = part[yi];
+                if (rec[y].Group == NoGroup && rec[y].Size != rec[x].Size)
+                    candidates.push_back(Candidate{y, FileReader(rec[y].Path(), rec[y].Size)});
             }
+            if (candidates.empty())
+                continue;
+            if (!keepThoseBeginningWith(rec, x, candidates, stop))
+                return;
+            for (const Candidate& c : candidates)
+                rec[c.index].Group = std::int32_t(x);
+            if (!candidates.empty())
+                rec[x].Group = std::int32_t(x);
+            ctx.control.pbMain = U > 0 ? int(x * 100 / U) : 0;
         }
-        ctx.control.pbMain = U > 0 ? int(x * 100 / U) : 0;
+        if (ctx.stopped())
+            return;
     }
 }
 
@@ -96,22 +184,18 @@ void PortionsPhase(SearchContext& ctx)
         ++P;
     if (P < t.size()) {
         readHeads(ctx, P);
-        const std::int64_t U = std::int64_t(t.size()) - 1;
+        const std::int64_t U = std::int64_t(moveFailuresBack(t, P)) - 1;
         QuickSort(t, std::int64_t(P), U, ByHead);
 
         ctx.progress(QStringLiteral("Search file portions in [value]") + ctx.ofAllFiles());
         ctx.control.pbMain = 0;
-        const bool isTolerant = ctx.criteria.options.simpleFuzzyMatch;
         ForEachRun(
             ctx, std::int64_t(P) + 1, U,
             [&t](std::int64_t i, std::int64_t j) {
                 return sameHead(t, std::size_t(i), std::size_t(j));
             },
             [&](std::int64_t DupStart, std::int64_t DupEnd) {
-                if (DupEnd - DupStart >= kMaxWindowFiles - 1)
-                    CompFileCnt2(ctx, DupStart, DupEnd);
-                else
-                    CompFileCnt(t, DupStart, DupEnd, isTolerant, false);
+                CompFileCnt2(ctx, DupStart, DupEnd);
             });
     }
 
@@ -122,9 +206,8 @@ void PortionsPhase(SearchContext& ctx)
         FileRecord& r = t[i];
         if (r.Group >= 0) {
             ctx.addRow(PortionsList, i);
-        } else if (r.Group == ReadError && !r.errorListed) {
-            ctx.addRow(ReadErrorsList, i);
-            r.errorListed = true;
+        } else if (ReadFailed(r.Group)) {
+            ctx.listFailure(i);
         }
         ctx.control.setCounter(qint64(i));
     }

@@ -52,18 +52,29 @@ PseudoFileSystems::PseudoFileSystems()
     QFile mounts(QStringLiteral("/proc/self/mountinfo"));
     if (!mounts.open(QIODevice::ReadOnly))
         return;
+    m_tableRead = true;
     const QList<QByteArray> lines = mounts.readAll().split('\n');
     for (const QByteArray& line : lines) {
         const QList<QByteArray> fields = line.split(' ');
         const qsizetype dash = fields.indexOf("-");
         if (fields.size() < 5 || dash < 0 || dash + 1 >= fields.size())
             continue;
-        if (!isPseudoType(fields[dash + 1]))
-            continue;
         const QList<QByteArray> majorMinor = fields[2].split(':');
-        if (majorMinor.size() == 2)
-            m_pseudoDevices.insert(makedev(majorMinor[0].toUInt(), majorMinor[1].toUInt()));
+        if (majorMinor.size() != 2)
+            continue;
+        const dev_t device = makedev(majorMinor[0].toUInt(), majorMinor[1].toUInt());
+        ++m_mountCounts[device];
+        if (isPseudoType(fields[dash + 1]))
+            m_pseudoDevices.insert(device);
     }
+}
+
+bool PseudoFileSystems::mayHaveSecondPaths(dev_t device) const
+{
+    if (!m_tableRead)
+        return true;
+    const auto found = m_mountCounts.find(device);
+    return found == m_mountCounts.end() || found->second != 1;
 }
 
 bool PseudoFileSystems::isPseudo(dev_t device, int fd)

@@ -4,11 +4,14 @@
 #include <QFile>
 #include <QList>
 #include <QSaveFile>
+#include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -34,6 +37,9 @@ constexpr int kVersionResultFieldCount = 8;
 //   1004  Line N: a result row of M fields separated by "|-" was expected, found K.
 //   1005  Line N: K result lists are announced, but only 5 exist.
 //   1006  Line N: the file could not be read: <system text>.
+//   1007  Line N: the name "..." is not a file name: <why>.
+//   1008  Line N: the folder "..." is not an absolute path ending in "/" (or holds a NUL).
+//   1009  <file> is a named pipe (FIFO) / a device / a socket, not a result-list file.
 enum LoadErrorCode {
     MissingLineError = 1001,
     NotANumberError = 1002,
@@ -41,6 +47,9 @@ enum LoadErrorCode {
     TooFewFieldsError = 1004,
     TooManyListsError = 1005,
     ReadError = 1006,
+    NotAFileNameError = 1007,
+    NotAFolderError = 1008,
+    NotAFileError = 1009,
 };
 
 // Thrown by the reader, caught in LoadResultList: it turns every early exit into one message.
@@ -49,13 +58,14 @@ struct LoadFailure {
     QString description;
 };
 
-// A file name or cell for a message box: decoded as the file system names it, line breaks shown
-// as escapes so that the message stays on its lines.
+// A file name or cell for a message box: decoded as the file system names it, line breaks and
+// NUL shown as escapes so that the message stays on its lines and is not cut short.
 QString DisplayText(const QByteArray& bytes)
 {
     QString text = QFile::decodeName(bytes);
     text.replace(QLatin1Char('\r'), QLatin1String("\\r"));
     text.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    text.replace(QChar(u'\0'), QLatin1String("\\0"));
     return text;
 }
 
@@ -100,81 +110,99 @@ QByteArray ResultRowLine(const ResultRow& row, bool withVersion)
     return line + FlagLine(row.marked);
 }
 
-// Why `text` cannot be written in this line format, or nothing when it can.
-std::optional<QString> UnwritableReason(const QByteArray& text)
+// Whether `text` can stand in a line of this format as one field.
+bool Writable(const QByteArray& text)
 {
-    if (text.contains(kSeparator))
-        return QStringLiteral("contains \"|-\", which this file format uses as its separator");
-    if (text.contains('\r') || text.contains('\n'))
-        return QStringLiteral(
-            "contains a line break, which a line of this file format cannot hold");
-    return std::nullopt;
+    return !text.contains(kSeparator) && !text.contains('\r') && !text.contains('\n');
 }
 
-std::optional<QString> CheckPathRows(const QList<PathRow>& rows)
+bool Writable(const PathRow& row)
 {
-    for (const PathRow& row : rows) {
-        QList<QByteArray> texts = row.subItems;
-        texts.prepend(row.spec);
-        for (const QByteArray& text : texts) {
-            if (const auto reason = UnwritableReason(text))
-                return QStringLiteral("the path row \"") + DisplayText(row.spec) +
-                       QStringLiteral("\" ") + *reason;
+    return Writable(row.spec) && std::all_of(row.subItems.cbegin(), row.subItems.cend(),
+                                             [](const QByteArray& item) { return Writable(item); });
+}
+
+bool Writable(const ResultRow& row, bool withVersion)
+{
+    for (const QByteArray* cell : {&row.name, &row.folder, &row.group, &row.size, &row.date}) {
+        if (!Writable(*cell))
+            return false;
+    }
+    return !withVersion || (Writable(row.version) && Writable(row.versionKey));
+}
+
+// What goes into the file: the rows the format can hold. The others are collected, each file
+// once, for the message that names them.
+class WrittenRows {
+public:
+    QList<PathRow> pathRows(const QList<PathRow>& rows)
+    {
+        QList<PathRow> written;
+        for (const PathRow& row : rows) {
+            if (Writable(row))
+                written.append(row);
+            else
+                m_leftOutPathRows.append(row.spec);
         }
+        return written;
     }
-    return std::nullopt;
-}
 
-struct WrittenCell {
-    const char* column; // nullptr for the cells that make up the file's name
-    QByteArray ResultRow::*cell;
-    bool versionOnly;
-};
-
-constexpr WrittenCell kWrittenCells[] = {
-    {nullptr, &ResultRow::name, false},
-    {nullptr, &ResultRow::folder, false},
-    {"Duplicate #", &ResultRow::group, false},
-    {"Size (Bytes)", &ResultRow::size, false},
-    {"Date Modified", &ResultRow::date, false},
-    {"File version", &ResultRow::version, true},
-    {"File version", &ResultRow::versionKey, true},
-};
-
-std::optional<QString> CheckResultRow(const ResultRow& row, bool withVersion, int list)
-{
-    for (const WrittenCell& written : kWrittenCells) {
-        if (written.versionOnly && !withVersion)
-            continue;
-        const auto reason = UnwritableReason(row.*written.cell);
-        if (!reason)
-            continue;
-        const QString subject = written.column
-                                    ? QStringLiteral("the \"") + QLatin1String(written.column) +
-                                          QStringLiteral("\" cell of \"")
-                                    : QStringLiteral("the name \"");
-        return subject + DisplayText(row.path()) + QStringLiteral("\" in the list \"") +
-               ResultListCaption(list) + QStringLiteral("\" ") + *reason;
-    }
-    return std::nullopt;
-}
-
-// The first text of the session that would break the line format, described for the user.
-std::optional<QString> FindUnwritableText(const SearchSession& session)
-{
-    if (const auto problem = CheckPathRows(session.criteria.rows))
-        return problem;
-    for (int i = 0; i < kWrittenListCount; ++i) {
-        const ResultList& list = session.lists[i];
-        if (const auto reason = UnwritableReason(list.tag))
-            return QStringLiteral("the flag of the list \"") + ResultListCaption(i) +
-                   QStringLiteral("\" ") + *reason;
+    std::vector<const ResultRow*> resultRows(const ResultList& list)
+    {
+        std::vector<const ResultRow*> written;
+        written.reserve(list.rows.size());
         for (const ResultRow& row : list.rows) {
-            if (const auto problem = CheckResultRow(row, list.hasVersionFlag(), i))
-                return problem;
+            if (Writable(row, list.hasVersionFlag())) {
+                written.push_back(&row);
+                continue;
+            }
+            const QByteArray path = row.path();
+            if (!m_seenFiles.contains(path)) {
+                m_seenFiles.insert(path);
+                m_leftOutFiles.append(path);
+            }
         }
+        return written;
+    }
+
+    const QList<QByteArray>& leftOutFiles() const { return m_leftOutFiles; }
+    const QList<QByteArray>& leftOutPathRows() const { return m_leftOutPathRows; }
+
+private:
+    QList<QByteArray> m_leftOutFiles;
+    QList<QByteArray> m_leftOutPathRows;
+    QSet<QByteArray> m_seenFiles;
+};
+
+// A list flag is "Ver" or empty, but one read from an edited file may hold anything.
+std::optional<QString> FindUnwritableFlag(const ResultLists& lists)
+{
+    for (int i = 0; i < kWrittenListCount; ++i) {
+        if (!Writable(lists[i].tag))
+            return QStringLiteral("the flag of the list \"") + ResultListCaption(i) +
+                   QStringLiteral("\" contains \"|-\" or a line break, which this file format "
+                                  "cannot hold");
     }
     return std::nullopt;
+}
+
+QString LeftOutText(const WrittenRows& written)
+{
+    QString text;
+    const auto addLines = [&text](const QString& heading, const QList<QByteArray>& lines) {
+        if (lines.isEmpty())
+            return;
+        text += heading;
+        for (const QByteArray& line : lines)
+            text += QLatin1Char('\n') + DisplayText(line);
+        text += QStringLiteral("\n\n");
+    };
+    addLines(QStringLiteral("These files are not in the saved result list:"),
+             written.leftOutFiles());
+    addLines(QStringLiteral("These search paths are not in the saved result list:"),
+             written.leftOutPathRows());
+    return text + QStringLiteral("A result-list file cannot hold a name with \"|-\" or a line "
+                                 "break.");
 }
 
 // Lines go to a buffer in memory; the file gets it in one checked write.
@@ -184,33 +212,44 @@ void WriteLine(QIODevice& device, const QByteArray& line)
     device.write(kLineEnd);
 }
 
-void WriteCriteria(QIODevice& device, const SearchCriteria& criteria)
+void WriteCriteria(QIODevice& device, const SearchCriteria& criteria, WrittenRows& written)
 {
     for (const bool type : criteria.types)
         WriteLine(device, FlagLine(type));
     WriteLine(device, NumberLine(criteria.options.simpleFuzzyMatch ? 1 : 0));
     WriteLine(device, NumberLine(criteria.options.hiddenFiles ? 1 : 0));
     WriteLine(device, NumberLine(criteria.options.protectWindowsFolder ? 1 : 0));
-    WriteLine(device, NumberLine(criteria.rows.size()));
-    for (const PathRow& row : criteria.rows)
+    const QList<PathRow> rows = written.pathRows(criteria.rows);
+    WriteLine(device, NumberLine(rows.size()));
+    for (const PathRow& row : rows)
         WriteLine(device, PathRowLine(row));
 }
 
-void WriteLists(QIODevice& device, const ResultLists& lists)
+void WriteLists(QIODevice& device, const ResultLists& lists, WrittenRows& written)
 {
     WriteLine(device, NumberLine(kWrittenListCount));
     for (int i = 0; i < kWrittenListCount; ++i) {
         const ResultList& list = lists[i];
-        WriteLine(device, NumberLine(qint64(list.rows.size())));
+        const std::vector<const ResultRow*> rows = written.resultRows(list);
+        WriteLine(device, NumberLine(qint64(rows.size())));
         WriteLine(device, list.tag);
-        for (const ResultRow& row : list.rows)
-            WriteLine(device, ResultRowLine(row, list.hasVersionFlag()));
+        for (const ResultRow* row : rows)
+            WriteLine(device, ResultRowLine(*row, list.hasVersionFlag()));
     }
+}
+
+ResultFileMessage Failure(const QString& text, const QString& caption)
+{
+    ResultFileMessage message;
+    message.ok = false;
+    message.text = text;
+    message.caption = caption;
+    return message;
 }
 
 ResultFileMessage SaveFailed(const QString& text)
 {
-    return {false, text, QStringLiteral("Dedupix")};
+    return Failure(text, QStringLiteral("Dedupix"));
 }
 
 ResultFileMessage CannotWrite(const QString& fileName, const QString& systemText)
@@ -310,6 +349,36 @@ PathRow PathRowFromLine(const QByteArray& line)
     return row;
 }
 
+// Why `name` cannot be the name of a file in the row's folder, or nothing when it can. Delete
+// and move act on folder + name: a NUL would end the path early and a "/" or ".." would lead
+// elsewhere, so that another file than the row shows would go.
+std::optional<QString> NameProblem(const QByteArray& name)
+{
+    if (name.isEmpty())
+        return QStringLiteral("it is empty");
+    if (name.contains('\0'))
+        return QStringLiteral("it holds a NUL character");
+    if (name.contains('/'))
+        return QStringLiteral("it holds \"/\"");
+    if (name == "." || name == "..")
+        return QStringLiteral("\".\" and \"..\" are folders");
+    return std::nullopt;
+}
+
+void CheckRowPath(const ResultRow& row, const LineReader& reader)
+{
+    if (const auto problem = NameProblem(row.name))
+        reader.fail(NotAFileNameError, QStringLiteral("the name ") + Quoted(row.name) +
+                                           QStringLiteral(" is not a file name: ") + *problem);
+    if (row.folder.contains('\0'))
+        reader.fail(NotAFolderError, QStringLiteral("the folder ") + Quoted(row.folder) +
+                                         QStringLiteral(" holds a NUL character"));
+    if (!row.folder.startsWith('/') || !row.folder.endsWith('/'))
+        reader.fail(NotAFolderError,
+                    QStringLiteral("the folder ") + Quoted(row.folder) +
+                        QStringLiteral(" is not an absolute path ending in \"/\""));
+}
+
 ResultRow ResultRowFromLine(const QByteArray& line, bool withVersion, const LineReader& reader)
 {
     const QList<QByteArray> fields = SplitFields(line);
@@ -333,6 +402,7 @@ ResultRow ResultRowFromLine(const QByteArray& line, bool withVersion, const Line
         row.versionKey = fields[last - 1];
     }
     row.marked = reader.flag(fields[last]);
+    CheckRowPath(row, reader);
     return row;
 }
 
@@ -379,36 +449,77 @@ void ReadLists(LineReader& reader, ResultLists& lists, const LoadProgressFn& pro
         ReadList(reader, i, countLine, lists[i], progress);
 }
 
-// open(2) rather than QFile::open: the errno of a failure is what the user is shown.
-// Returns 0 or the errno.
-int OpenForReading(const QString& fileName, QFile& file)
+// What a path that is not a regular file is, for the message that refuses it; nothing for a
+// regular file.
+std::optional<QString> NotAFileKind(const struct stat& info)
 {
-    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
+    if (S_ISREG(info.st_mode))
+        return std::nullopt;
+    if (S_ISFIFO(info.st_mode))
+        return QStringLiteral("a named pipe (FIFO)");
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
+        return QStringLiteral("a device");
+    if (S_ISSOCK(info.st_mode))
+        return QStringLiteral("a socket");
+    return QStringLiteral("not a regular file");
+}
+
+LoadFailure SystemFailure(int error, const QString& fileName)
+{
+    return {error, QString::fromLocal8Bit(std::strerror(error)) + QStringLiteral(" (") + fileName +
+                       QLatin1Char(')')};
+}
+
+// Only a regular file is opened. Looked at before the open, because opening a FIFO waits for a
+// writer and opening a device can act on it; looked at again through the open descriptor
+// (opened without waiting) in case the path changed in between. open(2) rather than
+// QFile::open: the errno of a failure is what the user is shown.
+std::optional<LoadFailure> OpenForReading(const QString& fileName, QFile& file)
+{
+    const QByteArray path = QFile::encodeName(fileName);
+    const auto refusal = [&fileName](const struct stat& info) -> std::optional<LoadFailure> {
+        // A folder keeps the system's own code and text, as it always has.
+        if (S_ISDIR(info.st_mode))
+            return SystemFailure(EISDIR, fileName);
+        if (const auto kind = NotAFileKind(info))
+            return LoadFailure{NotAFileError, fileName + QStringLiteral(" is ") + *kind +
+                                                  QStringLiteral(", not a result-list file.")};
+        return std::nullopt;
+    };
     struct stat info;
-    // A folder opens fine but fails on the first read; say what it is instead.
-    const int error = ::fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
-    if (error == 0 && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-        return 0;
+    if (::stat(path.constData(), &info) != 0)
+        return SystemFailure(errno, fileName);
+    if (auto refused = refusal(info))
+        return refused;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return SystemFailure(errno, fileName);
+    // O_NONBLOCK changes nothing for a regular file, so it may stay on.
+    std::optional<LoadFailure> failure;
+    if (::fstat(fd, &info) != 0)
+        failure = SystemFailure(errno, fileName);
+    else
+        failure = refusal(info);
+    if (!failure && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return std::nullopt;
     ::close(fd);
-    return error != 0 ? error : EIO;
+    if (!failure)
+        failure = SystemFailure(EIO, fileName);
+    return failure;
 }
 
 ResultFileMessage LoadFailed(int code, const QString& description)
 {
-    return {false,
-            QStringLiteral("Loading result list failed. \r\nError : #") + QString::number(code) +
-                QLatin1Char(' ') + description,
-            QStringLiteral("Failed")};
+    return Failure(QStringLiteral("Loading result list failed. \r\nError : #") +
+                       QString::number(code) + QLatin1Char(' ') + description,
+                   QStringLiteral("Failed"));
 }
 
 ResultFileMessage VersionNotSupported(const QByteArray& firstLine)
 {
-    return {false,
-            QStringLiteral("File version ") + QString::fromUtf8(firstLine) +
-                QStringLiteral(" not supported. Result list can't be read."),
-            QStringLiteral("Incorrect version")};
+    return Failure(QStringLiteral("File version ") + QString::fromUtf8(firstLine) +
+                       QStringLiteral(" not supported. Result list can't be read."),
+                   QStringLiteral("Incorrect version"));
 }
 
 } // namespace
@@ -416,15 +527,16 @@ ResultFileMessage VersionNotSupported(const QByteArray& firstLine)
 ResultFileMessage SaveResultList(const QString& fileName, const SearchSession& session)
 {
     // Checked before the file is touched, so that a refused save leaves the earlier file as it was.
-    if (const auto problem = FindUnwritableText(session))
+    if (const auto problem = FindUnwritableFlag(session.lists))
         return SaveFailed(QStringLiteral("Cannot save the result list: ") + *problem +
                           QStringLiteral(". Nothing was saved."));
     QByteArray text;
     QBuffer buffer(&text);
     buffer.open(QIODevice::WriteOnly);
+    WrittenRows written;
     WriteLine(buffer, kResultListFormatVersion);
-    WriteCriteria(buffer, session.criteria);
-    WriteLists(buffer, session.lists);
+    WriteCriteria(buffer, session.criteria, written);
+    WriteLists(buffer, session.lists, written);
     buffer.close();
 
     QSaveFile file(fileName);
@@ -440,16 +552,22 @@ ResultFileMessage SaveResultList(const QString& fileName, const SearchSession& s
     }
     if (!file.commit())
         return CannotWrite(fileName, file.errorString());
-    return {};
+    ResultFileMessage saved;
+    if (!written.leftOutFiles().isEmpty() || !written.leftOutPathRows().isEmpty()) {
+        saved.text = LeftOutText(written);
+        saved.caption = QStringLiteral("Dedupix");
+        saved.leftOutFiles = written.leftOutFiles();
+        saved.leftOutPathRows = written.leftOutPathRows();
+    }
+    return saved;
 }
 
 ResultFileMessage LoadResultList(const QString& fileName, SearchSession& session,
                                  const LoadProgressFn& progress)
 {
     QFile file;
-    if (const int error = OpenForReading(fileName, file))
-        return LoadFailed(error, QString::fromLocal8Bit(std::strerror(error)) +
-                                     QStringLiteral(" (") + fileName + QLatin1Char(')'));
+    if (const auto failure = OpenForReading(fileName, file))
+        return LoadFailed(failure->code, failure->description);
     LineReader reader(file);
     try {
         const QByteArray version = reader.next();

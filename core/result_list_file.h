@@ -3,6 +3,7 @@
 #include "search_session.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -13,8 +14,12 @@ inline const QByteArray kResultListFormatVersion = QByteArrayLiteral("1.2.0");
 
 struct ResultFileMessage {
     bool ok = true;
-    QString text;    // the message box text
+    QString text;    // the message box text; on a save that succeeded, a warning or empty
     QString caption; // the message box caption
+    // A save that succeeded without some rows: the paths of the files and the texts of the path
+    // rows that the line format cannot hold.
+    QList<QByteArray> leftOutFiles;
+    QList<QByteArray> leftOutPathRows;
 };
 
 // Progress of a load, called after every row: list index, rows of that list read, its row count.
@@ -22,11 +27,13 @@ using LoadProgressFn =
     std::function<void(int list, qint64 rowsRead, qint64 rowCount, const QString& progressMsg)>;
 
 // Writes the session to `fileName` through a temporary file that replaces the target only when
-// everything was written. A cell that cannot be written in this line format fails the save.
+// everything was written. A row with a text that this line format cannot hold ("|-" or a line
+// break) is left out of the file; the message, a warning, names each one.
 ResultFileMessage SaveResultList(const QString& fileName, const SearchSession& session);
 
 // Reads the file into `session` (which the caller has reset). On a failure what was read so far
-// stays in `session`.
+// stays in `session`. Only a regular file is read; a result row whose name or folder would make
+// its path lead to another file than the row shows fails the load.
 ResultFileMessage LoadResultList(const QString& fileName, SearchSession& session,
                                  const LoadProgressFn& progress = {});
 

@@ -1,5 +1,6 @@
 #include "result_sort.h"
 
+#include "file_details.h"
 #include "name_compare.h"
 
 #include <algorithm>
@@ -52,7 +53,9 @@ std::vector<std::size_t> orderFor(const ResultList& list, int column, int direct
             list, [](const ResultRow& r) { return r.date; }, byBytes, direction);
     case VersionColumn:
         return sortedOrder(
-            list, [](const ResultRow& r) { return NameSortKey(r.versionKey); }, byBytes, direction);
+            list, [](const ResultRow& r) { return r.hasVersion ? r.version : QByteArray(); },
+            [](const QByteArray& a, const QByteArray& b) { return CompareVersions(a, b) < 0; },
+            direction);
     default:
         return sortedOrder(
             list, [](const ResultRow&) { return 0; }, byNumber, direction);

@@ -16,8 +16,8 @@ enum ResultColumn {
 
 // Sorts the rows by the column in the direction (0 ascending, 1 descending) and records the sort
 // state. Numbers sort by value, texts without regard to letter case, the version column by the
-// rows' version keys (a row without a key counts as an empty key). Rows that compare equal keep
-// their order.
+// version texts compared part by part as numbers (CompareVersions; a row without a version comes
+// before every version). Rows that compare equal keep their order.
 void SortRows(ResultList& list, int column, int direction);
 
 // The order a finished search or a loaded file shows: Duplicates and Portions by group,

@@ -11,6 +11,22 @@ void SearchContext::addRow(int list, std::size_t index)
     events.rowAdded(list, row);
 }
 
+void SearchContext::listFailure(std::size_t index)
+{
+    FileRecord& r = table[index];
+    if (r.errorListed)
+        return;
+    r.errorListed = true;
+    if (r.Group == ReadError) {
+        addRow(ReadErrorsList, index);
+    } else if (r.Group == Vanished && typeChecked(ZeroSizeType)) {
+        r.Size = -1;
+        r.Group = NoGroup; // shown as in no group, like any zero-size row
+        addRow(ZeroSizeList, index);
+        r.Group = Vanished;
+    }
+}
+
 void SearchContext::progress(const QString& templateText)
 {
     control.setProgressMsg(templateText);

@@ -19,6 +19,9 @@ struct SearchContext {
     bool stopped() const { return control.stopRequested(); }
     bool typeChecked(SearchType type) const { return criteria.types[type]; }
     void addRow(int list, std::size_t index);
+    // Lists a file that failed once: a read error, or a file gone since the walk among the
+    // zero-size files (size -1) when that type is checked.
+    void listFailure(std::size_t index);
     void status(const QString& text) { events.statusText(text); }
     // Starts a phase's progress display: the template (with "[value]") and the bar at 0.
     void progress(const QString& templateText);

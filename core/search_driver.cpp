@@ -2,6 +2,7 @@
 
 #include "date_text.h"
 #include "file_collector.h"
+#include "file_reader.h"
 #include "path_helpers.h"
 #include "rounding.h"
 #include "search_phases.h"
@@ -23,10 +24,8 @@ QByteArray protectedFolder(const SearchCriteria& criteria)
 {
     if (!criteria.options.protectWindowsFolder)
         return {};
-    QByteArray folder = GetWinDir();
-    if (!folder.isEmpty() && !folder.endsWith('/'))
-        folder += '/';
-    return folder;
+    const QByteArray folder = GetWinDir();
+    return folder.isEmpty() ? folder : CleanFolder(folder);
 }
 
 void rowProblem(SearchEvents& events, int row, const PathRow& pathRow, const QString& what)
@@ -61,8 +60,10 @@ RowWalks walksOfRow(const PathRow& row, int rowIndex, const SearchCriteria& crit
         }
         since = date->toSecsSinceEpoch();
     }
+    // Clean and absolute, whoever wrote the row (typed, loaded or given on the command line), so
+    // that the lists show clean paths and the protected folder is met by its own spelling.
     const qsizetype slash = row.spec.lastIndexOf('/');
-    const QByteArray folder = row.spec.left(slash + 1);
+    const QByteArray folder = slash < 0 ? QByteArray() : CleanFolder(row.spec.first(slash + 1));
     const QList<QByteArray> patterns = row.spec.mid(slash + 1).split(';');
     for (const QByteArray& piece : patterns) {
         WalkRequest walk;
@@ -155,6 +156,7 @@ qint64 ExecSrch(const SearchCriteria& criteria, ResultLists& lists, SearchContro
     if (N == 0 || !collected)
         return finish(0);
 
+    FileReader::refreshOpenFileBudget(); // the walk may have raised the limit
     FileTable table;
     SearchContext ctx{criteria, table, lists, control, events, N};
     if (!loadTable(files, table, ctx))

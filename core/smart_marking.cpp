@@ -190,15 +190,17 @@ bool sameGroup(const ResultRow& a, const ResultRow& b, int listIndex)
     return a.group == b.group;
 }
 
-// Padded sizes and fixed-width dates sort by their bytes; version keys are made to.
-const QByteArray& markKey(const ResultRow& row, MarkColumn column)
+// Negative, 0 or positive as the key of `a` is lower than, equal to or higher than that of `b`.
+// Padded sizes and fixed-width dates order by their bytes; versions part by part as numbers.
+int compareMarkKeys(const ResultRow& a, const ResultRow& b, MarkColumn column)
 {
     switch (column) {
-    case MarkColumn::Size: return row.size;
-    case MarkColumn::Date: return row.date;
+    case MarkColumn::Size: return a.size.compare(b.size);
+    case MarkColumn::Date: return a.date.compare(b.date);
     case MarkColumn::Version: break;
     }
-    return row.versionKey;
+    return CompareVersions(a.hasVersion ? a.version : QByteArray(),
+                           b.hasVersion ? b.version : QByteArray());
 }
 
 // Each folder is added with its ancestors; the walk up stops at the first one already known,
@@ -282,10 +284,9 @@ void MarkGroup(ResultList& list, std::size_t first, std::size_t last, MarkColumn
 {
     std::size_t keep = first;
     for (std::size_t i = first + 1; i <= last; ++i) {
-        const QByteArray& key = markKey(list.rows[i], column);
-        const QByteArray& kept = markKey(list.rows[keep], column);
+        const int order = compareMarkKeys(list.rows[i], list.rows[keep], column);
         // Strict comparisons: on ties the earliest row stays the one kept.
-        if (keepLowest ? key < kept : key > kept)
+        if (keepLowest ? order < 0 : order > 0)
             keep = i;
     }
     for (std::size_t i = first; i <= last; ++i) {

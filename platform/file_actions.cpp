@@ -1,6 +1,7 @@
 #include "file_actions.h"
 
 #include "file_actions_internal.h"
+#include "long_path.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -82,8 +83,11 @@ QByteArray NameOf(const QByteArray& path)
 ActionResult RenameNoReplace(const QByteArray& from, const QByteArray& to)
 {
     ActionResult result;
-    const int error =
-        detail::RenameAtNoReplace(AT_FDCWD, from.constData(), AT_FDCWD, to.constData());
+    const PathAt source(from);
+    const PathAt target(to);
+    int error = source.ok() ? target.error() : source.error();
+    if (error == 0)
+        error = detail::RenameAtNoReplace(source.dir(), source.name(), target.dir(), target.name());
     if (error != 0) {
         result.error = QStringLiteral("Cannot rename: ") + detail::ErrnoText(error);
         return result;

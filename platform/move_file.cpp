@@ -3,6 +3,7 @@
 #include "file_actions.h"
 
 #include "file_actions_internal.h"
+#include "long_path.h"
 
 #include <atomic>
 #include <cerrno>
@@ -61,10 +62,13 @@ QByteArray CandidateName(const QByteArray& name, int n)
 int RenameToFreeName(const QByteArray& from, const QByteArray& folder, const QByteArray& name,
                      QByteArray* newPath)
 {
+    const PathAt source(from);
+    if (!source.ok())
+        return source.error();
     for (int n = 1; n <= kMaxNameTries; ++n) {
         const QByteArray target = folder + CandidateName(name, n);
         const int error =
-            detail::RenameAtNoReplace(AT_FDCWD, from.constData(), AT_FDCWD, target.constData());
+            detail::RenameAtNoReplace(source.dir(), source.name(), AT_FDCWD, target.constData());
         if (error == 0)
             *newPath = target;
         if (error != EEXIST)
@@ -76,8 +80,8 @@ int RenameToFreeName(const QByteArray& from, const QByteArray& folder, const QBy
 bool SameFolder(const QByteArray& path, const QByteArray& folder)
 {
     struct stat a, b;
-    return ::stat(detail::FolderOf(path).constData(), &a) == 0 &&
-           ::stat(folder.constData(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    return StatAnyLength(detail::FolderOf(path), &a, 0) == 0 && StatAnyLength(folder, &b, 0) == 0 &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 // ---- The copy -------------------------------------------------------------------------------
@@ -174,8 +178,9 @@ ActionResult RemoveSource(const QByteArray& path, const QByteArray& folder,
     const Fd dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.valid())
         ::fsync(dir.get());
-    if (::unlink(path.constData()) != 0) {
-        const int error = errno;
+    const PathAt source(path);
+    if (!source.ok() || ::unlinkat(source.dir(), source.name(), 0) != 0) {
+        const int error = source.ok() ? errno : source.error();
         ::unlink(newPath.constData());
         return ErrnoFailure(error);
     }
@@ -186,7 +191,7 @@ ActionResult RemoveSource(const QByteArray& path, const QByteArray& folder,
 // name. Until the source is removed, any failure removes the copy and nothing else.
 ActionResult MoveByCopy(const QByteArray& path, const QByteArray& folder)
 {
-    const Fd source(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    const Fd source(OpenAnyLength(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st;
     if (!source.valid() || ::fstat(source.get(), &st) != 0)
         return ErrnoFailure(errno);
@@ -220,7 +225,7 @@ ActionResult MoveFileTo(const QByteArray& path, const QByteArray& folder)
 {
     const QByteArray into = folder.endsWith('/') ? folder : folder + '/';
     struct stat st;
-    if (::lstat(path.constData(), &st) != 0)
+    if (StatAnyLength(path, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return ErrnoFailure(errno);
     if (!S_ISREG(st.st_mode))
         return Failure(QStringLiteral("not a regular file"));

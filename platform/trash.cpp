@@ -3,12 +3,12 @@
 #include "file_actions.h"
 
 #include "file_actions_internal.h"
+#include "long_path.h"
 
 #include <QFile>
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <ctime>
 
 #include <fcntl.h>
@@ -205,6 +205,9 @@ ActionResult PutInTrash(const TrashFolders& trash, const QByteArray& path,
 {
     const QByteArray info = InfoText(originalPath);
     const QByteArray base = EntryBase(detail::NameOf(path));
+    const PathAt source(path);
+    if (!source.ok())
+        return ErrnoFailure(source.error());
     for (int n = 1; n <= kMaxEntryTries; ++n) {
         const QByteArray entry = n == 1 ? base : base + '.' + QByteArray::number(n);
         const QByteArray infoName = entry + ".trashinfo";
@@ -213,7 +216,7 @@ ActionResult PutInTrash(const TrashFolders& trash, const QByteArray& path,
             continue;
         if (error != 0)
             return ErrnoFailure(error);
-        error = detail::RenameAtNoReplace(AT_FDCWD, path.constData(), trash.files.get(),
+        error = detail::RenameAtNoReplace(source.dir(), source.name(), trash.files.get(),
                                           entry.constData());
         if (error == 0) {
             ActionResult result;
@@ -235,12 +238,8 @@ ActionResult PutInTrash(const TrashFolders& trash, const QByteArray& path,
 // with where the file really is. The name itself is kept.
 QByteArray ResolvedPath(const QByteArray& path)
 {
-    char* folder = ::realpath(detail::FolderOf(path).constData(), nullptr);
-    if (!folder)
-        return {};
-    const QByteArray resolved = Join(QByteArray(folder), detail::NameOf(path));
-    std::free(folder);
-    return resolved;
+    const QByteArray folder = RealFolderPath(detail::FolderOf(path));
+    return folder.isEmpty() ? folder : Join(folder, detail::NameOf(path));
 }
 
 // The device the home Trash is on, or will be on once made: that of its nearest existing folder.
@@ -264,7 +263,7 @@ QByteArray MountTop(QByteArray folder, dev_t device)
     while (folder != "/") {
         const QByteArray up = detail::FolderOf(folder);
         struct stat st;
-        if (::stat(up.constData(), &st) != 0 || st.st_dev != device)
+        if (StatAnyLength(up, &st, 0) != 0 || st.st_dev != device)
             break;
         folder = up;
     }
@@ -292,7 +291,7 @@ ActionResult MoveToTopDirTrash(const QByteArray& absolutePath, const QByteArray&
 ActionResult MoveToTrash(const QByteArray& path)
 {
     struct stat st;
-    if (::lstat(path.constData(), &st) != 0)
+    if (StatAnyLength(path, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return ErrnoFailure(errno);
     if (!S_ISREG(st.st_mode))
         return Failure(QStringLiteral("not a regular file"));

@@ -1,12 +1,15 @@
 // dedupix-cli end to end: options, output, saving, warnings and Ctrl+C.
+#include "cli_report.h"
 #include "fixture_tree.h"
 #include "result_list_file.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 
 using namespace dedupix;
@@ -136,6 +139,17 @@ TEST(Cli, RowOptionsAndTypesShapeTheSearch)
     EXPECT_TRUE(run.err.contains("searching 2 files."));
 }
 
+TEST(Cli, FoldersAreSearchedAndShownClean)
+{
+    DatedTree t;
+    const CliRun run =
+        runCli({QStringLiteral("-t"), QStringLiteral("dup"), arg(t.tree.path("c/..//b/./"))});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_TRUE(run.out.contains("  " + t.tree.path("b/two.txt") + '\n')) << run.out.constData();
+    EXPECT_FALSE(run.out.contains("/.")) << run.out.constData();
+    EXPECT_FALSE(run.out.contains("//")) << run.out.constData();
+}
+
 TEST(Cli, MissingFolderWarnsAndFindsNothing)
 {
     const CliRun run = runCli({QStringLiteral("/no/such/folder")});
@@ -167,25 +181,103 @@ TEST(Cli, SavesAResultListThatLoadsBack)
     EXPECT_TRUE(failed.err.contains("Cannot save the result list"));
 }
 
-TEST(Cli, InterruptStopsTheSearchAndReportsWhatWasFound)
+TEST(Cli, SaveLeavesOutNamesTheFileCannotHoldAndSaysSo)
 {
     DatedTree t;
+    t.tree.write("b/odd|-name.txt", "same content");
+    const QByteArray file = t.tree.path("result.Dedupix");
+    const CliRun run = runCli({QStringLiteral("--save"), arg(file), arg(t.tree.path("b"))});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_TRUE(run.err.contains("These files are not in the saved result list:\n" +
+                                 t.tree.path("b/odd|-name.txt") + '\n'))
+        << run.err.constData();
+    SearchSession session;
+    ASSERT_TRUE(LoadResultList(arg(file), session).ok);
+    EXPECT_EQ(session.lists[DuplicatesList].rows.size(), 2u);
+}
+
+TEST(Cli, ControlCharactersInPathsAreEscapedOnStandardOutput)
+{
+    const struct {
+        QByteArray text, escaped;
+    } cases[] = {
+        {"plain/path.txt", "plain/path.txt"},
+        {"a\nb", "a\\nb"},
+        {"tab\there", "tab\\there"},
+        {"back\\slash", "back\\\\slash"},
+        {"cr\r", "cr\\x0d"},
+        {QByteArray("nul\0x", 5), "nul\\x00x"},
+        {"\x1b[31mred", "\\x1b[31mred"},
+        {"del\x7f", "del\\x7f"},
+        {"caf\xc3\xa9 \xff", "caf\xc3\xa9 \xff"}, // UTF-8 and other high bytes stay
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cli::EscapeControlBytes(c.text), c.escaped) << c.text.constData();
+
+    // A folder whose name would print a row of its own naming a file outside the search.
+    DatedTree t;
+    const QByteArray forged = "x\n         2          12  2003/07/02 14:05:09  /etc/passwd";
+    for (const char* name : {"/a.txt", "/b.txt"}) {
+        t.tree.write(forged + name, "other content");
+        t.tree.setModified(forged + name, QDateTime(QDate(2003, 7, 2), QTime(14, 5, 9)));
+    }
+    const CliRun run =
+        runCli({QStringLiteral("-t"), QStringLiteral("dup"), arg(t.tree.path(forged))});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    // The two rows, in either order, and nothing else.
+    const QByteArray row = "         0          13  2003/07/02 14:05:09  " + t.tree.root() +
+                           "x\\n         2          12  2003/07/02 14:05:09  /etc/passwd/";
+    QList<QByteArray> lines = run.out.split('\n');
+    std::sort(lines.begin(), lines.end());
+    const QList<QByteArray> expected = {"", "", row + "a.txt", row + "b.txt", "Duplicates(2)"};
+    EXPECT_EQ(lines, expected) << run.out.constData();
+}
+
+namespace {
+
+// Runs dedupix-cli held at the portions phase and stops it there with SIGINT.
+CliRun runInterrupted(const QStringList& args)
+{
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DEDUPIX_CLI_TEST_HOLD_AT"),
                QStringLiteral("Searching file portions ..."));
     QProcess process;
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(DEDUPIX_CLI_PATH),
-                  {QStringLiteral("-t"), QStringLiteral("dup,portions"), arg(t.tree.root())});
+                  QStringList{QStringLiteral("-t"), QStringLiteral("dup,portions")} + args);
     process.setReadChannel(QProcess::StandardError);
     QByteArray err;
     while (!err.contains("holding") && process.waitForReadyRead(10000))
         err += process.readAllStandardError();
-    ASSERT_TRUE(err.contains("holding"));
+    if (!err.contains("holding"))
+        return CliRun{-1, {}, err};
     ::kill(pid_t(process.processId()), SIGINT);
-    ASSERT_TRUE(process.waitForFinished(10000));
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 130);
-    EXPECT_TRUE(process.readAllStandardOutput().startsWith("Duplicates(3)\n"));
-    EXPECT_TRUE((err + process.readAllStandardError()).contains("searching 5 files."));
+    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit)
+        return CliRun{-1, {}, err};
+    return CliRun{process.exitCode(), process.readAllStandardOutput(),
+                  err + process.readAllStandardError()};
+}
+
+} // namespace
+
+TEST(Cli, InterruptStopsTheSearchAndReportsWhatWasFound)
+{
+    DatedTree t;
+    const CliRun run = runInterrupted({arg(t.tree.root())});
+    EXPECT_EQ(run.exitCode, 130) << run.err.constData();
+    EXPECT_TRUE(run.out.startsWith("Duplicates(3)\n"));
+    EXPECT_TRUE(run.err.contains("searching 5 files."));
+}
+
+TEST(Cli, InterruptedSearchLeavesAnEarlierSavedFileAsItWas)
+{
+    DatedTree t;
+    const QByteArray file = t.tree.write("result.Dedupix", "an earlier result list\r\n");
+    const CliRun run = runInterrupted({QStringLiteral("--save"), arg(file), arg(t.tree.root())});
+    EXPECT_EQ(run.exitCode, 130) << run.err.constData();
+    EXPECT_TRUE(run.err.contains("The search was stopped; " + file + " was not written."))
+        << run.err.constData();
+    QFile saved(arg(file));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), "an earlier result list\r\n");
 }

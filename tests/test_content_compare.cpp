@@ -7,7 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <map>
 #include <random>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace dedupix;
 using namespace dedupix::test;
@@ -26,8 +31,8 @@ void compare(FileTable& t, Path path, std::int64_t start = 0, std::int64_t end =
     if (end < 0)
         end = std::int64_t(t.size()) - 1;
     switch (path) {
-    case Path::Reference: CompFileCnt(t, start, end, false, true); break;
-    case Path::ReferenceTolerant: CompFileCnt(t, start, end, true, true); break;
+    case Path::Reference: CompFileCnt(t, start, end, false); break;
+    case Path::ReferenceTolerant: CompFileCnt(t, start, end, true); break;
     case Path::Fast: CompFileCntExact(t, start, end); break;
     }
 }
@@ -153,7 +158,7 @@ TEST(CompareWindow, FilesThatCannotBeOpenedAreReadErrors)
     FileTable gone = MakeTable({tree.path("x"), tree.path("y")});
     gone[0].Size = gone[1].Size = 10;
     compare(gone, Path::Fast);
-    EXPECT_EQ(Groups(gone), (Groups_{E_, E_}));
+    EXPECT_EQ(Groups(gone), (Groups_{Vanished, Vanished}));
 }
 
 TEST(CompareWindow, LeavesFilesGroupedByAnEarlierWindowAlone)
@@ -200,33 +205,178 @@ TEST(CompareWindow, FastPathGivesTheReferenceGroups)
     }
 }
 
-TEST(CompareWindow, PortionsModeComparesBlocksBelowTheSmallestFile)
+namespace {
+
+// Lowers the process's open-file limit for one test and puts it back afterwards.
+struct OpenFileLimit {
+    explicit OpenFileLimit(rlim_t soft)
+    {
+        ::getrlimit(RLIMIT_NOFILE, &saved);
+        rlimit lowered = saved;
+        lowered.rlim_cur = soft;
+        ::setrlimit(RLIMIT_NOFILE, &lowered);
+        FileReader::refreshOpenFileBudget();
+    }
+    ~OpenFileLimit()
+    {
+        ::setrlimit(RLIMIT_NOFILE, &saved);
+        FileReader::refreshOpenFileBudget();
+    }
+    rlimit saved{};
+};
+
+std::uint64_t collidingHash(const unsigned char*, std::size_t)
+{
+    return 42;
+}
+
+} // namespace
+
+TEST(CompareRun, LongRunsAreComparedWholeWithFewFilesOpen)
+{
+    // 300 files of one size in six contents, larger than the first chunk so that every file is
+    // read more than once: with 64 descriptors allowed none may turn into a read error.
+    FixtureTree tree;
+    const qint64 size = 70000;
+    std::vector<QByteArray> contents;
+    for (unsigned c = 0; c < 6; ++c)
+        contents.push_back(withByte(patternBytes(size, 20), qint64(c) * 13000, char('a' + c)));
+    std::vector<QByteArray> paths;
+    std::vector<std::int32_t> expected;
+    std::map<int, std::int32_t> firstOfContent;
+    for (int k = 0; k < 300; ++k) {
+        const int which = k * 7 % 6;
+        paths.push_back(tree.write("f" + QByteArray::number(k), contents[std::size_t(which)]));
+        expected.push_back(firstOfContent.emplace(which, k).first->second);
+    }
+    OpenFileLimit limit(64);
+    for (bool tolerant : {false, true}) {
+        FileTable t = MakeTable(paths);
+        EXPECT_TRUE(CompareDuplicatesRun(t, 0, 299, tolerant));
+        EXPECT_EQ(Groups(t), expected);
+    }
+    // The block-by-block comparison holds a file per member too.
+    FileTable t = MakeTable(paths);
+    EXPECT_TRUE(CompFileCnt(t, 0, 299, false));
+    for (const FileRecord& r : t.records)
+        EXPECT_GE(r.Group, 0);
+}
+
+TEST(CompareRun, HashCollisionsAreSettledByTheBytes)
 {
     FixtureTree tree;
-    const QByteArray big = patternBytes(120000, 9);
-    auto portions = [](FileTable& t) {
-        CompFileCnt(t, 0, std::int64_t(t.size()) - 1, false, false);
+    const QByteArray a = patternBytes(9000, 21);
+    const QByteArray b = withByte(a, 8999, 'z');
+    const QByteArray c = withByte(a, 5000, 'y');
+    const std::vector<QByteArray> paths = {tree.write("a", a), tree.write("b", b),
+                                           tree.write("c", c), tree.write("d", b),
+                                           tree.write("e", a), tree.write("f", c)};
+    SetChunkHashForTests(collidingHash);
+    FileTable t = MakeTable(paths);
+    CompFileCntExact(t, 0, 5);
+    // Every chunk has the same hash, and a file read again for its class must still be read.
+    FileTable failing = MakeTable(paths);
+    {
+        FaultScope fault(paths[1], 4096);
+        CompFileCntExact(failing, 0, 5);
+    }
+    SetChunkHashForTests(nullptr);
+    EXPECT_EQ(Groups(t), (Groups_{0, 1, 2, 1, 0, 2}));
+    EXPECT_EQ(Groups(failing), (Groups_{0, E_, 2, N_, 0, 2}));
+}
+
+TEST(CompareRun, FilesThatChangedSinceTheWalkLeaveEveryGroup)
+{
+    // The table holds the sizes of the walk; then the files change. Zeros past a shortened
+    // end must not make it equal to a file that really ends in zeros.
+    FixtureTree tree;
+    const QByteArray head = patternBytes(3000, 22);
+    const QByteArray zeros(3000, '\0');
+    struct Case {
+        const char* what;
+        std::function<void(const QByteArray& path)> change;
+        std::int32_t expected;
     };
+    const Case cases[] = {
+        {"truncated", [&](const QByteArray& p) { tree.write(p.mid(tree.root().size()), head); },
+         E_},
+        {"grown",
+         [&](const QByteArray& p) { tree.write(p.mid(tree.root().size()), head + zeros + "more"); },
+         E_},
+        {"removed", [](const QByteArray& p) { ::unlink(p.constData()); }, Vanished},
+        {"replaced by a folder",
+         [&](const QByteArray& p) {
+             ::unlink(p.constData());
+             tree.mkdir(p.mid(tree.root().size()));
+         },
+         E_},
+    };
+    for (const Case& c : cases) {
+        for (Path path : {Path::Reference, Path::Fast}) {
+            const QByteArray a = tree.write("a", head + zeros);
+            const QByteArray b = tree.write("b", head + zeros);
+            const QByteArray d = tree.write("d", head + zeros);
+            FileTable t = MakeTable({a, b, d});
+            c.change(b);
+            compare(t, path);
+            EXPECT_EQ(Groups(t), (Groups_{0, c.expected, 0})) << c.what;
+            ::rmdir(b.constData());
+        }
+    }
+}
 
-    // A 60,000-byte file and a 120,000-byte file sharing the first 50,000 bytes.
-    FileTable t =
-        MakeTable({tree.write("a", withByte(big.left(60000), 55000, 'q')), tree.write("b", big)});
-    portions(t);
-    EXPECT_EQ(Groups(t), (Groups_{0, 0}));
+TEST(CompareRun, AFileRewrittenWhileItIsComparedIsNoDuplicate)
+{
+    // The first chunk of b is compared, then b is rewritten in place with the same size: the
+    // groups rest on content that is gone, so b leaves them.
+    FixtureTree tree;
+    const QByteArray content = patternBytes(1100000, 23);
+    const QByteArray a = tree.write("a", content);
+    const QByteArray b = tree.write("b", content);
+    const QByteArray c = tree.write("c", content);
+    for (const QByteArray& p : {a, b, c})
+        tree.setModified(p.mid(tree.root().size()), QDateTime(QDate(2020, 1, 1), QTime(12, 0)));
+    for (Path path : kExactPaths) {
+        bool rewritten = false;
+        FileReader::setFaultForTests([&](const QByteArray& p, std::int64_t offset) {
+            if (p == b && offset > 0 && !rewritten) {
+                rewritten = true;
+                tree.write("b", withByte(content, 10, 'Q'));
+            }
+            return false;
+        });
+        FileTable t = MakeTable({a, b, c});
+        compare(t, path);
+        FileReader::setFaultForTests({});
+        EXPECT_EQ(Groups(t), (Groups_{0, E_, 0}));
+        tree.write("b", content);
+        tree.setModified("b", QDateTime(QDate(2020, 1, 1), QTime(12, 0)));
+    }
+}
 
-    // The smaller file has 50,000 bytes or less: nothing is compared, nothing grouped.
-    FileTable small = MakeTable({tree.write("c", big.left(40000)), tree.path("b")});
-    portions(small);
-    EXPECT_EQ(Groups(small), (Groups_{N_, N_}));
-
-    // Same size: never portions of each other.
-    FileTable same = MakeTable({tree.path("b"), tree.write("d", big)});
-    portions(same);
-    EXPECT_EQ(Groups(same), (Groups_{N_, N_}));
-
-    // A difference inside the compared block.
-    FileTable differ =
-        MakeTable({tree.write("e", withByte(big.left(60000), 100, 'q')), tree.path("b")});
-    portions(differ);
-    EXPECT_EQ(Groups(differ), (Groups_{N_, N_}));
+TEST(CompareRun, StopIsHeardAfterTheNextRead)
+{
+    // Two large equal files: a stop during their comparison ends it after one more read, and
+    // the unfinished group is not kept.
+    FixtureTree tree;
+    const QByteArray content = patternBytes(3000000, 24);
+    const QByteArray a = tree.write("a", content);
+    const QByteArray b = tree.write("b", content);
+    for (auto [path, tolerant] : {std::pair{Path::Fast, false}, std::pair{Path::Reference, true}}) {
+        std::atomic<bool> stop{false};
+        int readsAfterStop = 0;
+        FileReader::setFaultForTests([&](const QByteArray&, std::int64_t offset) {
+            readsAfterStop += stop ? 1 : 0;
+            if (offset >= 1000000)
+                stop = true;
+            return false;
+        });
+        FileTable t = MakeTable({a, b});
+        const bool finished = tolerant ? CompFileCnt(t, 0, 1, true, [&] { return stop.load(); })
+                                       : CompFileCntExact(t, 0, 1, [&] { return stop.load(); });
+        FileReader::setFaultForTests({});
+        EXPECT_FALSE(finished);
+        EXPECT_EQ(readsAfterStop, 0);
+        EXPECT_EQ(Groups(t), (Groups_{N_, N_}));
+    }
 }

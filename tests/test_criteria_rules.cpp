@@ -2,6 +2,8 @@
 #include "criteria_rules.h"
 #include "qt_printers.h"
 
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -126,6 +128,30 @@ TEST(AddPathRow, BuildsTheRowFromTheTextsAsTyped)
         EXPECT_EQ(result.row->spec, c.expected[0]);
         EXPECT_EQ(result.row->subItems, c.expected.mid(1));
     }
+}
+
+TEST(AddPathRow, TheFolderIsMadeAbsoluteAndClean)
+{
+    const QByteArray cwd = QDir::currentPath().toUtf8();
+    struct Case {
+        QString folder;
+        QByteArray spec;
+    } cases[] = {
+        {QStringLiteral("//"), "/*.*"},
+        {QStringLiteral("/tmp/.."), "/*.*"},
+        {QStringLiteral("/a/./b//c/../"), "/a/b/*.*"},
+        {QStringLiteral("photos"), cwd + "/photos/*.*"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        const AddRowResult result = BuildPathRow(input(c.folder, QStringLiteral("*.*")), {});
+        ASSERT_TRUE(result.row.has_value());
+        EXPECT_EQ(result.row->spec, c.spec);
+    }
+    // Another spelling of a listed folder gives the same row, so nothing is added.
+    const QList<PathRow> listed = {PathRow::make("/home/u/*.*", true, "", "", "")};
+    EXPECT_FALSE(BuildPathRow(input(QStringLiteral("/home/./u//"), QStringLiteral("*.*")), listed)
+                     .row.has_value());
 }
 
 TEST(AddPathRow, ARowAlreadyListedAddsNothingSilently)

@@ -66,6 +66,50 @@ TEST(CsvText, ExactBytesWithQuotesCommasLineBreaksAndRawNames)
                          "\"\xff\xfe.bin\",\"/other/\",2,0,2003/07/02 14:05:09\r\n"));
 }
 
+TEST(CsvText, CellsThatASpreadsheetWouldEvaluateBecomeText)
+{
+    // The cells of a row in field order.
+    QByteArray ResultRow::*const cells[] = {&ResultRow::name,  &ResultRow::folder,
+                                            &ResultRow::group, &ResultRow::size,
+                                            &ResultRow::date,  &ResultRow::version};
+    struct Case {
+        const char* what;
+        int field; // index into `cells`
+        QByteArray text;
+        QByteArray written;
+    };
+    const Case cases[] = {
+        {"formula name", 0, "=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
+        {"plus", 0, "+1+2.txt", "\"'+1+2.txt\""},
+        {"minus", 0, "-rf.txt", "\"'-rf.txt\""},
+        {"name that looks like a number is still text", 0, "-1", "\"'-1\""},
+        {"at", 0, "@SUM(A1).txt", "\"'@SUM(A1).txt\""},
+        {"tab", 0, "\tx", "\"'\tx\""},
+        {"carriage return", 0, "\rx", "\"'\rx\""},
+        {"only the first character counts", 0, "a=b-c.txt", "\"a=b-c.txt\""},
+        {"folder", 1, "=1+1/", "\"'=1+1/\""},
+        {"folder after its blanks", 1, "  @x/", "\"'@x/\""},
+        {"group of a file in no group stays a number", 2, "        -1", "-1"},
+        {"group that is only a minus", 2, "-", "'-"},
+        {"size of a vanished file stays a number", 3, "        -1", "-1"},
+        {"size that is no number", 3, "-1+1", "'-1+1"},
+        {"date of an edited file", 4, "=NOW()", "'=NOW()"},
+        {"version", 5, "-1.2", "'-1.2"},
+    };
+    for (const Case& c : cases) {
+        ResultList list;
+        list.rows = {Row("a.txt")};
+        list.rows[0].*cells[c.field] = c.text;
+        QList<QByteArray> fields = {"\"a.txt\"", "\"/data/\"",          "1",
+                                    "2048",      "2003/07/02 14:05:09", "5.01.2600.00"};
+        fields[c.field] = c.written;
+        EXPECT_EQ(CsvText(list, ColumnCaptions(DuplicatesList), kAllVisible),
+                  "Name,In Folder,Duplicate #,Size (Bytes),Date Modified,File version\r\n" +
+                      fields.join(',') + "\r\n")
+            << c.what;
+    }
+}
+
 TEST(CsvText, HiddenColumnsLeaveHeaderAndRowsAligned)
 {
     struct Case {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <functional>
 #include <vector>
@@ -29,25 +30,20 @@ using test::FixtureTree;
 
 // ---- Helpers --------------------------------------------------------------------------------
 
-// Raw bytes through POSIX calls: QFile cannot open names that are not valid UTF-8.
+// Raw bytes through POSIX calls: QFile cannot open names that are not valid UTF-8, nor paths
+// longer than PATH_MAX.
 QByteArray ReadAll(const QByteArray& path)
 {
-    const int fd = ::open(path.constData(), O_RDONLY);
+    const int fd = test::openAnyDepth(path, O_RDONLY);
     if (fd < 0)
         return QByteArrayLiteral("<missing>");
-    QByteArray content;
-    char buffer[65536];
-    ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
-        content.append(buffer, n);
-    ::close(fd);
-    return content;
+    return test::readAndClose(fd);
 }
 
 bool Exists(const QByteArray& path)
 {
     struct stat st;
-    return ::lstat(path.constData(), &st) == 0;
+    return test::lstatAnyDepth(path, &st);
 }
 
 struct stat StatOf(const QByteArray& path)
@@ -171,6 +167,20 @@ TEST_F(HomeTrash, FileGoesToTrashWithInfoNamingItsPath)
 
     for (const char* folder : {"", "files", "info"})
         EXPECT_EQ(StatOf(trash() + folder).st_mode & 07777, 0700u) << folder;
+}
+
+TEST_F(HomeTrash, FileBelowAPathLongerThanPathMaxGoes)
+{
+    const QByteArray path = tree.write(test::deepFolders() + "deep.txt", "deep");
+    ASSERT_GT(path.size(), PATH_MAX);
+
+    const ActionResult result = MoveToTrash(path);
+
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    EXPECT_FALSE(Exists(path));
+    EXPECT_EQ(result.newPath, trash() + "files/deep.txt");
+    EXPECT_EQ(ReadAll(result.newPath), "deep");
+    EXPECT_EQ(TrashedFrom(infoFor(result.newPath)), path);
 }
 
 TEST_F(HomeTrash, SameNameTwiceGivesTwoEntries)
@@ -531,6 +541,30 @@ TEST(MoveFileTo, IntoItsOwnFolderKeepsItsPlace)
     }
 }
 
+TEST(MoveFileTo, FileBelowAPathLongerThanPathMax)
+{
+    for (const bool copy : {false, true}) {
+        SCOPED_TRACE(copy ? "copy" : "rename");
+        const ForceCopy mode(copy);
+        FixtureTree tree;
+        const QByteArray path = tree.write(test::deepFolders() + "deep.txt", "deep");
+        const QByteArray kept = tree.write(test::deepFolders() + "kept.txt", "kept");
+        const QByteArray dest = tree.mkdir("dest") + '/';
+
+        const ActionResult result = MoveFileTo(path, dest);
+
+        ASSERT_TRUE(result.ok) << result.error.toStdString();
+        EXPECT_EQ(result.newPath, dest + "deep.txt");
+        EXPECT_EQ(ReadAll(result.newPath), "deep");
+        EXPECT_FALSE(Exists(path));
+
+        const ActionResult stays = MoveFileTo(kept, tree.path(test::deepFolders()));
+        ASSERT_TRUE(stays.ok) << stays.error.toStdString();
+        EXPECT_EQ(stays.newPath, kept);
+        EXPECT_EQ(ReadAll(kept), "kept");
+    }
+}
+
 // ---- Renaming -------------------------------------------------------------------------------
 
 TEST(RenameNoReplace, TakenNameFailsAndBothStay)
@@ -546,6 +580,24 @@ TEST(RenameNoReplace, TakenNameFailsAndBothStay)
         << result.error.toStdString();
     EXPECT_EQ(ReadAll(from), "A");
     EXPECT_EQ(ReadAll(to), "B");
+}
+
+TEST(RenameNoReplace, BelowAPathLongerThanPathMax)
+{
+    FixtureTree tree;
+    const QByteArray deep = test::deepFolders();
+    const QByteArray from = tree.write(deep + "a.txt", "A");
+    const QByteArray taken = tree.write(deep + "b.txt", "B");
+    const QByteArray to = tree.path(deep + "c.txt");
+
+    EXPECT_FALSE(RenameNoReplace(from, taken).ok);
+    const ActionResult result = RenameNoReplace(from, to);
+
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    EXPECT_EQ(result.newPath, to);
+    EXPECT_FALSE(Exists(from));
+    EXPECT_EQ(ReadAll(to), "A");
+    EXPECT_EQ(ReadAll(taken), "B");
 }
 
 TEST(RenameNoReplace, FreeNameRenames)

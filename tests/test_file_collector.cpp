@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -145,6 +150,68 @@ TEST(FileCollector, ProtectedFolderIsNeverEnteredButCanBeNamed)
               (QList<QByteArray>{"sys/lib/core.so", "sys/top.txt"}));
 }
 
+TEST(FileCollector, ProtectedFolderIsKnownByIdentityUnderAnotherSpelling)
+{
+    FixtureTree tree;
+    tree.write("sys/lib/core.so", "1");
+    tree.write("home.txt", "1");
+    tree.mkdir("x");
+    colFiles files;
+    WalkRequest request;
+    request.fileSpec = tree.root() + "x/../*.*"; // the parent spelt so that "sys/" is not met
+    request.recursive = true;
+    request.protectedFolder = tree.root() + "sys/";
+    EXPECT_EQ(names(collect(files, request), tree.root()), (QList<QByteArray>{"x/../home.txt"}));
+}
+
+// A bind mount for one test, undone after it.
+class BindMount {
+public:
+    BindMount(const QByteArray& source, const QByteArray& target) : m_target(target)
+    {
+        m_mounted = ::mount(source.constData(), target.constData(), nullptr, MS_BIND, nullptr) == 0;
+        m_error = errno;
+    }
+    ~BindMount()
+    {
+        if (m_mounted)
+            ::umount2(m_target.constData(), MNT_DETACH);
+    }
+    BindMount(const BindMount&) = delete;
+    BindMount& operator=(const BindMount&) = delete;
+    bool mounted() const { return m_mounted; }
+    const char* error() const { return std::strerror(m_error); }
+
+private:
+    QByteArray m_target;
+    bool m_mounted = false;
+    int m_error = 0;
+};
+
+TEST(FileCollector, BindMountsGiveNoSecondPathsAndNoWayIntoTheProtectedFolder)
+{
+    FixtureTree tree;
+    tree.write("a/file.bin", "one file, two paths");
+    tree.write("b/file.bin", ""); // where the file is mounted a second time
+    tree.write("sys/lib.so", "1");
+    tree.mkdir("c/sys-again");
+    const BindMount file(tree.path("a/file.bin"), tree.path("b/file.bin"));
+    if (!file.mounted())
+        GTEST_SKIP() << "bind mounts are not permitted here: " << file.error();
+    const BindMount folder(tree.path("sys"), tree.path("c/sys-again"));
+    ASSERT_TRUE(folder.mounted()) << folder.error();
+
+    // One walk, where a single path per file is the rule.
+    EXPECT_EQ(names(walk(tree.root() + "*.*"), tree.root()),
+              (QList<QByteArray>{"a/file.bin", "c/sys-again/lib.so"}));
+    colFiles files;
+    WalkRequest request;
+    request.fileSpec = tree.root() + "*.*";
+    request.recursive = true;
+    request.protectedFolder = tree.root() + "sys/";
+    EXPECT_EQ(names(collect(files, request), tree.root()), (QList<QByteArray>{"a/file.bin"}));
+}
+
 TEST(FileCollector, LinksPipesAndSecondPathsAreNotCollected)
 {
     FixtureTree tree;
@@ -260,4 +327,35 @@ TEST(FileCollector, SizesBeyond32BitsAreKeptWhole)
     colFiles limited;
     request.maxKb = 5 * 1024 * 1024; // exactly its size in KB: excluded
     EXPECT_TRUE(collect(limited, request).isEmpty());
+}
+
+TEST(FileCollector, FoldersLeftOutForWantOfDescriptorsAreReported)
+{
+    // Every level of the walk holds its folder open: with a few descriptors to spare, the
+    // folders below are reported, never left out in silence.
+    FixtureTree tree;
+    tree.write(deepFolders(40, 3) + "deep.txt", "x");
+    tree.write("top.txt", "x");
+    colFiles files;
+    WalkRequest request;
+    request.fileSpec = tree.root() + "*.txt";
+    request.recursive = true;
+    files.LoadFiles(request); // raises the limit once per process; lowered again below
+    files.Clear();
+    std::vector<std::pair<int, QByteArray>> reported;
+    files.setFileError([&](int error, const QByteArray& path) { reported.emplace_back(error, path); });
+    rlimit saved{};
+    ::getrlimit(RLIMIT_NOFILE, &saved);
+    int used = 0;
+    for (int fd = 0; fd < 1024; ++fd)
+        used += ::fcntl(fd, F_GETFD) != -1 ? 1 : 0;
+    rlimit lowered = saved;
+    lowered.rlim_cur = rlim_t(used + 20);
+    ::setrlimit(RLIMIT_NOFILE, &lowered);
+    const QList<QByteArray> found = collect(files, request);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(names(found, tree.root()), QList<QByteArray>{"top.txt"});
+    ASSERT_FALSE(reported.empty());
+    EXPECT_EQ(reported.front().first, EMFILE);
+    EXPECT_TRUE(reported.front().second.startsWith(tree.root() + "dd0/dd1/"));
 }

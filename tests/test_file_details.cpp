@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace dedupix {
 namespace {
@@ -69,6 +70,18 @@ TEST(FileDate, IsInvalidForAMissingFile)
     const QDateTime date = GetFileDate(tree.path("missing"));
     EXPECT_FALSE(date.isValid());
     EXPECT_EQ(DateCellText(date), QByteArrayLiteral("1899/12/30 00:00:00"));
+}
+
+TEST(FileDate, IsReadBelowPathsLongerThanPathMax)
+{
+    FixtureTree tree;
+    const QByteArray path = tree.write(test::deepFolders() + "deep.txt", "x");
+    const int fd = test::openAnyDepth(path, O_RDONLY);
+    ASSERT_GE(fd, 0);
+    const timespec times[2] = {{1'600'000'000, 0}, {1'600'000'000, 0}};
+    ASSERT_EQ(::futimens(fd, times), 0);
+    ::close(fd);
+    EXPECT_EQ(GetFileDate(path).toSecsSinceEpoch(), 1'600'000'000);
 }
 
 TEST(FileDate, CellText)
@@ -160,6 +173,37 @@ TEST(VersionSortKey, KeysSortInVersionOrder)
     for (const QByteArray& version : ordered)
         keys.append(VersionSortKey(version));
     EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+}
+
+TEST(CompareVersions, NumericPartByPart)
+{
+    // expected: -1 when `a` comes first, 0 when equal, 1 when `b` comes first.
+    const struct {
+        const char* a;
+        const char* b;
+        int expected;
+    } cases[] = {
+        {"6.03.9600.00", "10.00.19041.01", -1},
+        {"6.3.9600.0", "10.0.19041.1", -1},
+        {"10.00.9600.00", "10.00.19041.01", -1}, // five digits: the zero-filled keys get this wrong
+        {"1.2", "1.10", -1},
+        {"9.05.0000", "10.00.0000", -1},
+        {"5.01.2600.00", "5.01.2600.00", 0},
+        {"1.02", "01.2", 0},             // leading zeros do not count
+        {"1.00.0000", "1.00.00.00", 0},  // a missing part counts as 0
+        {"1.00.0000", "1.00.00.01", -1}, // and is lower than any other number
+        {"1..2", "1.0.2", 0},            // so does an empty part
+        {"", "", 0},                     // no version at all
+        {"", "0.00.0000", -1},           // comes before every version
+        {"1.2", "1.x", -1},              // numbers before texts
+        {"1.b", "1.a", 1},               // texts by their bytes
+        {"99999999999999999999.0", "100000000000000000000", -1}, // longer than any integer
+    };
+    const auto signOf = [](int value) { return (value > 0) - (value < 0); };
+    for (const auto& c : cases) {
+        EXPECT_EQ(signOf(CompareVersions(c.a, c.b)), c.expected) << c.a << " vs " << c.b;
+        EXPECT_EQ(signOf(CompareVersions(c.b, c.a)), -c.expected) << c.b << " vs " << c.a;
+    }
 }
 
 } // namespace

@@ -40,6 +40,39 @@ TEST(PathHelpers, SplitAtTheLastSlashAndDot)
     EXPECT_EQ(GetWinDir(), QByteArray("/usr"));
 }
 
+TEST(PathHelpers, CleanFolderResolvesDotsAndSlashesByTheText)
+{
+    struct Case {
+        const char* folder;
+        const char* base;
+        const char* clean;
+    } cases[] = {
+        {"/", "", "/"},
+        {"//", "", "/"},
+        {"/tmp/..", "", "/"},
+        {"/..", "", "/"},
+        {"/../../usr", "", "/usr/"},
+        {"/a/./b//c/../", "", "/a/b/"},
+        {"/a/b/c/../../", "", "/a/"},
+        {"/home/u", "/elsewhere", "/home/u/"},  // already absolute: the base is not used
+        {"x/y", "/work/dir", "/work/dir/x/y/"}, // relative: against the base
+        {"../x", "/work/dir/", "/work/x/"},
+        {".", "/work/dir", "/work/dir/"},
+        {"", "/work/dir", "/work/dir/"},
+        {"x/../..", "", "../"},                    // no base: stays relative
+        {"/caf\xe9//\xff/", "", "/caf\xe9/\xff/"}, // bytes, not text
+        {"/a/.../..b/", "", "/a/.../..b/"},        // only "." and ".." are special
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CleanFolder(c.folder, c.base), QByteArray(c.clean)) << c.folder;
+
+    const QByteArray cwd = CleanFolder(".");
+    EXPECT_TRUE(cwd.startsWith('/') && cwd.endsWith('/')) << cwd.constData();
+    EXPECT_EQ(CleanFolder("sub//x/.."), cwd + "sub/");
+    EXPECT_EQ(CleanFileSpec("/tmp/../a//*.jpg; *.gif"), QByteArray("/a/*.jpg; *.gif"));
+    EXPECT_EQ(CleanFileSpec("*.*"), QByteArray("*.*")); // no folder to clean
+}
+
 TEST(FilePattern, WildcardsIgnoreCase)
 {
     struct Case {

@@ -162,9 +162,11 @@ TEST(PeVersion, ReadsTheFileVersionOfPe32AndPe32Plus)
 TEST(PeVersion, GetFileVersionGivesTheTextOfAFileOnDisk)
 {
     FixtureTree tree;
-    // A name that is not UTF-8 must be opened by its bytes.
-    const QByteArray path = tree.write("\xff\xfe lib.dll", buildPe());
-    EXPECT_EQ(GetFileVersion(path), QByteArrayLiteral("5.01.2600.00"));
+    // A name that is not UTF-8 must be opened by its bytes, and a path of any length works.
+    for (const QByteArray& folder : {QByteArray(), test::deepFolders()}) {
+        const QByteArray path = tree.write(folder + "\xff\xfe lib.dll", buildPe());
+        EXPECT_EQ(GetFileVersion(path), QByteArrayLiteral("5.01.2600.00")) << path.size();
+    }
 }
 
 // One damage to an otherwise valid image; each must make the version unreadable.

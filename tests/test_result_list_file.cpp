@@ -1,10 +1,13 @@
 #include "result_list_file.h"
 
 #include "fixture_tree.h"
+#include "qt_printers.h"
 
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -224,33 +227,63 @@ TEST(SaveResultList, RoundTripKeepsEveryWrittenCell)
     ExpectSameLists(loaded.lists, session.lists, "round trip");
 }
 
-TEST(SaveResultList, RefusesTextsThatBreakTheLineFormat)
+TEST(SaveResultList, LeavesOutRowsThatBreakTheLineFormatAndNamesThem)
 {
     struct Case {
         const char* what;
         SearchSession session;
-        QString named; // what the message must show
+        QList<QByteArray> files;    // left out, in this order
+        QList<QByteArray> pathRows; // left out
+        QString named;              // a line of the message
     };
-    auto withRow = [](int list, const ResultRow& row) {
+    auto withRows = [](std::initializer_list<std::pair<int, ResultRow>> rows) {
         SearchSession session = ExampleSession();
-        session.lists[list].rows.push_back(row);
+        for (const auto& [list, row] : rows)
+            session.lists[list].rows.insert(session.lists[list].rows.begin(), row);
         return session;
     };
     SearchSession badPathRow = ExampleSession();
     badPathRow.criteria.rows.append(PathRow::make("/home/a|-b/*.*", true, "", "", ""));
+    const ResultRow separatorName = Row("bad|-name.txt", "/h/", 0, 0, "", false);
     const Case cases[] = {
-        {"separator in a name", withRow(ZeroSizeList, Row("bad|-name.txt", "/h/", 0, 0, "", false)),
+        {"separator in a name",
+         withRows({{ZeroSizeList, separatorName}}),
+         {"/h/bad|-name.txt"},
+         {},
          QStringLiteral("/h/bad|-name.txt")},
-        {"separator in a folder", withRow(SameNameList, Row("n", "/h|-x/", 0, 0, "", false)),
+        {"separator in a folder",
+         withRows({{SameNameList, Row("n", "/h|-x/", 0, 0, "", false)}}),
+         {"/h|-x/n"},
+         {},
          QStringLiteral("/h|-x/n")},
-        {"line feed in a name", withRow(PortionsList, Row("line\nbreak", "/h/", 0, 0, "", false)),
+        {"line feed in a name",
+         withRows({{PortionsList, Row("line\nbreak", "/h/", 0, 0, "", false)}}),
+         {"/h/line\nbreak"},
+         {},
          QStringLiteral("/h/line\\nbreak")},
-        {"carriage return in a folder", withRow(ZeroSizeList, Row("n", "/h\r/", 0, 0, "", false)),
+        {"carriage return in a folder",
+         withRows({{ZeroSizeList, Row("n", "/h\r/", 0, 0, "", false)}}),
+         {"/h\r/n"},
+         {},
          QStringLiteral("/h\\r/n")},
         {"line feed in a version cell",
-         withRow(DuplicatesList, VersionRow(Row("v.dll", "/h/", 0, 0, "", false), "1\n2", "k")),
+         withRows(
+             {{DuplicatesList, VersionRow(Row("v.dll", "/h/", 0, 0, "", false), "1\n2", "k")}}),
+         {"/h/v.dll"},
+         {},
          QStringLiteral("/h/v.dll")},
-        {"separator in a path row", badPathRow, QStringLiteral("/home/a|-b/*.*")},
+        {"one file in two lists is named once, every file is named",
+         withRows({{ZeroSizeList, separatorName},
+                   {SameNameList, separatorName},
+                   {SameNameList, Row("x\ny", "/h/", 0, 0, "", false)}}),
+         {"/h/bad|-name.txt", "/h/x\ny"},
+         {},
+         QStringLiteral("/h/x\\ny")},
+        {"separator in a path row",
+         badPathRow,
+         {},
+         {"/home/a|-b/*.*"},
+         QStringLiteral("/home/a|-b/*.*")},
     };
     for (const Case& c : cases) {
         FixtureTree tree;
@@ -258,11 +291,14 @@ TEST(SaveResultList, RefusesTextsThatBreakTheLineFormat)
 
         const ResultFileMessage message = SaveResultList(QFile::decodeName(earlier), c.session);
 
-        EXPECT_FALSE(message.ok) << c.what;
+        // The file is the example, as if the rows were never there.
+        EXPECT_TRUE(message.ok) << c.what << ": " << message.text.toStdString();
+        EXPECT_EQ(ReadBytes(earlier), ExampleBytes()) << c.what;
+        EXPECT_EQ(message.leftOutFiles, c.files) << c.what;
+        EXPECT_EQ(message.leftOutPathRows, c.pathRows) << c.what;
         EXPECT_EQ(message.caption, QStringLiteral("Dedupix")) << c.what;
-        EXPECT_TRUE(message.text.contains(QLatin1Char('"') + c.named + QLatin1Char('"')))
+        EXPECT_TRUE(message.text.split(QLatin1Char('\n')).contains(c.named))
             << c.what << ": " << message.text.toStdString();
-        EXPECT_EQ(ReadBytes(earlier), "earlier content\r\n") << c.what;
     }
 }
 
@@ -402,6 +438,93 @@ TEST(LoadResultList, MalformedLinesFailNamingTheLine)
         EXPECT_FALSE(loaded.message.ok) << c.what;
         EXPECT_EQ(loaded.message.caption, QStringLiteral("Failed")) << c.what;
         EXPECT_EQ(loaded.message.text, FailureText(c.expected)) << c.what;
+    }
+}
+
+TEST(LoadResultList, RefusesRowsWhosePathLeadsToAnotherFile)
+{
+    struct Case {
+        QByteArray name, folder;
+        QString expected; // the message after "Error : #"; empty when the row loads
+    };
+    const Case cases[] = {
+        // The delete would act on /home/u/important.doc.
+        {QByteArray("important.doc\0.jpg", 18), "/home/u/",
+         QStringLiteral("1007 Line 17: the name \"important.doc\\0.jpg\" is not a file name: "
+                        "it holds a NUL character.")},
+        {"", "/home/u/",
+         QStringLiteral("1007 Line 17: the name \"\" is not a file name: it is empty.")},
+        {"../etc/passwd", "/home/u/",
+         QStringLiteral("1007 Line 17: the name \"../etc/passwd\" is not a file name: it holds "
+                        "\"/\".")},
+        {".", "/home/u/",
+         QStringLiteral("1007 Line 17: the name \".\" is not a file name: \".\" and \"..\" are "
+                        "folders.")},
+        {"..", "/home/u/",
+         QStringLiteral("1007 Line 17: the name \"..\" is not a file name: \".\" and \"..\" are "
+                        "folders.")},
+        {QByteArray("x.jpg"), QByteArray("/home/u/important.doc\0/", 23),
+         QStringLiteral("1008 Line 17: the folder \"/home/u/important.doc\\0/\" holds a NUL "
+                        "character.")},
+        {"a.dll", "home/u/",
+         QStringLiteral("1008 Line 17: the folder \"home/u/\" is not an absolute path ending in "
+                        "\"/\".")},
+        {"a.dll", "/home/u",
+         QStringLiteral("1008 Line 17: the folder \"/home/u\" is not an absolute path ending in "
+                        "\"/\".")},
+        {"a.dll", "",
+         QStringLiteral("1008 Line 17: the folder \"\" is not an absolute path ending in \"/\".")},
+        // Odd but real names and folders load.
+        {"...", "/", {}},
+        {".hidden", "/home/u/../v/", {}},
+        {"back\\slash ", "/tab\tfolder/", {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<QByteArray> lines = kExampleLines;
+        lines[16] = c.name + "|-" + c.folder +
+                    "|-         0|-      2048|-2003/07/02 14:05:09|-5.01.2600.00|-"
+                    "0005000126000000|-False";
+
+        const Loaded loaded = LoadBytes(JoinLines(lines, "\r\n"));
+
+        const std::string what = c.name.toStdString() + " in " + c.folder.toStdString();
+        if (c.expected.isEmpty()) {
+            EXPECT_TRUE(loaded.message.ok) << what << ": " << loaded.message.text.toStdString();
+            EXPECT_EQ(loaded.session.lists[DuplicatesList].rows.at(0).path(), c.folder + c.name);
+            continue;
+        }
+        EXPECT_FALSE(loaded.message.ok) << what;
+        EXPECT_EQ(loaded.message.caption, QStringLiteral("Failed")) << what;
+        EXPECT_EQ(loaded.message.text, FailureText(c.expected)) << what;
+        EXPECT_TRUE(loaded.session.lists[DuplicatesList].rows.empty()) << what;
+    }
+}
+
+TEST(LoadResultList, RefusesFifosDevicesAndFoldersWithoutReading)
+{
+    FixtureTree tree;
+    const QByteArray fifo = tree.path("pipe.Dedupix");
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0) << std::strerror(errno);
+    const QByteArray folder = tree.mkdir("folder.Dedupix");
+    struct Case {
+        QByteArray path;
+        QString expected; // the message after "Error : #"
+    };
+    const Case cases[] = {
+        // Opened for reading, a FIFO would wait for a writer that never comes.
+        {fifo, QStringLiteral("1009 ") + QFile::decodeName(fifo) +
+                   QStringLiteral(" is a named pipe (FIFO), not a result-list file.")},
+        {"/dev/null", QStringLiteral("1009 /dev/null is a device, not a result-list file.")},
+        {folder, QString::number(EISDIR) + QLatin1Char(' ') +
+                     QString::fromLocal8Bit(std::strerror(EISDIR)) + QStringLiteral(" (") +
+                     QFile::decodeName(folder) + QLatin1Char(')')},
+    };
+    for (const Case& c : cases) {
+        SearchSession session;
+        const ResultFileMessage message = LoadResultList(QFile::decodeName(c.path), session);
+        EXPECT_FALSE(message.ok) << c.path.constData();
+        EXPECT_EQ(message.caption, QStringLiteral("Failed")) << c.path.constData();
+        EXPECT_EQ(message.text, FailureText(c.expected)) << c.path.constData();
     }
 }
 

@@ -1,7 +1,9 @@
 // Whole searches on small trees: what each search type lists, the order of phases and their
 // texts, stopping, long runs of one size, and read failures.
+#include "file_details.h"
 #include "file_reader.h"
 #include "fixture_tree.h"
+#include "path_helpers.h"
 #include "result_item.h"
 #include "search_driver.h"
 #include "search_phases.h"
@@ -9,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <set>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace dedupix;
@@ -225,9 +229,11 @@ TEST(Search, StopDuringDuplicatesListsWhatWasFound)
     }
     SearchControl control;
     RecordingEvents events(control);
-    // The first read of the comparisons asks to stop: that run is still compared, no later one.
-    FileReader::setFaultForTests([&control](const QByteArray&, std::int64_t) {
-        control.StopSrch = true;
+    // The first read of the second run asks to stop: the first run stays listed; the second,
+    // whose comparison was cut short, lists nothing.
+    FileReader::setFaultForTests([&control](const QByteArray& path, std::int64_t) {
+        if (path.contains("large"))
+            control.StopSrch = true;
         return false;
     });
     ResultLists lists;
@@ -240,76 +246,141 @@ TEST(Search, StopDuringDuplicatesListsWhatWasFound)
               (std::set<std::set<QByteArray>>{{"small0", "small1", "small2"}}));
 }
 
-TEST(Search, LongRunsOfOneSizeCompareTheirFirstAndLast251Files)
+TEST(Search, LongRunsOfOneSizeAreComparedWhole)
 {
+    // 600 identical files among 300 others of the same size, spread through the run: one group
+    // of 600, numbered with the table index of its first file; runs of up to 251 files keep the
+    // same numbers as always.
     FixtureTree tree;
-    for (int k = 0; k < 600; ++k)
-        tree.write(QByteArray::number(1000 + k), "identical");
+    for (int k = 0; k < 900; ++k) {
+        const QByteArray content = k % 3 == 1 ? patternBytes(4096, 100 + unsigned(k))
+                                              : patternBytes(4096, 99);
+        tree.write(QByteArray::number(1000 + k), content);
+    }
+    tree.write("small/a", "12345");
+    tree.write("small/b", "12345");
     SearchControl control;
     RecordingEvents events(control);
     ResultLists lists;
     RunSearch(criteriaFor(tree.root(), {false, true, false, false}), lists, control, events);
-    std::map<QByteArray, int> sizes;
-    for (const ResultRow& row : lists[DuplicatesList].rows)
-        ++sizes[row.group];
-    EXPECT_EQ(sizes, (std::map<QByteArray, int>{{"         0", 251}, {"       349", 251}}));
-
-    FixtureTree shorter;
-    for (int k = 0; k < 300; ++k)
-        shorter.write(QByteArray::number(1000 + k), "identical");
-    RunSearch(criteriaFor(shorter.root(), {false, true, false, false}), lists, control, events);
-    sizes.clear();
-    for (const ResultRow& row : lists[DuplicatesList].rows)
-        ++sizes[row.group];
-    // The second window (files 50 to 300) leaves files 50 to 251 in the first group.
-    EXPECT_EQ(sizes, (std::map<QByteArray, int>{{"         0", 251}, {"       251", 49}}));
+    std::multiset<std::size_t> sizes;
+    for (const auto& group : groupsOf(lists[DuplicatesList], tree.root()))
+        sizes.insert(group.size());
+    EXPECT_EQ(sizes, (std::multiset<std::size_t>{2, 600}));
+    EXPECT_TRUE(lists[ReadErrorsList].rows.empty());
 }
 
-TEST(Search, PortionsOfLongRunsNeedAComparedBlock)
+TEST(Search, PortionsAreWholeBeginningsOfLargerFiles)
 {
-    // 251 files with one head, the smallest of 30,000 bytes: no block lies below the smallest
-    // file, so nothing is compared and nothing may be grouped.
+    // Files from 20,480 bytes on are portions exactly when all of their bytes begin the larger
+    // file; equal sizes never are.
     FixtureTree tree;
-    const QByteArray content = patternBytes(30300, 4);
-    for (int k = 0; k < 251; ++k)
-        tree.write("p" + QByteArray::number(k), content.left(30000 + k));
+    const QByteArray big = patternBytes(300000, 4);
+    tree.write("whole", big);
+    tree.write("begins/30000", big.left(30000));
+    tree.write("begins/20480", big.left(20480));
+    tree.write("begins/150000", big.left(150000));
+    tree.write("same size", big);
+    tree.write("differs/after 100000", [&] {
+        QByteArray bytes = big.left(150000);
+        bytes[120000] = 'x';
+        return bytes;
+    }());
+    tree.write("differs/last byte", [&] {
+        QByteArray bytes = big.left(60000);
+        bytes[59999] = 'x';
+        return bytes;
+    }());
+    tree.write("too small", big.left(20479));
     SearchControl control;
     RecordingEvents events(control);
     ResultLists lists;
     RunSearch(criteriaFor(tree.root(), {false, false, false, true}), lists, control, events);
-    EXPECT_TRUE(lists[PortionsList].rows.empty());
+    EXPECT_EQ(groupsOf(lists[PortionsList], tree.root()),
+              (std::set<std::set<QByteArray>>{
+                  {"begins/20480", "begins/30000", "begins/150000", "whole", "same size",
+                   "differs/after 100000", "differs/last byte"}}));
+
+    // Without the first file, the 150,000-byte file that differs after 100,000 bytes is no
+    // portion of the whole one.
+    ::unlink(tree.path("begins/20480").constData());
+    ::unlink(tree.path("begins/30000").constData());
+    RunSearch(criteriaFor(tree.root(), {false, false, false, true}), lists, control, events);
+    EXPECT_EQ(groupsOf(lists[PortionsList], tree.root()),
+              (std::set<std::set<QByteArray>>{{"begins/150000", "whole", "same size"}}));
 }
 
-TEST(Search, PairwisePortionsComparison)
+TEST(Search, LongRunsOfOneHeadAreComparedForPortions)
 {
+    // 260 files with one head, each the beginning of the next larger one, except that every
+    // tenth has another byte at 25,000: those begin one another only.
     FixtureTree tree;
-    const QByteArray big = patternBytes(120000, 5);
-    const QByteArray x = tree.write("x", big.left(60000));
-    const QByteArray y = tree.write("y", big);
-    const QByteArray z = tree.write("z", big.left(50001));
-    SearchCriteria criteria;
+    const QByteArray content = patternBytes(30300, 4);
+    std::set<QByteArray> plain, changed;
+    for (int k = 0; k < 260; ++k) {
+        QByteArray bytes = content.left(30000 + k);
+        const QByteArray name = "p" + QByteArray::number(k);
+        if (k % 10 == 5) {
+            bytes[25000] = char(bytes[25000] ^ 1);
+            changed.insert(name);
+        } else {
+            plain.insert(name);
+        }
+        tree.write(name, bytes);
+    }
     SearchControl control;
     RecordingEvents events(control);
     ResultLists lists;
+    RunSearch(criteriaFor(tree.root(), {false, false, false, true}), lists, control, events);
+    EXPECT_EQ(groupsOf(lists[PortionsList], tree.root()),
+              (std::set<std::set<QByteArray>>{plain, changed}));
+}
 
-    FileTable table = MakeTable({x, y});
-    SearchContext ctx{criteria, table, lists, control, events, 2};
-    CompFileCnt2(ctx, 0, 1);
-    EXPECT_EQ(Groups(table), (std::vector<std::int32_t>{0, 0}));
-
-    FileTable uncompared = MakeTable({z, y}); // 50,001 bytes: no block to compare
-    SearchContext ctx2{criteria, uncompared, lists, control, events, 2};
-    CompFileCnt2(ctx2, 0, 1);
-    EXPECT_EQ(Groups(uncompared), (std::vector<std::int32_t>{NoGroup, NoGroup}));
-
-    FileReader::setFaultForTests([y](const QByteArray& p, std::int64_t) { return p == y; });
-    FileTable failing = MakeTable({x, y});
-    SearchContext ctx3{criteria, failing, lists, control, events, 2};
-    CompFileCnt2(ctx3, 0, 1);
+TEST(Search, PortionsGoOnPastFilesThatCannotBeRead)
+{
+    FixtureTree tree;
+    const QByteArray big = patternBytes(300000, 5);
+    tree.write("a", big.left(100000));
+    const QByteArray headless = tree.write("b", big.left(120000));
+    const QByteArray failing = tree.write("c", big.left(200000));
+    tree.write("d", big);
+    // b's head cannot be read; c fails in the middle of its comparison.
+    FileReader::setFaultForTests([&](const QByteArray& p, std::int64_t offset) {
+        return (p == headless && offset == 0) || (p == failing && offset >= 65536);
+    });
+    SearchControl control;
+    RecordingEvents events(control);
+    ResultLists lists;
+    RunSearch(criteriaFor(tree.root(), {false, false, false, true}), lists, control, events);
     FileReader::setFaultForTests({});
-    EXPECT_EQ(Groups(failing), (std::vector<std::int32_t>{NoGroup, NoGroup}));
-    ASSERT_EQ(events.messages.size(), 1);
-    EXPECT_TRUE(events.messages[0].contains(QString::fromUtf8(y)));
+    EXPECT_EQ(groupsOf(lists[PortionsList], tree.root()),
+              (std::set<std::set<QByteArray>>{{"a", "d"}}));
+    EXPECT_EQ(pathsOf(lists[ReadErrorsList], tree.root()), (QList<QByteArray>{"b", "c"}));
+    EXPECT_TRUE(events.messages.isEmpty());
+}
+
+TEST(Search, FilesGoneSinceTheWalkAreListedWithTheZeroSizeFiles)
+{
+    FixtureTree tree;
+    tree.write("a", "same content");
+    const QByteArray gone = tree.write("b", "same content");
+    tree.write("c", "same content");
+    FileReader::setFaultForTests([&](const QByteArray& p, std::int64_t offset) {
+        if (p == gone && offset == -1)
+            ::unlink(gone.constData());
+        return false;
+    });
+    SearchControl control;
+    RecordingEvents events(control);
+    ResultLists lists;
+    RunSearch(criteriaFor(tree.root(), {true, true, false, false}), lists, control, events);
+    FileReader::setFaultForTests({});
+    EXPECT_EQ(groupsOf(lists[DuplicatesList], tree.root()),
+              (std::set<std::set<QByteArray>>{{"a", "c"}}));
+    ASSERT_EQ(pathsOf(lists[ZeroSizeList], tree.root()), (QList<QByteArray>{"b"}));
+    EXPECT_EQ(lists[ZeroSizeList].rows[0].size, QByteArray("        -1"));
+    EXPECT_EQ(lists[ZeroSizeList].rows[0].group, QByteArray("        -1"));
+    EXPECT_TRUE(lists[ReadErrorsList].rows.empty());
 }
 
 TEST(Search, ReadErrorsAreListedOnce)
@@ -346,6 +417,64 @@ TEST(Search, BadRowsAreReportedAndSkipped)
     ResultLists lists;
     EXPECT_EQ(RunSearch(c, lists, control, events).filesSearched, 0);
     EXPECT_EQ(events.messages.size(), 2);
+}
+
+// Points the protected folder at a fixture folder for one test.
+class ProtectedFolder {
+public:
+    explicit ProtectedFolder(const QByteArray& folder) { SetWinDirForTests(folder); }
+    ~ProtectedFolder() { SetWinDirForTests({}); }
+    ProtectedFolder(const ProtectedFolder&) = delete;
+    ProtectedFolder& operator=(const ProtectedFolder&) = delete;
+};
+
+TEST(Search, FoldersAreCleanedAndTheProtectedFolderStaysOutUnderAnySpelling)
+{
+    FixtureTree tree;
+    const QByteArray root = tree.root();
+    tree.write("sys/lib/core.so", "same");
+    tree.write("home/a.txt", "same");
+    tree.write("home/b.txt", "same");
+    const ProtectedFolder protect(root + "sys"); // written without "/", like /usr
+    for (const QByteArray& folder :
+         {root + "home/../", root.chopped(1) + "//./", root + "sys/../"}) {
+        SCOPED_TRACE(folder.constData());
+        SearchControl control;
+        RecordingEvents events(control);
+        ResultLists lists;
+        SearchCriteria c = criteriaFor(folder, {false, true, false, false});
+        EXPECT_EQ(RunSearch(c, lists, control, events).filesSearched, 2);
+        // pathsOf cuts the root off: an uncleaned folder would show in what is left.
+        EXPECT_EQ(pathsOf(lists[DuplicatesList], root),
+                  (QList<QByteArray>{"home/a.txt", "home/b.txt"}));
+
+        c.options.protectWindowsFolder = false;
+        EXPECT_EQ(RunSearch(c, lists, control, events).filesSearched, 3);
+    }
+}
+
+TEST(Search, FilesBelowPathsLongerThanPathMaxAreComparedAndDated)
+{
+    FixtureTree tree;
+    const QByteArray deep = deepFolders();
+    const QByteArray same = patternBytes(30000, 5);
+    tree.write(deep + "a.bin", same);
+    tree.write(deep + "b.bin", same);
+    tree.write(deep + "c.bin", patternBytes(30000, 6)); // same size, other content
+    ASSERT_GT(tree.path(deep).size(), PATH_MAX);
+    SearchControl control;
+    RecordingEvents events(control);
+    ResultLists lists;
+    RunSearch(criteriaFor(tree.root(), {false, true, false, false}), lists, control, events);
+
+    EXPECT_EQ(groupsOf(lists[DuplicatesList], tree.root()),
+              (std::set<std::set<QByteArray>>{{deep + "a.bin", deep + "b.bin"}}));
+    EXPECT_TRUE(lists[ReadErrorsList].rows.empty());
+    for (const ResultRow& row : lists[DuplicatesList].rows) {
+        struct stat st {};
+        ASSERT_TRUE(lstatAnyDepth(row.path(), &st));
+        EXPECT_EQ(row.date, DateCellText(QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec)));
+    }
 }
 
 TEST(Search, VersionsOptionFillsTheVersionCellAndFlag)

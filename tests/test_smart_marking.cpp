@@ -2,6 +2,7 @@
 // order, grouping, name patterns, the folder tree and the version fill.
 #include "smart_marking.h"
 
+#include "file_details.h"
 #include "fixture_tree.h"
 #include "qt_printers.h"
 #include "result_sort.h"
@@ -112,12 +113,21 @@ TEST(MarkGroup, KeepsTheLowestOrHighestKeyAndTheEarliestRowOnTies)
          {"2003/01/05 00:00:00", "2002/12/31 23:59:59", "2003/03/01 00:00:00"},
          false,
          2},
-        {"lowest version", MarkColumn::Version, {"00050001", "00040009", "00050000"}, true, 1},
-        {"highest version", MarkColumn::Version, {"00050001", "00040009", "00050000"}, false, 0},
-        {"empty version key is lowest", MarkColumn::Version, {"00010000", "", "0000"}, true, 1},
-        {"empty version key is never highest", MarkColumn::Version, {"", "0000"}, false, 1},
-        {"equal versions, lowest", MarkColumn::Version, {"0001", "0001", "0001"}, true, 0},
-        {"equal versions, highest", MarkColumn::Version, {"0001", "0001", "0001"}, false, 0},
+        // Versions compare part by part as numbers: 19041 is higher than 9600.
+        {"lowest version",
+         MarkColumn::Version,
+         {"10.00.19041.01", "6.03.9600.00", "10.00.9600.00"},
+         true,
+         1},
+        {"highest version",
+         MarkColumn::Version,
+         {"10.00.9600.00", "10.00.19041.01", "6.03.9600.00"},
+         false,
+         1},
+        {"no version is lowest", MarkColumn::Version, {"1.00.0000", "", "0.00.0000"}, true, 1},
+        {"no version is never highest", MarkColumn::Version, {"", "0.00.0000"}, false, 1},
+        {"equal versions, lowest", MarkColumn::Version, {"1.02", "1.02", "1.2"}, true, 0},
+        {"equal versions, highest", MarkColumn::Version, {"1.02", "1.02", "1.2"}, false, 0},
         {"tie after the first",
          MarkColumn::Size,
          {"       900", "       100", "       100"},
@@ -134,9 +144,10 @@ TEST(MarkGroup, KeepsTheLowestOrHighestKeyAndTheEarliestRowOnTies)
             ResultList list;
             for (const QByteArray& key : c.keys) {
                 ResultRow r = Marked(Row("f", 1));
+                r.hasVersion = true;
                 (c.column == MarkColumn::Size   ? r.size
                  : c.column == MarkColumn::Date ? r.date
-                                                : r.versionKey) = key;
+                                                : r.version) = key;
                 list.rows.push_back(r);
             }
             MarkGroup(list, 0, list.rows.size() - 1, c.column, c.keepLowest, keepOnly);
@@ -321,10 +332,12 @@ ResultList ThreeWayGroup()
     ResultList list;
     list.rows = {Row("r0", 1, "2002/01/01 00:00:00", 10), Row("r1", 1, "2003/01/01 00:00:00", 20),
                  Row("r2", 1, "2001/01/01 00:00:00", 30)};
-    const QByteArray versionKeys[] = {"00030000", "00010000", "00020000"};
+    // Highest, lowest, middle; the zero-filled keys of these versions would order them otherwise.
+    const QByteArray versions[] = {"10.00.19041.01", "10.00.9600.00", "10.00.10240.00"};
     for (std::size_t i = 0; i < 3; ++i) {
         list.rows[i].hasVersion = true;
-        list.rows[i].versionKey = versionKeys[i];
+        list.rows[i].version = versions[i];
+        list.rows[i].versionKey = VersionSortKey(versions[i]);
     }
     return list;
 }

@@ -1,6 +1,7 @@
 #include "file_properties_dialog.h"
 
 #include "file_details.h"
+#include "long_path.h"
 #include "path_helpers.h"
 
 #include <QDateTime>
@@ -59,11 +60,13 @@ FilePropertiesDialog::FilePropertiesDialog(const QByteArray& path, QWidget* pare
     addField(QStringLiteral("Name:"), QFile::decodeName(GetFileName(path)));
     addField(QStringLiteral("Folder:"), QFile::decodeName(GetFolder(path)));
 
+    const PathAt at(path);
     struct statx st {};
-    if (::statx(AT_FDCWD, path.constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME,
-                &st) != 0) {
+    if (!at.ok() || ::statx(at.dir(), at.name(), AT_SYMLINK_NOFOLLOW,
+                            STATX_BASIC_STATS | STATX_BTIME, &st) != 0) {
+        const int error = at.ok() ? errno : at.error();
         addField(QStringLiteral("Status:"), QStringLiteral("The file cannot be examined: ") +
-                                                QString::fromLocal8Bit(std::strerror(errno)));
+                                                QString::fromLocal8Bit(std::strerror(error)));
     } else {
         addField(QStringLiteral("Size:"),
                  SizeText(double(st.stx_size)) +

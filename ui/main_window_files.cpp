@@ -6,6 +6,7 @@
 #include "file_dialogs.h"
 #include "file_properties_dialog.h"
 #include "input_box.h"
+#include "long_path.h"
 #include "marked_files.h"
 #include "message_boxes.h"
 #include "path_helpers.h"
@@ -42,7 +43,7 @@ QUrl fileUrl(const QByteArray& path)
 bool exists(const QByteArray& path)
 {
     struct stat st {};
-    return ::lstat(path.constData(), &st) == 0;
+    return StatAnyLength(path, &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 // The picture's bytes through its own path bytes; nothing for a file that cannot be read or is
@@ -50,7 +51,7 @@ bool exists(const QByteArray& path)
 QByteArray readPicture(const QByteArray& path)
 {
     QByteArray bytes;
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = OpenAnyLength(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return bytes;
     struct stat st {};

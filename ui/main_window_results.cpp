@@ -129,6 +129,9 @@ bool MainWindow::SaveResultListFile(const QString& fileName)
         return false;
     }
     setStatus(QStringLiteral("Result list - ") + fileName + QStringLiteral(" is saved."));
+    // Saved without the rows whose names the file cannot hold: the message names them.
+    if (!result.text.isEmpty())
+        MessageBoxes::show(this, UiMessage{UiMessage::Icon::Warning, result.text, result.caption});
     return true;
 }
 

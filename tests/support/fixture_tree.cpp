@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <vector>
+
+#include <dirent.h>
 #include <fcntl.h>
-#include <ftw.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace dedupix::test {
 
@@ -21,25 +25,67 @@ FixtureTree::FixtureTree()
 
 namespace {
 
+// The folder opened one name at a time from the root, so that it may lie at any depth; folders
+// are made on the way when `make` is set. -1 when a folder is missing.
+int openFolderStepwise(const QByteArray& folder, bool make)
+{
+    int fd = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (const QByteArray& name : folder.split('/')) {
+        if (name.isEmpty() || fd < 0)
+            continue;
+        if (make)
+            ::mkdirat(fd, name.constData(), 0755);
+        const int next = ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+    }
+    return fd;
+}
+
 // Byte-wise, so that folder names that are not valid UTF-8 work.
 void makeFolders(const QByteArray& full)
 {
-    for (qsizetype slash = full.indexOf('/', 1); slash > 0; slash = full.indexOf('/', slash + 1))
-        ::mkdir(full.left(slash).constData(), 0755);
-    ::mkdir(full.constData(), 0755);
+    const int fd = openFolderStepwise(full, true);
+    if (fd >= 0)
+        ::close(fd);
 }
 
-int removeEntry(const char* path, const struct stat*, int type, FTW*)
+// Everything below the open folder, at any depth (nftw gives up below PATH_MAX).
+void removeContents(int fd)
 {
-    return type == FTW_DP ? ::rmdir(path) : ::unlink(path);
+    std::vector<QByteArray> names;
+    if (DIR* dir = ::fdopendir(::dup(fd))) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const QByteArray name(entry->d_name);
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        ::closedir(dir);
+    }
+    for (const QByteArray& name : names) {
+        if (::unlinkat(fd, name.constData(), 0) == 0)
+            continue;
+        const int sub =
+            ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sub >= 0) {
+            removeContents(sub);
+            ::close(sub);
+        }
+        ::unlinkat(fd, name.constData(), AT_REMOVEDIR);
+    }
 }
 
 } // namespace
 
 FixtureTree::~FixtureTree()
 {
-    // QTemporaryDir cannot remove names that are not valid UTF-8; nftw works on bytes.
-    ::nftw(m_root.constData(), removeEntry, 64, FTW_DEPTH | FTW_PHYS);
+    // QTemporaryDir cannot remove names that are not valid UTF-8 or paths longer than PATH_MAX.
+    const int fd = ::open(m_root.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    removeContents(fd);
+    ::close(fd);
+    ::rmdir(m_root.constData());
 }
 
 QByteArray FixtureTree::mkdir(const QByteArray& relative)
@@ -54,7 +100,7 @@ QByteArray FixtureTree::write(const QByteArray& relative, const QByteArray& cont
     const QByteArray full = path(relative);
     makeFolders(full.left(full.lastIndexOf('/')));
     // Raw open(2): names that are not valid UTF-8 must survive unchanged.
-    const int fd = ::open(full.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int fd = openAnyDepth(full, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) {
         ADD_FAILURE() << "cannot write " << full.constData();
         return full;
@@ -84,6 +130,47 @@ void FixtureTree::setModified(const QByteArray& relative, const QDateTime& when)
     ::utimensat(AT_FDCWD, full.constData(), times, AT_SYMLINK_NOFOLLOW);
 }
 
+QByteArray deepFolders(int levels, int length)
+{
+    QByteArray folders;
+    for (int level = 0; level < levels; ++level)
+        folders += QByteArray::number(level).rightJustified(length, 'd') + '/';
+    return folders;
+}
+
+namespace {
+
+// The last name of a path; "." for a folder written with its "/".
+QByteArray lastName(const QByteArray& path)
+{
+    const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
+    return name.isEmpty() ? QByteArrayLiteral(".") : name;
+}
+
+} // namespace
+
+int openAnyDepth(const QByteArray& path, int flags, mode_t mode)
+{
+    const int folder = openFolderStepwise(path.left(path.lastIndexOf('/') + 1), false);
+    if (folder < 0)
+        return -1;
+    const int fd = ::openat(folder, lastName(path).constData(), flags, mode);
+    const int error = errno;
+    ::close(folder);
+    errno = error;
+    return fd;
+}
+
+bool lstatAnyDepth(const QByteArray& path, struct stat* st)
+{
+    const int folder = openFolderStepwise(path.left(path.lastIndexOf('/') + 1), false);
+    if (folder < 0)
+        return false;
+    const bool found = ::fstatat(folder, lastName(path).constData(), st, AT_SYMLINK_NOFOLLOW) == 0;
+    ::close(folder);
+    return found;
+}
+
 QByteArray patternBytes(qint64 size, unsigned seed)
 {
     QByteArray bytes(size, Qt::Uninitialized);
@@ -93,6 +180,17 @@ QByteArray patternBytes(qint64 size, unsigned seed)
         bytes[i] = char(x >> 24);
     }
     return bytes;
+}
+
+QByteArray readAndClose(int fd)
+{
+    QByteArray content;
+    char buffer[65536];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+        content.append(buffer, n);
+    ::close(fd);
+    return content;
 }
 
 } // namespace dedupix::test

@@ -4,6 +4,9 @@
 #include <QDateTime>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 namespace dedupix::test {
 
 class FixtureTree {
@@ -17,7 +20,7 @@ public:
     QByteArray root() const { return m_root; }
     QByteArray path(const QByteArray& relative) const { return m_root + relative; }
 
-    // Writes a file (folders are made as needed) and returns its full path.
+    // Writes a file (folders are made as needed, at any depth) and returns its full path.
     QByteArray write(const QByteArray& relative, const QByteArray& content);
     // A file of `size` bytes whose content is a pattern derived from `seed`.
     QByteArray writePattern(const QByteArray& relative, qint64 size, unsigned seed);
@@ -31,5 +34,16 @@ private:
 
 // Content of `size` bytes, the same for the same seed.
 QByteArray patternBytes(qint64 size, unsigned seed);
+
+// A relative path of `levels` nested folders with names of `length` characters, ending in "/":
+// by default deeper than a whole path may be spelt (PATH_MAX).
+QByteArray deepFolders(int levels = 40, int length = 120);
+
+// open(2) and lstat(2) for absolute paths of any length: the folders are opened one at a time,
+// so that tests can check files below folders deeper than PATH_MAX.
+int openAnyDepth(const QByteArray& path, int flags, mode_t mode = 0);
+bool lstatAnyDepth(const QByteArray& path, struct stat* st);
+// Everything left to read from `fd`, which is closed afterwards.
+QByteArray readAndClose(int fd);
 
 } // namespace dedupix::test

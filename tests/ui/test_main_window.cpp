@@ -228,8 +228,9 @@ TEST(Search, CancelAsksAndStopsOnYesOnly)
         EXPECT_EQ(f.window().runner()->control().StopSrch.load(), answer == QMessageBox::Yes);
         hold.release();
         ASSERT_TRUE(finished.count() > 0 || finished.wait(20000));
-        // The run being compared when the stop came is still finished; on No, both runs are.
-        const std::size_t expected = answer == QMessageBox::Yes ? 3u : 5u;
+        // The run being compared when the stop came is cut short and lists nothing, and no
+        // later run is compared; on No, both runs are.
+        const std::size_t expected = answer == QMessageBox::Yes ? 0u : 5u;
         EXPECT_EQ(f.window().lists()[DuplicatesList].rows.size(), expected);
         EXPECT_EQ(f.window().statusText(),
                   QStringLiteral("Completed in 0 seconds, searching 8 files."));

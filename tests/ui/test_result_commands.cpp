@@ -111,6 +111,31 @@ TEST(ResultListFiles, SavedListsLoadBackCellByCell)
     EXPECT_TRUE(w.mnuFile->menuAction()->isEnabled());
 }
 
+TEST(ResultListFiles, SaveWithANameTheFileCannotHoldWarnsNamingIt)
+{
+    Sample sample;
+    const QByteArray odd = sample.tree.write("photos/odd|-name.jpg", patternBytes(3000, 1));
+    WindowFixture f;
+    DialogAnswers dialogs;
+    ui::MainWindow& w = f.window();
+    f.addFolder(sample.tree.root());
+    ASSERT_TRUE(f.searchAndWait());
+    dialogs.path = QFile::decodeName(sample.tree.path("result.Dedupix"));
+    w.updateMenuStates();
+    ASSERT_TRUE(w.mnuSaveAsResultList->isEnabled());
+
+    w.mnuSaveAsResultList->trigger();
+
+    EXPECT_EQ(w.statusText(),
+              QStringLiteral("Result list - ") + dialogs.path + QStringLiteral(" is saved."));
+    EXPECT_EQ(w.resultListFile(), dialogs.path);
+    ASSERT_EQ(f.messages.size(), 1);
+    EXPECT_EQ(f.messages[0].icon, UiMessage::Icon::Warning);
+    EXPECT_TRUE(f.messages[0].text.split(QLatin1Char('\n')).contains(QFile::decodeName(odd)))
+        << f.messages[0].text.toStdString();
+    EXPECT_FALSE(readAll(dialogs.path).contains("odd|-name"));
+}
+
 TEST(ResultListFiles, UnreadableFilesExplainAndLeaveTheMenusUsable)
 {
     FixtureTree tree;
@@ -151,11 +176,14 @@ TEST(ResultListFiles, FailedSaveLeavesTheEarlierFile)
     f.addFolder(sample.tree.root());
     ASSERT_TRUE(f.searchAndWait());
     const QByteArray earlier = sample.tree.write("keep.Dedupix", "earlier content");
-    w.lists()[DuplicatesList].rows[0].name = "bad|-name";
+    // A list flag the file cannot hold (rows with such names are left out instead).
+    w.lists()[DuplicatesList].tag = "Ver\nx";
     dialogs.path = QFile::decodeName(earlier);
     w.mnuSaveAsResultList->trigger();
     ASSERT_EQ(f.messages.size(), 1);
-    EXPECT_TRUE(f.messages[0].text.contains(QStringLiteral("bad|-name")));
+    EXPECT_EQ(f.messages[0].icon, UiMessage::Icon::Critical);
+    EXPECT_TRUE(f.messages[0].text.contains(QStringLiteral("\"Duplicates\"")))
+        << f.messages[0].text.toStdString();
     EXPECT_EQ(readAll(dialogs.path), QByteArray("earlier content"));
     EXPECT_TRUE(w.resultListFile().isEmpty());
 }

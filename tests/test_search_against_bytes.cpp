@@ -1,0 +1,283 @@
+// Whole searches on random trees, checked against groups computed from the files' own bytes:
+// sizes around every block boundary, single-byte differences at the start, middle and end, runs
+// longer than 251 files, hard links, empty and hidden files, with every search option.
+#include "content_compare.h"
+#include "fixture_tree.h"
+#include "fuzzy_match.h"
+#include "search_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <filesystem>
+#include <map>
+#include <random>
+#include <set>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace dedupix;
+using namespace dedupix::test;
+
+namespace {
+
+using Inodes = std::set<ino_t>;
+using GroupSet = std::set<Inodes>;
+
+QByteArray flipped(QByteArray bytes, qint64 at)
+{
+    bytes[at] = char(bytes[at] ^ 0x5A);
+    return bytes;
+}
+
+// A variant of `base`: itself, or one byte changed at the start, the middle or the end.
+QByteArray variantOf(const QByteArray& base, int which)
+{
+    switch (which) {
+    case 1: return flipped(base, 0);
+    case 2: return flipped(base, base.size() / 2);
+    case 3: return flipped(base, base.size() - 1);
+    default: return base;
+    }
+}
+
+struct RandomTree {
+    FixtureTree tree;
+    std::mt19937 random;
+    int files = 0;
+
+    explicit RandomTree(unsigned seed) : random(seed)
+    {
+        const qint64 sizes[] = {1,      2,      100,     4095,    4096,   4097,   49999,
+                                50000,  50001,  65535,   65536,   65537,  131071, 131072,
+                                131073, 999999, 1000000, 1000001, 1100000};
+        for (qint64 size : sizes) {
+            const QByteArray base = patternBytes(size, unsigned(random()));
+            const int count = size >= 999999 ? 3 : 2 + int(random() % 6);
+            for (int k = 0; k < count; ++k)
+                add(variantOf(base, int(random() % 4)));
+        }
+        // A run of 300 files of one size in 30 contents.
+        const QByteArray run = patternBytes(4096, unsigned(random()));
+        for (int k = 0; k < 300; ++k)
+            add(flipped(run, qint64(random() % 30) * 100));
+        // Beginnings of one larger file, some with a byte changed.
+        const QByteArray whole = patternBytes(300000, unsigned(random()));
+        const qint64 lengths[] = {20479, 20480,  20481,  30000,  49999,  50000, 50001,
+                                  65536, 100000, 131073, 150000, 200000, 300000};
+        for (qint64 length : lengths) {
+            for (int k = 0; k < 2; ++k) {
+                const QByteArray part = whole.left(length);
+                add(random() % 3 == 0 ? variantOf(part, 1 + int(random() % 3)) : part);
+            }
+        }
+        for (int k = 0; k < 3; ++k)
+            add(QByteArray());
+        // Hard links and hidden files.
+        for (int k = 0; k < 4; ++k) {
+            const QByteArray target = tree.path(nameOf(int(random() % unsigned(files))));
+            ::link(target.constData(), tree.path("links/" + QByteArray::number(k)).constData());
+        }
+        for (int k = 0; k < 4; ++k) {
+            QFile source(QString::fromUtf8(tree.path(nameOf(int(random() % unsigned(files))))));
+            source.open(QIODevice::ReadOnly);
+            tree.write("hidden/.copy" + QByteArray::number(k), source.readAll());
+        }
+    }
+
+    QByteArray nameOf(int file) const
+    {
+        return "d" + QByteArray::number(file % 7) + "/f" + QByteArray::number(file);
+    }
+
+    void add(const QByteArray& content)
+    {
+        tree.write(nameOf(files++), content);
+        if (files == 1)
+            tree.mkdir("links");
+    }
+};
+
+struct TreeFile {
+    ino_t inode;
+    QByteArray bytes;
+};
+
+// Every file a search with these options takes, each inode once.
+std::vector<TreeFile> filesOf(const QByteArray& root, bool hidden)
+{
+    std::vector<TreeFile> files;
+    std::set<ino_t> seen;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root.toStdString())) {
+        if (!entry.is_regular_file() || entry.is_symlink())
+            continue;
+        if (!hidden && entry.path().filename().string().starts_with('.'))
+            continue;
+        struct stat st {};
+        ::lstat(entry.path().c_str(), &st);
+        if (!seen.insert(st.st_ino).second)
+            continue;
+        QFile file(QString::fromStdString(entry.path().string()));
+        file.open(QIODevice::ReadOnly);
+        files.push_back(TreeFile{st.st_ino, file.readAll()});
+    }
+    return files;
+}
+
+GroupSet listedGroups(const ResultList& list)
+{
+    std::map<QByteArray, Inodes> byNumber;
+    for (const ResultRow& row : list.rows) {
+        struct stat st {};
+        ::lstat(row.path().constData(), &st);
+        byNumber[row.group].insert(st.st_ino);
+    }
+    GroupSet groups;
+    for (auto& [number, members] : byNumber)
+        groups.insert(members);
+    return groups;
+}
+
+GroupSet identicalGroups(const std::vector<TreeFile>& files, qint64 below)
+{
+    std::map<QByteArray, Inodes> byContent;
+    for (const TreeFile& f : files)
+        if (!f.bytes.isEmpty() && f.bytes.size() < below)
+            byContent[f.bytes].insert(f.inode);
+    GroupSet groups;
+    for (auto& [content, members] : byContent)
+        if (members.size() >= 2)
+            groups.insert(members);
+    return groups;
+}
+
+// With the simple fuzzy match, a group of large files must still be near-equal: every member
+// matches one of them block by block, up to the mismatches the tolerance budget allows.
+bool nearEqual(const QByteArray& a, const QByteArray& b)
+{
+    if (a.size() != b.size())
+        return false;
+    const qint64 blocks = (a.size() + kFuzzyBlock - 1) / kFuzzyBlock;
+    qint64 misses = 0;
+    for (qint64 k = 0; k < blocks; ++k) {
+        const QByteArray x = a.mid(k * kFuzzyBlock, kFuzzyBlock).leftJustified(kFuzzyBlock, '\0');
+        const QByteArray y = b.mid(k * kFuzzyBlock, kFuzzyBlock).leftJustified(kFuzzyBlock, '\0');
+        if (x != y && FuzzyMatch(reinterpret_cast<const unsigned char*>(x.constData()),
+                                 reinterpret_cast<const unsigned char*>(y.constData()),
+                                 std::size_t(kFuzzyBlock)) <= 0.9f)
+            ++misses;
+    }
+    return misses <= (blocks + 5) / 10;
+}
+
+void checkPortions(const GroupSet& listed, const std::vector<TreeFile>& files)
+{
+    std::map<ino_t, const QByteArray*> bytesOf;
+    for (const TreeFile& f : files)
+        bytesOf[f.inode] = &f.bytes;
+    std::map<ino_t, const Inodes*> groupOf;
+    for (const Inodes& g : listed) {
+        // The smallest file begins every other one, and is smaller than each.
+        ino_t smallest = *g.begin();
+        for (ino_t i : g)
+            if (bytesOf[i]->size() < bytesOf[smallest]->size())
+                smallest = i;
+        for (ino_t i : g) {
+            groupOf[i] = &g;
+            if (i == smallest)
+                continue;
+            EXPECT_GT(bytesOf[i]->size(), bytesOf[smallest]->size());
+            EXPECT_TRUE(bytesOf[i]->startsWith(*bytesOf[smallest])) << "false portion";
+        }
+    }
+    // Every file that begins a larger one is found with it, or its same-content twin is.
+    for (const TreeFile& x : files) {
+        for (const TreeFile& y : files) {
+            if (x.bytes.size() < 20480 || x.bytes.size() >= y.bytes.size() ||
+                !y.bytes.startsWith(x.bytes))
+                continue;
+            ASSERT_TRUE(groupOf.count(y.inode)) << "missed portion of size " << y.bytes.size();
+            const Inodes& g = *groupOf[y.inode];
+            const bool found =
+                std::any_of(g.begin(), g.end(), [&](ino_t i) { return *bytesOf[i] == x.bytes; });
+            EXPECT_TRUE(found) << "missed portion of size " << x.bytes.size();
+        }
+    }
+}
+
+} // namespace
+
+TEST(SearchAgainstBytes, RandomTreesWithEveryOption)
+{
+    for (unsigned seed : {1u, 2u}) {
+        RandomTree random(seed);
+        for (bool fuzzy : {false, true}) {
+            for (bool hidden : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << "seed " << seed << " fuzzy " << fuzzy << " hidden " << hidden);
+                SearchCriteria criteria;
+                criteria.rows.push_back(
+                    PathRow::make(random.tree.root() + "*.*", true, "", "", ""));
+                criteria.types = {true, true, true, true};
+                criteria.options.simpleFuzzyMatch = fuzzy;
+                criteria.options.hiddenFiles = hidden;
+                SearchControl control;
+                SearchEvents events;
+                ResultLists lists;
+                RunSearch(criteria, lists, control, events);
+
+                const auto files = filesOf(random.tree.root(), hidden);
+                EXPECT_TRUE(lists[ReadErrorsList].rows.empty());
+                EXPECT_EQ(lists[ZeroSizeList].rows.size(), 3u);
+                const GroupSet listed = listedGroups(lists[DuplicatesList]);
+                if (!fuzzy) {
+                    EXPECT_EQ(listed, identicalGroups(files, std::numeric_limits<qint64>::max()));
+                } else {
+                    std::map<ino_t, const QByteArray*> bytesOf;
+                    for (const TreeFile& f : files)
+                        bytesOf[f.inode] = &f.bytes;
+                    GroupSet small;
+                    for (const Inodes& g : listed) {
+                        if (bytesOf[*g.begin()]->size() < 1000000) {
+                            small.insert(g);
+                            continue;
+                        }
+                        const bool near = std::any_of(g.begin(), g.end(), [&](ino_t m) {
+                            return std::all_of(g.begin(), g.end(), [&](ino_t o) {
+                                return nearEqual(*bytesOf[m], *bytesOf[o]);
+                            });
+                        });
+                        EXPECT_TRUE(near) << "fuzzy group beyond its tolerance";
+                    }
+                    EXPECT_EQ(small, identicalGroups(files, 1000000));
+                }
+                checkPortions(listedGroups(lists[PortionsList]), files);
+            }
+        }
+    }
+}
+
+TEST(SearchAgainstBytes, CollidingHashesGiveTheSameLists)
+{
+    // Every chunk hashing alike sends each comparison down the byte-for-byte branch.
+    RandomTree random(3);
+    SearchCriteria criteria;
+    criteria.rows.push_back(PathRow::make(random.tree.root() + "*.*", true, "", "", ""));
+    criteria.types = {false, true, false, true};
+    auto search = [&] {
+        SearchControl control;
+        SearchEvents events;
+        ResultLists lists;
+        RunSearch(criteria, lists, control, events);
+        return std::pair{listedGroups(lists[DuplicatesList]), listedGroups(lists[PortionsList])};
+    };
+    const auto plain = search();
+    SetChunkHashForTests([](const unsigned char*, std::size_t) { return std::uint64_t(7); });
+    const auto colliding = search();
+    SetChunkHashForTests(nullptr);
+    EXPECT_EQ(colliding, plain);
+    EXPECT_EQ(plain.first, identicalGroups(filesOf(random.tree.root(), false),
+                                           std::numeric_limits<qint64>::max()));
+}
