@@ -256,6 +256,9 @@ private:
         std::int64_t nextOfHash = -1;
         std::int64_t cached = -1; // offset of the first file's chunk in m_cache
     };
+    // Chunks of new classes are kept as they come while they are few; beyond that only once a
+    // second file points to them, so a run of a million different files holds no copies.
+    static constexpr std::size_t kEagerCacheBudget = 8u << 20;
     static constexpr std::size_t kCacheBudget = 64u << 20;
 
     void place(Member&& m, const unsigned char* chunk)
@@ -273,6 +276,10 @@ private:
             }
         }
         Class fresh{FileClass{}, hash};
+        if (m_cache.size() + m_length <= kEagerCacheBudget) {
+            fresh.cached = std::int64_t(m_cache.size());
+            m_cache.insert(m_cache.end(), chunk, chunk + m_length);
+        }
         fresh.files.push_back(std::move(m));
         m_classes.push_back(std::move(fresh));
         const std::int64_t added = std::int64_t(m_classes.size()) - 1;
@@ -282,9 +289,8 @@ private:
             m_classes[std::size_t(previous)].nextOfHash = added;
     }
 
-    // The chunk of a class's first file. Most classes stay alone, so a chunk is kept only once
-    // a second file's hash points to it: read again then, and kept while the budget allows. A
-    // first file that can no longer be read leaves the class, and the next one stands in for
+    // The chunk of a class's first file, kept or read again (and kept while the budget allows).
+    // A first file that can no longer be read leaves the class, and the next one stands in for
     // it; null when none is left.
     const unsigned char* firstChunk(Class& c)
     {
@@ -319,12 +325,16 @@ private:
 };
 
 // Gives a class that was compared to its end its group number, after making sure that none of
-// its files changed while it was read.
-void confirmGroup(std::vector<FileRecord>& rec, FileClass& files)
+// its files changed between its reads. A file read whole in one read has no such between.
+void confirmGroup(std::vector<FileRecord>& rec, FileClass& files, bool readInOne)
 {
     std::vector<std::int64_t> same;
     for (Member& m : files) {
-        const auto result = m.reader.identified() ? m.reader.checkUnchanged() : m.reader.open();
+        auto result = FileReader::Result::Ok;
+        if (!m.reader.identified())
+            result = m.reader.open();
+        else if (!readInOne)
+            result = m.reader.checkUnchanged();
         m.reader.close();
         if (result == FileReader::Result::Ok)
             same.push_back(m.index);
@@ -375,7 +385,7 @@ bool CompFileCntExact(FileTable& table, std::int64_t s, std::int64_t e, const St
         Work w = std::move(work.back());
         work.pop_back();
         if (w.offset >= size) {
-            confirmGroup(rec, w.files);
+            confirmGroup(rec, w.files, size <= chunkLength(0));
             continue;
         }
         const std::int64_t length = std::min(chunkLength(w.step), size - w.offset);

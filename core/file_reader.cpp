@@ -94,11 +94,10 @@ FileReader::Result FileReader::open()
 
 FileReader::Result FileReader::openDescriptor(bool reopening)
 {
-    const QByteArray terminated = m_path.toByteArray();
-    if (fault() && fault()(terminated, -1))
+    if (fault() && fault()(m_path.toByteArray(), -1))
         return fail(Result::Failed, EIO);
     // O_NONBLOCK: a file replaced by a pipe since the walk must not hang the search.
-    const int fd = OpenAnyLength(terminated, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    const int fd = OpenAnyLength(m_path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) {
         const int error = errno;
         return fail(error == ENOENT ? Result::Missing
