@@ -96,7 +96,7 @@ bool CompFileCnt(FileTable& table, std::int64_t s, std::int64_t e, bool isTolera
     std::vector<FileReader> readers;
     readers.reserve(n);
     for (std::size_t k = 0; k < n; ++k)
-        readers.emplace_back(rec[s + std::int64_t(k)].Path(), rec[s + std::int64_t(k)].Size);
+        readers.push_back(table.readerFor(rec[s + std::int64_t(k)]));
     std::vector<Bytes> buffers(n);
 
     std::vector<std::int32_t> passStart(n);
@@ -197,8 +197,6 @@ std::uint64_t hashBlock(const unsigned char* data, std::size_t length)
     return h ^ (h >> 29);
 }
 
-ChunkHashFn g_chunkHash = hashBlock;
-
 struct Member {
     std::int64_t index;
     FileReader reader;
@@ -216,8 +214,8 @@ std::int64_t chunkLength(int step)
 // any size needs neither all its files open nor all its chunks in memory.
 class ChunkSplitter {
 public:
-    ChunkSplitter(std::vector<FileRecord>& records, const StopFn& stop)
-        : m_rec(records), m_stop(stop)
+    ChunkSplitter(FileTable& table, const StopFn& stop)
+        : m_table(table), m_rec(table.records), m_stop(stop)
     {
     }
 
@@ -263,7 +261,7 @@ private:
 
     void place(Member&& m, const unsigned char* chunk)
     {
-        const std::uint64_t hash = g_chunkHash(chunk, m_length);
+        const std::uint64_t hash = ChunkHash(m_table, chunk, m_length);
         auto found = m_firstOfHash.find(hash);
         std::int64_t previous = -1;
         for (std::int64_t c = found == m_firstOfHash.end() ? -1 : found->second; c >= 0;
@@ -313,6 +311,7 @@ private:
         return nullptr;
     }
 
+    const FileTable& m_table;
     std::vector<FileRecord>& m_rec;
     const StopFn& m_stop;
     std::int64_t m_offset = 0;
@@ -350,14 +349,9 @@ void confirmGroup(std::vector<FileRecord>& rec, FileClass& files, bool readInOne
 
 } // namespace
 
-void SetChunkHashForTests(ChunkHashFn hash)
+std::uint64_t ChunkHash(const FileTable& table, const unsigned char* data, std::size_t length)
 {
-    g_chunkHash = hash ? hash : hashBlock;
-}
-
-std::uint64_t ChunkHash(const unsigned char* data, std::size_t length)
-{
-    return g_chunkHash(data, length);
+    return table.chunkHash ? table.chunkHash(data, length) : hashBlock(data, length);
 }
 
 bool CompFileCntExact(FileTable& table, std::int64_t s, std::int64_t e, const StopFn& stop)
@@ -367,7 +361,7 @@ bool CompFileCntExact(FileTable& table, std::int64_t s, std::int64_t e, const St
     FileClass first;
     for (std::int64_t k = s; k <= e; ++k) {
         if (rec[k].Group == NoGroup && rec[k].Size == size)
-            first.push_back(Member{k, FileReader(rec[k].Path(), size)});
+            first.push_back(Member{k, table.readerFor(rec[k])});
     }
     if (first.size() < 2)
         return true;
@@ -379,7 +373,7 @@ bool CompFileCntExact(FileTable& table, std::int64_t s, std::int64_t e, const St
     };
     std::vector<Work> work;
     work.push_back(Work{std::move(first), 0, 0});
-    ChunkSplitter splitter(rec, stop);
+    ChunkSplitter splitter(table, stop);
     // One class at a time to its end keeps the number of files in flight low.
     while (!work.empty()) {
         Work w = std::move(work.back());

@@ -36,10 +36,8 @@ bool CompFileCntExact(FileTable& table, std::int64_t DupStart, std::int64_t DupE
 bool CompareDuplicatesRun(FileTable& table, std::int64_t DupStart, std::int64_t DupEnd,
                           bool isTolerant, const StopFn& stop = {});
 
-// The hash that sorts chunks before they are compared byte for byte; tests replace it to make
-// every chunk collide. Null restores the real one.
-using ChunkHashFn = std::uint64_t (*)(const unsigned char* data, std::size_t length);
-void SetChunkHashForTests(ChunkHashFn hash);
-std::uint64_t ChunkHash(const unsigned char* data, std::size_t length);
+// The hash that sorts chunks before they are compared byte for byte: the table's own one where
+// a test gave it (to make every chunk collide), else the real one.
+std::uint64_t ChunkHash(const FileTable& table, const unsigned char* data, std::size_t length);
 
 } // namespace dedupix

@@ -3,7 +3,8 @@
 #include "result_presentation.h"
 #include "result_sort.h"
 
-#include <QSaveFile>
+#include "file_io.h"
+
 
 #include <cerrno>
 #include <cstring>
@@ -104,14 +105,6 @@ CsvResult exportFailed(int code, const QString& description)
             QStringLiteral("Failed")};
 }
 
-// The system's code and text when the failing call left one, else Qt's.
-CsvResult exportFailed(int error, const QFileDevice& file)
-{
-    if (error != 0)
-        return exportFailed(error, QString::fromLocal8Bit(std::strerror(error)));
-    return exportFailed(static_cast<int>(file.error()), file.errorString());
-}
-
 } // namespace
 
 QByteArray CsvText(const ResultList& list, const QStringList& captions,
@@ -126,22 +119,8 @@ QByteArray CsvText(const ResultList& list, const QStringList& captions,
 CsvResult ExportCsv(const QString& fileName, const ResultList& list, const QStringList& captions,
                     const std::array<bool, 6>& visible)
 {
-    const QByteArray text = CsvText(list, captions, visible);
-    QSaveFile file(fileName);
-    // Unbuffered, so that a refused write shows here and not in a flush inside commit().
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return exportFailed(errno, file);
-    errno = 0;
-    if (file.write(text) != text.size()) {
-        // A short write is no error to QSaveFile, which would then commit a cut-off file.
-        const CsvResult failure = exportFailed(errno, file);
-        file.cancelWriting();
-        return failure;
-    }
-    errno = 0;
-    if (!file.commit())
-        return exportFailed(errno, file);
+    if (const auto failure = SaveWhole(fileName, CsvText(list, captions, visible)))
+        return exportFailed(failure->code, failure->reason);
     return {};
 }
 

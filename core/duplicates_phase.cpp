@@ -31,20 +31,10 @@ void DuplicatesPhase(SearchContext& ctx, std::size_t start)
 
 void DuplicateResultsPhase(SearchContext& ctx)
 {
-    ctx.events.listVisible(DuplicatesList, false);
-    ctx.progress(QStringLiteral("Showing search result - duplicate files... processing [value]") +
-                 ctx.ofAllFiles());
-    for (std::size_t i = 0; i < ctx.table.size(); ++i) {
-        FileRecord& r = ctx.table[i];
-        if (r.Group >= 0) {
-            ctx.addRow(DuplicatesList, i);
-            r.Group = NoGroup;
-        } else if (ReadFailed(r.Group)) {
-            ctx.listFailure(i);
-        }
-        ctx.control.setCounter(qint64(i));
-    }
-    ctx.events.listVisible(DuplicatesList, true);
+    // The listed groups are cleared: the portions search starts from files in no group.
+    ctx.listGroups(DuplicatesList,
+                   QStringLiteral("Showing search result - duplicate files... processing [value]"),
+                   true);
 }
 
 } // namespace dedupix

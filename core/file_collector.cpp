@@ -109,10 +109,8 @@ qint64 colFiles::LoadFiles(const WalkRequest& request)
         reportIfOutOfDescriptors(folder);
     if (rootFd < 0 || !enterFolder(stack, rootFd, folder, true))
         return Count();
-    if (!readFolder(stack.back(), request, pattern))
-        return 0;
-
-    bool stopped = false;
+    // A stop while reading the root still goes through the closing of the open folders below.
+    bool stopped = !readFolder(stack.back(), request, pattern);
     while (!stack.empty() && !stopped) {
         Frame& top = stack.back();
         if (request.recursive && top.nextSubFolder < top.subFolders.size()) {

@@ -7,7 +7,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include <atomic>
 #include <functional>
 #include <optional>
 #include <unordered_set>
@@ -61,10 +60,6 @@ public:
     // Hands the collected paths over; the views in Items() stay valid as long as the arena lives.
     PathArena takeArena() { return std::move(m_arena); }
 
-    void setStopFlag(const std::atomic<bool>* stop)
-    {
-        m_shouldStop = [stop] { return stop->load(std::memory_order_relaxed); };
-    }
     void setStopCheck(std::function<bool()> shouldStop) { m_shouldStop = std::move(shouldStop); }
     void setProgress(ProgressFn progress) { m_progress = std::move(progress); }
     void setFileError(FileErrorFn onError) { m_fileError = std::move(onError); }

@@ -1,5 +1,7 @@
 #include "file_pattern.h"
 
+#include "name_compare.h"
+
 #include <type_traits>
 
 namespace dedupix {
@@ -32,18 +34,6 @@ bool globMatch(const Pattern& pattern, const Name& name, Eq equal)
     return p == pattern.size();
 }
 
-char lowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
-}
-
-bool isAscii(QByteArrayView s)
-{
-    for (char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
-}
 
 } // namespace
 
@@ -51,10 +41,10 @@ FilePattern::FilePattern(const QByteArray& pattern)
 {
     // "*.*" takes every name, also names without a full stop.
     m_matchesAll = pattern == "*.*" || pattern == "*";
-    m_asciiOnly = isAscii(pattern);
+    m_asciiOnly = IsAscii(pattern);
     m_asciiLower = pattern;
     for (char& c : m_asciiLower)
-        c = lowerAscii(c);
+        c = LowerAscii(c);
     m_folded = QString::fromUtf8(pattern).toCaseFolded();
 }
 
@@ -62,8 +52,8 @@ bool FilePattern::matches(QByteArrayView name) const
 {
     if (m_matchesAll)
         return true;
-    if (m_asciiOnly && isAscii(name)) {
-        return globMatch(m_asciiLower, name, [](char p, char c) { return p == lowerAscii(c); });
+    if (m_asciiOnly && IsAscii(name)) {
+        return globMatch(m_asciiLower, name, [](char p, char c) { return p == LowerAscii(c); });
     }
     const QString folded = QString::fromUtf8(name).toCaseFolded();
     return globMatch(m_folded, folded, [](QChar p, QChar c) { return p == c; });

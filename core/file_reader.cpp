@@ -18,12 +18,6 @@ namespace dedupix {
 
 namespace {
 
-FileReader::FaultFn& fault()
-{
-    static FileReader::FaultFn instance;
-    return instance;
-}
-
 std::atomic<int> g_openReaders{0};
 std::atomic<int> g_budget{0};
 
@@ -42,11 +36,6 @@ bool sameTime(const timespec& a, const timespec& b)
 }
 
 } // namespace
-
-void FileReader::setFaultForTests(FaultFn f)
-{
-    fault() = std::move(f);
-}
 
 void FileReader::refreshOpenFileBudget()
 {
@@ -69,6 +58,7 @@ FileReader& FileReader::operator=(FileReader&& other) noexcept
         close();
         m_path = other.m_path;
         m_expected = other.m_expected;
+        m_fault = other.m_fault;
         m_fd = other.m_fd;
         m_error = other.m_error;
         m_identified = other.m_identified;
@@ -94,7 +84,7 @@ FileReader::Result FileReader::open()
 
 FileReader::Result FileReader::openDescriptor(bool reopening)
 {
-    if (fault() && fault()(m_path.toByteArray(), -1))
+    if (m_fault && (*m_fault)(m_path.toByteArray(), -1))
         return fail(Result::Failed, EIO);
     // O_NONBLOCK: a file replaced by a pipe since the walk must not hang the search.
     const int fd = OpenAnyLength(m_path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
@@ -142,7 +132,7 @@ FileReader::Result FileReader::read(std::int64_t offset, unsigned char* buffer, 
 {
     if (const Result opened = open(); opened != Result::Ok)
         return opened;
-    if (fault() && fault()(m_path.toByteArray(), offset))
+    if (m_fault && (*m_fault)(m_path.toByteArray(), offset))
         return fail(Result::Failed, EIO);
     const std::int64_t inFile =
         std::clamp<std::int64_t>(m_expected - offset, 0, std::int64_t(length));

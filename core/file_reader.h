@@ -25,10 +25,14 @@ public:
         Missing, // gone since the walk
     };
 
+    // Tests make opens and reads fail on purpose: the function gets the path and the offset (-1
+    // for the open) and returns true to fail that call with EIO.
+    using FaultFn = std::function<bool(const QByteArray& path, std::int64_t offset)>;
+
     FileReader() = default;
-    // `path` must outlive the reader; nothing is opened yet.
-    FileReader(QByteArrayView path, std::int64_t expectedSize)
-        : m_path(path), m_expected(expectedSize)
+    // `path` (and `fault`, when given) must outlive the reader; nothing is opened yet.
+    FileReader(QByteArrayView path, std::int64_t expectedSize, const FaultFn* fault = nullptr)
+        : m_path(path), m_expected(expectedSize), m_fault(fault && *fault ? fault : nullptr)
     {
     }
     ~FileReader() { close(); }
@@ -57,11 +61,6 @@ public:
     QByteArrayView path() const { return m_path; }
     std::int64_t expectedSize() const { return m_expected; }
 
-    // Tests make opens and reads fail on purpose: the function gets the path and the offset (-1
-    // for the open) and returns true to fail that call with EIO.
-    using FaultFn = std::function<bool(const QByteArray& path, std::int64_t offset)>;
-    static void setFaultForTests(FaultFn fault);
-
     // How many descriptors the readers of a search may keep at once: a share of the process's
     // limit, read again at the start of every search (the walk may have raised it).
     static void refreshOpenFileBudget();
@@ -75,6 +74,7 @@ private:
 
     QByteArrayView m_path;
     std::int64_t m_expected = 0;
+    const FaultFn* m_fault = nullptr;
     int m_fd = -1;
     int m_error = 0;
     bool m_identified = false; // identity below recorded by the first open

@@ -16,11 +16,6 @@ const FileHead& zeroHead()
     return zeros;
 }
 
-QByteArrayView fileNameOf(QByteArrayView path)
-{
-    return path.sliced(path.lastIndexOf('/') + 1);
-}
-
 // (l + r) / 2 as a real number, rounded half to even.
 std::int64_t pivotIndex(std::int64_t l, std::int64_t r)
 {
@@ -42,7 +37,7 @@ int CompareRecords(const FileTable& table, const FileRecord& p, const FileRecord
 {
     switch (key) {
     case BySize: return p.Size < q.Size ? -1 : (p.Size == q.Size ? 0 : 1);
-    case ByFileName: return CompareNamesIgnoringCase(fileNameOf(p.Path()), fileNameOf(q.Path()));
+    case ByFileName: return CompareNamesIgnoringCase(FileNameView(p.Path()), FileNameView(q.Path()));
     case ByHead: {
         const int c = std::memcmp(table.headOf(p), table.headOf(q), kHeadSize);
         if (c < 0)

@@ -1,5 +1,6 @@
 #pragma once
 // The table of collected files that one search works on, and its sort.
+#include "file_reader.h"
 #include "path_arena.h"
 
 #include <QByteArrayView>
@@ -39,10 +40,21 @@ struct FileRecord {
     QByteArrayView Path() const { return QByteArrayView(pathData, pathLength); }
 };
 
+// Tests: a hash for the comparison's chunks that makes them collide on purpose.
+using ChunkHashFn = std::uint64_t (*)(const unsigned char* data, std::size_t length);
+
 struct FileTable {
     std::vector<FileRecord> records;
     std::vector<FileHead> heads;
-    PathArena paths; // owns the bytes the records point to
+    PathArena paths;                 // owns the bytes the records point to
+    FileReader::FaultFn readFault;   // tests: opens and reads that fail on purpose
+    ChunkHashFn chunkHash = nullptr; // tests: null is the real hash
+
+    // A reader for the record's file at the size the walk found.
+    FileReader readerFor(const FileRecord& r) const
+    {
+        return FileReader(r.Path(), r.Size, &readFault);
+    }
 
     std::size_t size() const { return records.size(); }
     FileRecord& operator[](std::size_t i) { return records[i]; }

@@ -6,19 +6,6 @@
 namespace dedupix {
 namespace {
 
-bool isAscii(QByteArrayView s)
-{
-    for (char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
-}
-
-inline unsigned char lowerAscii(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
-}
-
 int sign(int v)
 {
     return (v > 0) - (v < 0);
@@ -28,8 +15,8 @@ int compareAsciiFolded(QByteArrayView a, QByteArrayView b)
 {
     const qsizetype n = std::min(a.size(), b.size());
     for (qsizetype i = 0; i < n; ++i) {
-        const unsigned char x = lowerAscii(static_cast<unsigned char>(a[i]));
-        const unsigned char y = lowerAscii(static_cast<unsigned char>(b[i]));
+        const auto x = static_cast<unsigned char>(LowerAscii(a[i]));
+        const auto y = static_cast<unsigned char>(LowerAscii(b[i]));
         if (x != y)
             return x < y ? -1 : 1;
     }
@@ -45,7 +32,7 @@ bool isValidUtf8(QByteArrayView s)
 
 int CompareNamesIgnoringCase(QByteArrayView a, QByteArrayView b)
 {
-    if (isAscii(a) && isAscii(b))
+    if (IsAscii(a) && IsAscii(b))
         return compareAsciiFolded(a, b);
     const QString fa = QString::fromUtf8(a).toCaseFolded();
     const QString fb = QString::fromUtf8(b).toCaseFolded();
@@ -59,10 +46,10 @@ int CompareNamesIgnoringCase(QByteArrayView a, QByteArrayView b)
 
 QByteArray NameSortKey(QByteArrayView name)
 {
-    if (isAscii(name)) {
+    if (IsAscii(name)) {
         QByteArray key(name.data(), name.size());
         for (char& c : key)
-            c = char(lowerAscii(static_cast<unsigned char>(c)));
+            c = LowerAscii(c);
         return key;
     }
     QByteArray key = QString::fromUtf8(name).toCaseFolded().toUtf8();

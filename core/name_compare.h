@@ -5,6 +5,20 @@
 
 namespace dedupix {
 
+inline bool IsAscii(QByteArrayView s)
+{
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// Only A to Z: other bytes may be parts of UTF-8 sequences.
+inline char LowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+}
+
 // -1, 0 or 1. Names are compared case-folded; names that are not valid UTF-8 are told apart
 // by their bytes, so two different undecodable names never count as the same name.
 int CompareNamesIgnoringCase(QByteArrayView a, QByteArrayView b);

@@ -10,12 +10,6 @@ namespace dedupix {
 
 namespace {
 
-QByteArray& winDirForTests()
-{
-    static QByteArray folder;
-    return folder;
-}
-
 QByteArray currentFolder()
 {
     char* cwd = ::getcwd(nullptr, 0);
@@ -28,9 +22,14 @@ QByteArray currentFolder()
 
 } // namespace
 
+QByteArrayView FileNameView(QByteArrayView path)
+{
+    return path.sliced(path.lastIndexOf('/') + 1);
+}
+
 QByteArray GetFileName(QByteArrayView path)
 {
-    return path.sliced(path.lastIndexOf('/') + 1).toByteArray();
+    return FileNameView(path).toByteArray();
 }
 
 QByteArray GetFolder(QByteArrayView path)
@@ -49,14 +48,7 @@ QByteArray GetFileExt(QByteArrayView path)
 
 QByteArray GetWinDir()
 {
-    if (!winDirForTests().isEmpty())
-        return winDirForTests();
     return QByteArrayLiteral("/usr");
-}
-
-void SetWinDirForTests(const QByteArray& folder)
-{
-    winDirForTests() = folder;
 }
 
 QByteArray CleanFolder(QByteArrayView folder, QByteArrayView base)

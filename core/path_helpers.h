@@ -6,6 +6,8 @@
 namespace dedupix {
 
 // The characters after the last "/"; the whole text without one; empty when it ends in "/".
+// The part after the last "/", without a copy.
+QByteArrayView FileNameView(QByteArrayView path);
 QByteArray GetFileName(QByteArrayView path);
 // The characters up to and including the last "/"; empty without one.
 QByteArray GetFolder(QByteArrayView path);
@@ -13,8 +15,6 @@ QByteArray GetFolder(QByteArrayView path);
 QByteArray GetFileExt(QByteArrayView path);
 // The folder that holds the installed system, protected from the walk on request.
 QByteArray GetWinDir();
-// Tests point the protected folder at a fixture; an empty text gives the real one back.
-void SetWinDirForTests(const QByteArray& folder);
 
 // The folder made absolute against `base` (an absolute folder) when it is relative, with "." and
 // ".." resolved and repeated "/" merged, ending in "/": "/a/./b//c/../" gives "/a/b/". Only the

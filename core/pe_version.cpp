@@ -1,5 +1,6 @@
 #include "pe_version.h"
 
+#include "file_io.h"
 #include "long_path.h"
 
 #include <algorithm>
@@ -78,17 +79,8 @@ public:
     {
         if (m_fd < 0 || !contains(offset, length))
             return false;
-        auto* dest = static_cast<char*>(out);
-        std::size_t done = 0;
-        while (done < length) {
-            const ssize_t n = ::pread(m_fd, dest + done, length - done, off_t(offset + done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) // an error, or the file shrank since fstat
-                return false;
-            done += std::size_t(n);
-        }
-        return true;
+        // Fewer bytes: the file shrank since fstat.
+        return ReadFully(m_fd, out, length, off_t(offset)) == ssize_t(length);
     }
 
 private:

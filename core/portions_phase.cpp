@@ -30,7 +30,7 @@ void readHeads(SearchContext& ctx, std::size_t P)
         ctx.control.setCounter(qint64(k));
         if (r.Group != NoGroup)
             continue; // failed in the duplicates search already
-        FileReader reader(r.Path(), r.Size);
+        FileReader reader = t.readerFor(r);
         const auto result = reader.read(0, t.heads[k - P].data(), kHeadSize);
         if (result != FileReader::Result::Ok)
             MarkFailure(r, result);
@@ -50,15 +50,15 @@ using Indexes = std::vector<std::int64_t>;
 
 // Files can begin with one another only when their first 20,480 bytes are equal (every file
 // here has at least that many), so a long run is first split by a hash of them.
-std::vector<Indexes> splitByFirstBytes(std::vector<FileRecord>& rec, const Indexes& files,
-                                       const StopFn& stop)
+std::vector<Indexes> splitByFirstBytes(FileTable& table, const Indexes& files, const StopFn& stop)
 {
+    auto& rec = table.records;
     if (files.size() <= 2)
         return {files};
     std::vector<unsigned char> bytes(kSmallestPortionFile);
     std::vector<std::pair<std::uint64_t, std::int64_t>> keyed;
     for (std::int64_t f : files) {
-        FileReader reader(rec[f].Path(), rec[f].Size);
+        FileReader reader = table.readerFor(rec[f]);
         const auto result = reader.read(0, bytes.data(), bytes.size());
         if (stop && stop())
             return {};
@@ -66,7 +66,7 @@ std::vector<Indexes> splitByFirstBytes(std::vector<FileRecord>& rec, const Index
             MarkFailure(rec[f], result);
             continue;
         }
-        keyed.emplace_back(ChunkHash(bytes.data(), bytes.size()), f);
+        keyed.emplace_back(ChunkHash(table, bytes.data(), bytes.size()), f);
     }
     std::sort(keyed.begin(), keyed.end());
     std::vector<Indexes> parts;
@@ -87,11 +87,12 @@ struct Candidate {
 
 // Whether every byte of file x begins each of the candidates; drops those that differ or fail.
 // False when stopped.
-bool keepThoseBeginningWith(std::vector<FileRecord>& rec, std::int64_t x,
-                            std::vector<Candidate>& candidates, const StopFn& stop)
+bool keepThoseBeginningWith(FileTable& table, std::int64_t x, std::vector<Candidate>& candidates,
+                            const StopFn& stop)
 {
+    auto& rec = table.records;
     const std::int64_t size = rec[x].Size;
-    FileReader reader(rec[x].Path(), size);
+    FileReader reader = table.readerFor(rec[x]);
     std::vector<unsigned char> blockX(131072), blockY(131072);
     std::int64_t length = 65536;
     for (std::int64_t offset = 0; offset < size && !candidates.empty(); offset += length) {
@@ -147,7 +148,7 @@ void CompFileCnt2(SearchContext& ctx, std::int64_t DupStart, std::int64_t DupEnd
     for (std::int64_t k = DupStart; k <= DupEnd; ++k)
         if (rec[k].Group == NoGroup)
             files.push_back(k);
-    for (const Indexes& part : splitByFirstBytes(rec, files, stop)) {
+    for (const Indexes& part : splitByFirstBytes(ctx.table, files, stop)) {
         for (std::size_t xi = 0; xi < part.size(); ++xi) {
             const std::int64_t x = part[xi];
             if (rec[x].Group != NoGroup)
@@ -156,11 +157,11 @@ void CompFileCnt2(SearchContext& ctx, std::int64_t DupStart, std::int64_t DupEnd
             for (std::size_t yi = xi + 1; yi < part.size(); ++yi) {
                 const std::int64_t y = part[yi];
                 if (rec[y].Group == NoGroup && rec[y].Size != rec[x].Size)
-                    candidates.push_back(Candidate{y, FileReader(rec[y].Path(), rec[y].Size)});
+                    candidates.push_back(Candidate{y, ctx.table.readerFor(rec[y])});
             }
             if (candidates.empty())
                 continue;
-            if (!keepThoseBeginningWith(rec, x, candidates, stop))
+            if (!keepThoseBeginningWith(ctx.table, x, candidates, stop))
                 return;
             for (const Candidate& c : candidates)
                 rec[c.index].Group = std::int32_t(x);
@@ -199,19 +200,8 @@ void PortionsPhase(SearchContext& ctx)
             });
     }
 
-    ctx.events.listVisible(PortionsList, false);
-    ctx.progress(QStringLiteral("Showing search result - file portions... [value]") +
-                 ctx.ofAllFiles());
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        FileRecord& r = t[i];
-        if (r.Group >= 0) {
-            ctx.addRow(PortionsList, i);
-        } else if (ReadFailed(r.Group)) {
-            ctx.listFailure(i);
-        }
-        ctx.control.setCounter(qint64(i));
-    }
-    ctx.events.listVisible(PortionsList, true);
+    ctx.listGroups(PortionsList, QStringLiteral("Showing search result - file portions... [value]"),
+                   false);
 }
 
 } // namespace dedupix

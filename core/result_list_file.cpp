@@ -3,7 +3,8 @@
 #include <QBuffer>
 #include <QFile>
 #include <QList>
-#include <QSaveFile>
+#include "file_io.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -539,19 +540,8 @@ ResultFileMessage SaveResultList(const QString& fileName, const SearchSession& s
     WriteLists(buffer, session.lists, written);
     buffer.close();
 
-    QSaveFile file(fileName);
-    // Unbuffered and checked: QSaveFile does not count a short write (a full disk) as an error
-    // and would otherwise replace the earlier file with a cut-off one.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return CannotWrite(fileName, file.errorString());
-    if (file.write(text) != text.size()) {
-        const QString reason =
-            errno ? QString::fromLocal8Bit(std::strerror(errno)) : file.errorString();
-        file.cancelWriting();
-        return CannotWrite(fileName, reason);
-    }
-    if (!file.commit())
-        return CannotWrite(fileName, file.errorString());
+    if (const auto failure = SaveWhole(fileName, text))
+        return CannotWrite(fileName, failure->reason);
     ResultFileMessage saved;
     if (!written.leftOutFiles().isEmpty() || !written.leftOutPathRows().isEmpty()) {
         saved.text = LeftOutText(written);
@@ -579,16 +569,6 @@ ResultFileMessage LoadResultList(const QString& fileName, SearchSession& session
         return LoadFailed(failure.code, failure.description);
     }
     return {};
-}
-
-QByteArray NextToken(QByteArray& text, const QByteArray& delimiter)
-{
-    const qsizetype at = text.indexOf(delimiter);
-    if (at < 0)
-        return {};
-    const QByteArray token = text.left(at);
-    text.remove(0, at + delimiter.size());
-    return token;
 }
 
 } // namespace dedupix

@@ -37,8 +37,4 @@ ResultFileMessage SaveResultList(const QString& fileName, const SearchSession& s
 ResultFileMessage LoadResultList(const QString& fileName, SearchSession& session,
                                  const LoadProgressFn& progress = {});
 
-// The part of `text` before the first `delimiter`, removed together with the delimiter from
-// `text`; an empty result and `text` unchanged when the delimiter does not occur.
-QByteArray NextToken(QByteArray& text, const QByteArray& delimiter);
-
 } // namespace dedupix

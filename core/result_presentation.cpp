@@ -34,7 +34,8 @@ QString TabCaption(const QString& caption, qint64 rows)
 
 QStringList ColumnCaptions(int listIndex)
 {
-    // The zero-size list has always spelt the version column with a capital V.
+    // The zero-size list spells its version column with a capital V. The captions also head the
+    // CSV export, where a reader may match them letter for letter.
     const QString version =
         listIndex == ZeroSizeList ? QStringLiteral("File Version") : QStringLiteral("File version");
     return {QStringLiteral("Name"),          QStringLiteral("In Folder"),

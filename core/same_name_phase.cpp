@@ -1,17 +1,8 @@
 #include "name_compare.h"
+#include "path_helpers.h"
 #include "search_phases.h"
 
 namespace dedupix {
-
-namespace {
-
-QByteArrayView nameOf(const FileRecord& r)
-{
-    const QByteArrayView path = r.Path();
-    return path.sliced(path.lastIndexOf('/') + 1);
-}
-
-} // namespace
 
 bool SameNamePhase(SearchContext& ctx)
 {
@@ -22,10 +13,9 @@ bool SameNamePhase(SearchContext& ctx)
     QuickSort(ctx.table, 0, U, ByFileName);
 
     auto sameName = [&ctx](std::int64_t i, std::int64_t j) {
-        return CompareNamesIgnoringCase(nameOf(ctx.table[std::size_t(i)]),
-                                        nameOf(ctx.table[std::size_t(j)])) == 0;
+        return CompareNamesIgnoringCase(FileNameView(ctx.table[std::size_t(i)].Path()),
+                                        FileNameView(ctx.table[std::size_t(j)].Path())) == 0;
     };
-    ctx.events.listVisible(SameNameList, false);
     bool inRun = false;
     for (std::int64_t i = 1; i <= U; ++i) {
         if (sameName(i, i - 1)) {
@@ -36,14 +26,11 @@ bool SameNamePhase(SearchContext& ctx)
             inRun = false;
         }
         ctx.control.setCounter(i);
-        if (ctx.stopped()) {
-            ctx.events.listVisible(SameNameList, true);
+        if (ctx.stopped())
             return false;
-        }
     }
     if (U >= 1 && sameName(U, U - 1))
         ctx.addRow(SameNameList, std::size_t(U));
-    ctx.events.listVisible(SameNameList, true);
     return true;
 }
 

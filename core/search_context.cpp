@@ -27,6 +27,22 @@ void SearchContext::listFailure(std::size_t index)
     }
 }
 
+void SearchContext::listGroups(int list, const QString& templateText, bool clearListedGroups)
+{
+    progress(templateText + ofAllFiles());
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        FileRecord& r = table[i];
+        if (r.Group >= 0) {
+            addRow(list, i);
+            if (clearListedGroups)
+                r.Group = NoGroup;
+        } else if (ReadFailed(r.Group)) {
+            listFailure(i);
+        }
+        control.setCounter(qint64(i));
+    }
+}
+
 void SearchContext::progress(const QString& templateText)
 {
     control.setProgressMsg(templateText);

@@ -22,6 +22,9 @@ struct SearchContext {
     // Lists a file that failed once: a read error, or a file gone since the walk among the
     // zero-size files (size -1) when that type is checked.
     void listFailure(std::size_t index);
+    // Lists every record in a group into `list` and every failure not listed yet, in table
+    // order, with the progress template `templateText` + " of N files...".
+    void listGroups(int list, const QString& templateText, bool clearListedGroups);
     void status(const QString& text) { events.statusText(text); }
     // Starts a phase's progress display: the template (with "[value]") and the bar at 0.
     void progress(const QString& templateText);

@@ -1,6 +1,7 @@
 #pragma once
 // How a running search talks to whoever runs it: a stop flag and progress state that the caller
 // samples (a window reads them on a timer), and events for texts, rows and messages.
+#include "file_table.h"
 #include "result_row.h"
 
 #include <QMutex>
@@ -18,6 +19,12 @@ public:
     std::atomic<qint64> pbItemsCnt{0};
     std::atomic<int> pbMain{0};                  // progress bar, 0 to 100
     std::atomic<bool> tmrProgressEnabled{false}; // whether the progress display runs
+    // Tests: what is hard to make happen on its own, set before a search starts.
+    struct Seams {
+        FileReader::FaultFn readFault;   // opens and reads that fail (or wait) on purpose
+        ChunkHashFn chunkHash = nullptr; // a hash that makes every chunk collide
+        QByteArray protectedFolder;      // protected in place of the system's folder
+    } seams;
 
     void setProgressMsg(const QString& text);
     QString progressMsg() const;
@@ -70,8 +77,6 @@ public:
     // The path row (0-based) whose folders are being walked.
     virtual void pathRowStarted(int /*row*/) {}
     virtual void rowAdded(int /*list*/, const ResultRow& /*row*/) {}
-    // A list is hidden while a phase fills it and shown again afterwards.
-    virtual void listVisible(int /*list*/, bool /*visible*/) {}
     // A message box; returns when the user has confirmed it.
     virtual void message(const SearchMessage& /*message*/) {}
 };

@@ -20,11 +20,12 @@ struct RowWalks {
     bool valid = true;
 };
 
-QByteArray protectedFolder(const SearchCriteria& criteria)
+QByteArray protectedFolder(const SearchCriteria& criteria, const SearchControl& control)
 {
     if (!criteria.options.protectWindowsFolder)
         return {};
-    const QByteArray folder = GetWinDir();
+    const QByteArray& stand = control.seams.protectedFolder;
+    const QByteArray folder = stand.isEmpty() ? GetWinDir() : stand;
     return folder.isEmpty() ? folder : CleanFolder(folder);
 }
 
@@ -39,7 +40,7 @@ void rowProblem(SearchEvents& events, int row, const PathRow& pathRow, const QSt
 
 // The walks of one path row: one per pattern, in the order written.
 RowWalks walksOfRow(const PathRow& row, int rowIndex, const SearchCriteria& criteria,
-                    SearchEvents& events)
+                    const SearchControl& control, SearchEvents& events)
 {
     RowWalks result;
     const auto minKb = KilobyteLimit(row.subItem(PathRow::MinSize));
@@ -73,7 +74,7 @@ RowWalks walksOfRow(const PathRow& row, int rowIndex, const SearchCriteria& crit
         walk.recursive = row.subItem(PathRow::SubFolder) == "Yes";
         walk.modifiedSince = since;
         walk.includeHidden = criteria.options.hiddenFiles;
-        walk.protectedFolder = protectedFolder(criteria);
+        walk.protectedFolder = protectedFolder(criteria, control);
         result.walks.push_back(std::move(walk));
     }
     return result;
@@ -86,7 +87,7 @@ bool collectFiles(const SearchCriteria& criteria, colFiles& files, SearchControl
     std::vector<RowWalks> rows;
     std::size_t walkCount = 0;
     for (int r = 0; r < criteria.rows.size(); ++r) {
-        rows.push_back(walksOfRow(criteria.rows[r], r, criteria, events));
+        rows.push_back(walksOfRow(criteria.rows[r], r, criteria, control, events));
         walkCount += rows.back().walks.size();
     }
     files.setRememberEveryFile(walkCount > 1);
@@ -158,6 +159,8 @@ qint64 ExecSrch(const SearchCriteria& criteria, ResultLists& lists, SearchContro
 
     FileReader::refreshOpenFileBudget(); // the walk may have raised the limit
     FileTable table;
+    table.readFault = control.seams.readFault;
+    table.chunkHash = control.seams.chunkHash;
     SearchContext ctx{criteria, table, lists, control, events, N};
     if (!loadTable(files, table, ctx))
         return finish(0);

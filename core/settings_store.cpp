@@ -54,7 +54,8 @@ bool SettingsStore::showTipsAtStartup() const
 
 void SettingsStore::setShowTipsAtStartup(bool show)
 {
-    // Written as text, as the option has always been stored.
+    // Written as the text "1" or "0", which showTipsAtStartup parses; a bool would be stored as
+    // "true" and read back as 0.
     m_settings->setValue(kShowTipsKey, show ? QStringLiteral("1") : QStringLiteral("0"));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The per-user settings: the histories of the folder, file-type and smart-marking pattern boxes
-// and the start-up tip option, in the sections and keys the program has always used.
+// and the start-up tip option. The section and key names are what the settings file holds:
+// renaming one would lose what users have stored under it.
 #include <QSettings>
 #include <QString>
 #include <QStringList>

@@ -19,6 +19,18 @@ QString ErrnoText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+ActionResult Failed(const QString& what, const QString& reason)
+{
+    ActionResult result;
+    result.error = what + reason;
+    return result;
+}
+
+ActionResult FailedWithErrno(const QString& what, int error)
+{
+    return Failed(what, ErrnoText(error));
+}
+
 bool WriteAll(int fd, const char* data, std::size_t size)
 {
     while (size > 0) {
@@ -73,10 +85,6 @@ QByteArray FolderOf(const QByteArray& path)
     return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
 }
 
-QByteArray NameOf(const QByteArray& path)
-{
-    return path.mid(path.lastIndexOf('/') + 1);
-}
 
 } // namespace detail
 

@@ -47,6 +47,10 @@ private:
 // The system's text for an errno value.
 QString ErrnoText(int error);
 
+// A failed action: `what` ("Cannot move: ") followed by the reason.
+ActionResult Failed(const QString& what, const QString& reason);
+ActionResult FailedWithErrno(const QString& what, int error);
+
 // Writes all of `data`; false with errno set when the file system refuses.
 bool WriteAll(int fd, const char* data, std::size_t size);
 
@@ -57,8 +61,6 @@ int RenameAtNoReplace(int fromDir, const char* from, int toDir, const char* to);
 
 // The folder part of a path, without its trailing "/" ("/" for the root, "." for a bare name).
 QByteArray FolderOf(const QByteArray& path);
-// The part after the last "/".
-QByteArray NameOf(const QByteArray& path);
 
 // Trashes the regular file at `absolutePath` (folders free of symlinks) into the Trash of
 // `topdir`, the top folder of its file system: $topdir/.Trash/$uid when the administrator made

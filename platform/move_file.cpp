@@ -3,7 +3,9 @@
 #include "file_actions.h"
 
 #include "file_actions_internal.h"
+#include "file_io.h"
 #include "long_path.h"
+#include "path_helpers.h"
 
 #include <atomic>
 #include <cerrno>
@@ -27,14 +29,12 @@ constexpr std::size_t kChunk = std::size_t(1) << 20;
 
 ActionResult Failure(const QString& reason)
 {
-    ActionResult result;
-    result.error = QStringLiteral("Cannot move: ") + reason;
-    return result;
+    return detail::Failed(QStringLiteral("Cannot move: "), reason);
 }
 
 ActionResult ErrnoFailure(int error)
 {
-    return Failure(detail::ErrnoText(error));
+    return detail::FailedWithErrno(QStringLiteral("Cannot move: "), error);
 }
 
 ActionResult Success(const QByteArray& newPath)
@@ -86,29 +86,12 @@ bool SameFolder(const QByteArray& path, const QByteArray& folder)
 
 // ---- The copy -------------------------------------------------------------------------------
 
-// Up to `size` bytes at `offset`, fewer only at the end of the file; -1 with errno on errors.
-ssize_t ReadFull(int fd, char* buffer, std::size_t size, off_t offset)
-{
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(fd, buffer + done, size - done, offset + off_t(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break;
-        done += std::size_t(n);
-    }
-    return ssize_t(done);
-}
-
 // 0, or the errno value.
 int CopyBytes(int from, int to)
 {
     std::vector<char> buffer(kChunk);
     for (off_t offset = 0;;) {
-        const ssize_t n = ReadFull(from, buffer.data(), kChunk, offset);
+        const ssize_t n = ReadFully(from, buffer.data(), kChunk, offset);
         if (n < 0)
             return errno;
         if (n == 0)
@@ -124,10 +107,10 @@ int CompareFiles(int a, int b)
 {
     std::vector<char> bufferA(kChunk), bufferB(kChunk);
     for (off_t offset = 0;;) {
-        const ssize_t na = ReadFull(a, bufferA.data(), kChunk, offset);
+        const ssize_t na = ReadFully(a, bufferA.data(), kChunk, offset);
         if (na < 0)
             return -1;
-        const ssize_t nb = ReadFull(b, bufferB.data(), kChunk, offset);
+        const ssize_t nb = ReadFully(b, bufferB.data(), kChunk, offset);
         if (nb < 0)
             return -1;
         if (na != nb || std::memcmp(bufferA.data(), bufferB.data(), std::size_t(na)) != 0)
@@ -207,7 +190,7 @@ ActionResult MoveByCopy(const QByteArray& path, const QByteArray& folder)
         error = detail::ErrnoText(errno);
     QByteArray newPath;
     if (error.isEmpty()) {
-        if (const int renameError = RenameToFreeName(temp, folder, detail::NameOf(path), &newPath))
+        if (const int renameError = RenameToFreeName(temp, folder, GetFileName(path), &newPath))
             error = detail::ErrnoText(renameError);
     }
     if (!error.isEmpty()) {
@@ -233,7 +216,7 @@ ActionResult MoveFileTo(const QByteArray& path, const QByteArray& folder)
         return Success(path);
     if (!g_forceCopy.load()) {
         QByteArray newPath;
-        const int error = RenameToFreeName(path, into, detail::NameOf(path), &newPath);
+        const int error = RenameToFreeName(path, into, GetFileName(path), &newPath);
         if (error == 0)
             return Success(newPath);
         if (error != EXDEV)

@@ -4,6 +4,7 @@
 
 #include "file_actions_internal.h"
 #include "long_path.h"
+#include "path_helpers.h"
 
 #include <QFile>
 
@@ -27,14 +28,12 @@ constexpr qsizetype kMaxEntryBase = NAME_MAX - 16;
 
 ActionResult Failure(const QString& reason)
 {
-    ActionResult result;
-    result.error = QStringLiteral("Cannot move to the Trash: ") + reason;
-    return result;
+    return detail::Failed(QStringLiteral("Cannot move to the Trash: "), reason);
 }
 
 ActionResult ErrnoFailure(int error)
 {
-    return Failure(detail::ErrnoText(error));
+    return detail::FailedWithErrno(QStringLiteral("Cannot move to the Trash: "), error);
 }
 
 QByteArray Join(const QByteArray& folder, const QByteArray& name)
@@ -56,7 +55,7 @@ struct TrashFolders {
 QString OpenError(int parent, const QByteArray& path, int error)
 {
     struct stat st;
-    if (::fstatat(parent, detail::NameOf(path).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+    if (::fstatat(parent, GetFileName(path).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISLNK(st.st_mode))
         return QStringLiteral("'%1' is a symbolic link").arg(QFile::decodeName(path));
     return detail::ErrnoText(error);
@@ -66,7 +65,7 @@ QString OpenError(int parent, const QByteArray& path, int error)
 // only, so that nobody else can read what goes in or swap the folder for another.
 Fd OpenOwnFolder(int parent, const QByteArray& path, QString* error)
 {
-    const QByteArray name = detail::NameOf(path);
+    const QByteArray name = GetFileName(path);
     if (::mkdirat(parent, name.constData(), 0700) != 0 && errno != EEXIST) {
         *error = detail::ErrnoText(errno);
         return Fd();
@@ -204,7 +203,7 @@ ActionResult PutInTrash(const TrashFolders& trash, const QByteArray& path,
                         const QByteArray& originalPath)
 {
     const QByteArray info = InfoText(originalPath);
-    const QByteArray base = EntryBase(detail::NameOf(path));
+    const QByteArray base = EntryBase(GetFileName(path));
     const PathAt source(path);
     if (!source.ok())
         return ErrnoFailure(source.error());
@@ -239,7 +238,7 @@ ActionResult PutInTrash(const TrashFolders& trash, const QByteArray& path,
 QByteArray ResolvedPath(const QByteArray& path)
 {
     const QByteArray folder = RealFolderPath(detail::FolderOf(path));
-    return folder.isEmpty() ? folder : Join(folder, detail::NameOf(path));
+    return folder.isEmpty() ? folder : Join(folder, GetFileName(path));
 }
 
 // The device the home Trash is on, or will be on once made: that of its nearest existing folder.

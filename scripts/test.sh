@@ -1,10 +1,29 @@
 #!/usr/bin/env bash
-# Sets everything up, builds and runs every test.
+# Sets everything up, builds and runs every test. With --sanitize, and always in CI, the tests then
+# run once more in build-asan/ under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+sanitize=false
+[ "${CI:-}" = "true" ] && sanitize=true
+for arg in "$@"; do
+  case "$arg" in
+    --sanitize) sanitize=true ;;
+    *) echo "usage: $0 [--sanitize]" >&2; exit 2 ;;
+  esac
+done
+
 "$root/scripts/install-deps.sh"
 extra=()
 [ "${CI:-}" = "true" ] && extra+=(-DDEDUPIX_WERROR=ON)
 "$root/scripts/build.sh" "${extra[@]}"
-cd "$root/build"
-ctest --output-on-failure -j"$(nproc)"
+(cd "$root/build" && ctest --output-on-failure -j"$(nproc)")
+
+if $sanitize; then
+  cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DDEDUPIX_SANITIZE=ON >/dev/null
+  cmake --build "$root/build-asan" -j"$(nproc)"
+  # Leak checking stays on: the whole suite, the window tests included, runs clean under it.
+  export ASAN_OPTIONS=detect_leaks=1
+  export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+  cd "$root/build-asan"
+  ctest --output-on-failure -j"$(nproc)"
+fi

@@ -1,5 +1,7 @@
 // dedupix-cli end to end: options, output, saving, warnings and Ctrl+C.
 #include "cli_report.h"
+#include "cli_run.h"
+#include "elapsed_text.h"
 #include "fixture_tree.h"
 #include "result_list_file.h"
 
@@ -122,7 +124,7 @@ TEST(Cli, PrintsEachListWithItsGroups)
                                 "b/One.TXT\n"
                                 "\n";
     EXPECT_EQ(run.out, expected);
-    EXPECT_TRUE(run.err.contains("Completed in 0 seconds, searching 5 files."));
+    EXPECT_TRUE(WithoutElapsedTime(run.err).contains("Completed in T, searching 5 files."));
 }
 
 TEST(Cli, RowOptionsAndTypesShapeTheSearch)
@@ -235,27 +237,36 @@ TEST(Cli, ControlCharactersInPathsAreEscapedOnStandardOutput)
 
 namespace {
 
-// Runs dedupix-cli held at the portions phase and stops it there with SIGINT.
+// Everything written to a temporary stream.
+QByteArray readBack(FILE* stream)
+{
+    std::fflush(stream);
+    std::rewind(stream);
+    QByteArray bytes;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, stream)) > 0)
+        bytes.append(buffer, qsizetype(n));
+    std::fclose(stream);
+    return bytes;
+}
+
+// Runs the command line in this process and interrupts it with a real SIGINT when the
+// portions phase starts, so that the stop is heard at a known point.
 CliRun runInterrupted(const QStringList& args)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DEDUPIX_CLI_TEST_HOLD_AT"),
-               QStringLiteral("Searching file portions ..."));
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(DEDUPIX_CLI_PATH),
-                  QStringList{QStringLiteral("-t"), QStringLiteral("dup,portions")} + args);
-    process.setReadChannel(QProcess::StandardError);
-    QByteArray err;
-    while (!err.contains("holding") && process.waitForReadyRead(10000))
-        err += process.readAllStandardError();
-    if (!err.contains("holding"))
-        return CliRun{-1, {}, err};
-    ::kill(pid_t(process.processId()), SIGINT);
-    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit)
-        return CliRun{-1, {}, err};
-    return CliRun{process.exitCode(), process.readAllStandardOutput(),
-                  err + process.readAllStandardError()};
+    std::vector<QByteArray> argv = {"-t", "dup,portions"};
+    for (const QString& a : args)
+        argv.push_back(QFile::encodeName(a));
+    cli::CliSeams seams;
+    seams.onStatus = [](const QString& status, SearchControl&) {
+        if (status == QStringLiteral("Searching file portions ..."))
+            std::raise(SIGINT);
+    };
+    FILE* out = std::tmpfile();
+    FILE* err = std::tmpfile();
+    const int code = cli::RunCli(argv, "/", out, err, seams);
+    return CliRun{code, readBack(out), readBack(err)};
 }
 
 } // namespace

@@ -43,16 +43,14 @@ QByteArray withByte(QByteArray bytes, qint64 at, char value)
     return bytes;
 }
 
-// Makes reads of the named file fail from `offset` on (-1: the open already fails).
-struct FaultScope {
-    FaultScope(QByteArray path, std::int64_t from)
-    {
-        FileReader::setFaultForTests([path, from](const QByteArray& p, std::int64_t offset) {
-            return p == path && offset >= from;
-        });
-    }
-    ~FaultScope() { FileReader::setFaultForTests({}); }
-};
+// Makes reads of the named file fail from `from` on (-1: the open already fails).
+FileTable withFailure(FileTable t, QByteArray path, std::int64_t from)
+{
+    t.readFault = [path, from](const QByteArray& p, std::int64_t offset) {
+        return p == path && offset >= from;
+    };
+    return t;
+}
 
 } // namespace
 
@@ -123,8 +121,7 @@ TEST(CompareWindow, ReadFailureOfAMemberDissolvesAGroupOfTwo)
     const QByteArray first = tree.write("a", a);
     const QByteArray second = tree.write("b", a);
     for (Path path : kExactPaths) {
-        FaultScope fault(second, 150000);
-        FileTable t = MakeTable({first, second});
+        FileTable t = withFailure(MakeTable({first, second}), second, 150000);
         compare(t, path);
         EXPECT_EQ(Groups(t), (Groups_{N_, E_}));
     }
@@ -136,9 +133,9 @@ TEST(CompareWindow, ReadFailureOfAnAnchorLeavesTheOthersComparedToTheEnd)
     const QByteArray a = patternBytes(1200000, 6);
     const QByteArray first = tree.write("a", a);
     for (Path path : kExactPaths) {
-        FaultScope fault(first, 100000);
-        FileTable t = MakeTable({first, tree.write("b", a), tree.write("c", a),
-                                 tree.write("d", withByte(a, 1100000, 'x'))});
+        FileTable t = withFailure(MakeTable({first, tree.write("b", a), tree.write("c", a),
+                                             tree.write("d", withByte(a, 1100000, 'x'))}),
+                                  first, 100000);
         compare(t, path);
         EXPECT_EQ(Groups(t), (Groups_{E_, 1, 1, N_}));
     }
@@ -150,8 +147,8 @@ TEST(CompareWindow, FilesThatCannotBeOpenedAreReadErrors)
     const QByteArray a = patternBytes(3000, 7);
     const QByteArray broken = tree.write("b", a);
     for (Path path : kExactPaths) {
-        FaultScope fault(broken, -1);
-        FileTable t = MakeTable({tree.write("a", a), broken, tree.write("c", a)});
+        FileTable t =
+            withFailure(MakeTable({tree.write("a", a), broken, tree.write("c", a)}), broken, -1);
         compare(t, path);
         EXPECT_EQ(Groups(t), (Groups_{0, E_, 0}));
     }
@@ -271,16 +268,13 @@ TEST(CompareRun, HashCollisionsAreSettledByTheBytes)
     const std::vector<QByteArray> paths = {tree.write("a", a), tree.write("b", b),
                                            tree.write("c", c), tree.write("d", b),
                                            tree.write("e", a), tree.write("f", c)};
-    SetChunkHashForTests(collidingHash);
     FileTable t = MakeTable(paths);
+    t.chunkHash = collidingHash;
     CompFileCntExact(t, 0, 5);
     // Every chunk has the same hash, and a file read again for its class must still be read.
-    FileTable failing = MakeTable(paths);
-    {
-        FaultScope fault(paths[1], 4096);
-        CompFileCntExact(failing, 0, 5);
-    }
-    SetChunkHashForTests(nullptr);
+    FileTable failing = withFailure(MakeTable(paths), paths[1], 4096);
+    failing.chunkHash = collidingHash;
+    CompFileCntExact(failing, 0, 5);
     EXPECT_EQ(Groups(t), (Groups_{0, 1, 2, 1, 0, 2}));
     EXPECT_EQ(Groups(failing), (Groups_{0, E_, 2, N_, 0, 2}));
 }
@@ -338,16 +332,15 @@ TEST(CompareRun, AFileRewrittenWhileItIsComparedIsNoDuplicate)
         tree.setModified(p.mid(tree.root().size()), QDateTime(QDate(2020, 1, 1), QTime(12, 0)));
     for (Path path : kExactPaths) {
         bool rewritten = false;
-        FileReader::setFaultForTests([&](const QByteArray& p, std::int64_t offset) {
+        FileTable t = MakeTable({a, b, c});
+        t.readFault = [&](const QByteArray& p, std::int64_t offset) {
             if (p == b && offset > 0 && !rewritten) {
                 rewritten = true;
                 tree.write("b", withByte(content, 10, 'Q'));
             }
             return false;
-        });
-        FileTable t = MakeTable({a, b, c});
+        };
         compare(t, path);
-        FileReader::setFaultForTests({});
         EXPECT_EQ(Groups(t), (Groups_{0, E_, 0}));
         tree.write("b", content);
         tree.setModified("b", QDateTime(QDate(2020, 1, 1), QTime(12, 0)));
@@ -365,16 +358,15 @@ TEST(CompareRun, StopIsHeardAfterTheNextRead)
     for (auto [path, tolerant] : {std::pair{Path::Fast, false}, std::pair{Path::Reference, true}}) {
         std::atomic<bool> stop{false};
         int readsAfterStop = 0;
-        FileReader::setFaultForTests([&](const QByteArray&, std::int64_t offset) {
+        FileTable t = MakeTable({a, b});
+        t.readFault = [&](const QByteArray&, std::int64_t offset) {
             readsAfterStop += stop ? 1 : 0;
             if (offset >= 1000000)
                 stop = true;
             return false;
-        });
-        FileTable t = MakeTable({a, b});
+        };
         const bool finished = tolerant ? CompFileCnt(t, 0, 1, true, [&] { return stop.load(); })
                                        : CompFileCntExact(t, 0, 1, [&] { return stop.load(); });
-        FileReader::setFaultForTests({});
         EXPECT_FALSE(finished);
         EXPECT_EQ(readsAfterStop, 0);
         EXPECT_EQ(Groups(t), (Groups_{N_, N_}));

@@ -313,27 +313,27 @@ TEST_F(TopDirTrash, ChoosesTheTrashFolderAndNamesThePathFromTheTop)
 {
     struct Case {
         const char* what;
-        std::function<void(const QByteArray& top)> prepare;
+        std::function<void(const QByteArray& root)> prepare;
         QByteArray trashFolder; // below top
     } cases[] = {
         {"nothing there yet", [](const QByteArray&) {}, ".Trash-" + uid},
         {"shared sticky .Trash",
-         [](const QByteArray& top) {
-             ::mkdir((top + "/.Trash").constData(), 0777);
-             ::chmod((top + "/.Trash").constData(), 01777);
+         [](const QByteArray& root) {
+             ::mkdir((root + "/.Trash").constData(), 0777);
+             ::chmod((root + "/.Trash").constData(), 01777);
          },
          ".Trash/" + uid},
         {".Trash without sticky bit",
-         [](const QByteArray& top) {
-             ::mkdir((top + "/.Trash").constData(), 0777);
-             ::chmod((top + "/.Trash").constData(), 0777);
+         [](const QByteArray& root) {
+             ::mkdir((root + "/.Trash").constData(), 0777);
+             ::chmod((root + "/.Trash").constData(), 0777);
          },
          ".Trash-" + uid},
         {".Trash as a symlink to a sticky folder",
-         [](const QByteArray& top) {
-             ::mkdir((top + "/sticky").constData(), 0777);
-             ::chmod((top + "/sticky").constData(), 01777);
-             EXPECT_EQ(::symlink("sticky", (top + "/.Trash").constData()), 0);
+         [](const QByteArray& root) {
+             ::mkdir((root + "/sticky").constData(), 0777);
+             ::chmod((root + "/sticky").constData(), 01777);
+             EXPECT_EQ(::symlink("sticky", (root + "/.Trash").constData()), 0);
          },
          ".Trash-" + uid},
     };

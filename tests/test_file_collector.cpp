@@ -269,11 +269,19 @@ TEST(FileCollector, StopFlagEndsTheWalkWithZero)
     tree.write("b/2.txt", "1");
     std::atomic<bool> stop{true};
     colFiles files;
-    files.setStopFlag(&stop);
+    files.setStopCheck([&stop] { return stop.load(); });
     WalkRequest request;
     request.fileSpec = tree.root() + "*.*";
     request.recursive = true;
+    // A folder the walk left open would take the lowest free descriptor.
+    const auto lowestFreeDescriptor = [] {
+        const int fd = ::open("/", O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        return fd;
+    };
+    const int freeBefore = lowestFreeDescriptor();
     EXPECT_EQ(files.LoadFiles(request), 0);
+    EXPECT_EQ(lowestFreeDescriptor(), freeBefore);
 }
 
 TEST(FileCollector, VeryDeepTreesAreWalked)

@@ -144,32 +144,6 @@ QString FailureText(const QString& description)
     return QStringLiteral("Loading result list failed. \r\nError : #") + description;
 }
 
-// ---- NextToken ------------------------------------------------------------------------------
-
-TEST(NextToken, TakesThePartBeforeTheFirstDelimiter)
-{
-    struct Case {
-        QByteArray text, delimiter, token, rest;
-    };
-    const Case cases[] = {
-        {"a|-b|-c", "|-", "a", "b|-c"},
-        {"|-b", "|-", "", "b"},
-        {"a|-", "|-", "a", ""},
-        {"a||-b", "|-", "a|", "b"},
-        {"a|b-|-c", "|-", "a|b-", "c"},
-        {"abc", "|-", "", "abc"}, // no delimiter: text unchanged
-        {"", "|-", "", ""},
-        {"abxc", "X", "", "abxc"}, // case-sensitive
-        {"abXcXd", "X", "ab", "cXd"},
-        {"key==value", "==", "key", "value"},
-    };
-    for (const Case& c : cases) {
-        QByteArray text = c.text;
-        EXPECT_EQ(NextToken(text, c.delimiter), c.token) << c.text.constData();
-        EXPECT_EQ(text, c.rest) << c.text.constData();
-    }
-}
-
 // ---- Writing --------------------------------------------------------------------------------
 
 TEST(SaveResultList, WritesTheExactLines)

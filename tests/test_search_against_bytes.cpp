@@ -266,17 +266,17 @@ TEST(SearchAgainstBytes, CollidingHashesGiveTheSameLists)
     SearchCriteria criteria;
     criteria.rows.push_back(PathRow::make(random.tree.root() + "*.*", true, "", "", ""));
     criteria.types = {false, true, false, true};
-    auto search = [&] {
+    auto search = [&](ChunkHashFn hash) {
         SearchControl control;
+        control.seams.chunkHash = hash;
         SearchEvents events;
         ResultLists lists;
         RunSearch(criteria, lists, control, events);
         return std::pair{listedGroups(lists[DuplicatesList]), listedGroups(lists[PortionsList])};
     };
-    const auto plain = search();
-    SetChunkHashForTests([](const unsigned char*, std::size_t) { return std::uint64_t(7); });
-    const auto colliding = search();
-    SetChunkHashForTests(nullptr);
+    const auto plain = search(nullptr);
+    const auto colliding =
+        search([](const unsigned char*, std::size_t) { return std::uint64_t(7); });
     EXPECT_EQ(colliding, plain);
     EXPECT_EQ(plain.first, identicalGroups(filesOf(random.tree.root(), false),
                                            std::numeric_limits<qint64>::max()));

@@ -1,5 +1,6 @@
 // Whole searches on small trees: what each search type lists, the order of phases and their
 // texts, stopping, long runs of one size, and read failures.
+#include "elapsed_text.h"
 #include "file_details.h"
 #include "file_reader.h"
 #include "fixture_tree.h"
@@ -140,12 +141,14 @@ TEST(Search, PhasesReportTheirTextsInOrder)
     RecordingEvents events(control);
     ResultLists lists;
     RunSearch(criteriaFor(s.tree.root(), {true, true, true, true}), lists, control, events);
+    for (QString& status : events.statuses)
+        status = WithoutElapsedTime(status);
     EXPECT_EQ(events.statuses,
               (QStringList{QStringLiteral("Start ..."), QStringLiteral("Loading files ..."),
                            QStringLiteral("Searching same file name  ..."),
                            QStringLiteral("Searching duplicated files ..."),
                            QStringLiteral("Searching file portions ..."),
-                           QStringLiteral("Completed in 0 seconds, searching 10 files.")}));
+                           QStringLiteral("Completed in T, searching 10 files.")}));
     EXPECT_EQ(
         events.templates[DuplicatesList],
         (std::set<QString>{QStringLiteral(
@@ -200,7 +203,8 @@ TEST(Search, StopDuringCollectionFindsNothing)
         RunSearch(criteriaFor(s.tree.root(), {true, true, true, true}), lists, control, events);
     EXPECT_EQ(outcome.filesSearched, 0);
     EXPECT_TRUE(outcome.stopped);
-    EXPECT_EQ(outcome.completionText, QStringLiteral("Completed in 0 seconds, searching 0 files."));
+    EXPECT_EQ(WithoutElapsedTime(outcome.completionText),
+              QStringLiteral("Completed in T, searching 0 files."));
     for (const ResultList& list : lists)
         EXPECT_TRUE(list.rows.empty());
 }
@@ -231,15 +235,14 @@ TEST(Search, StopDuringDuplicatesListsWhatWasFound)
     RecordingEvents events(control);
     // The first read of the second run asks to stop: the first run stays listed; the second,
     // whose comparison was cut short, lists nothing.
-    FileReader::setFaultForTests([&control](const QByteArray& path, std::int64_t) {
+    control.seams.readFault = [&control](const QByteArray& path, std::int64_t) {
         if (path.contains("large"))
             control.StopSrch = true;
         return false;
-    });
+    };
     ResultLists lists;
     const auto outcome =
         RunSearch(criteriaFor(tree.root(), {false, true, false, false}), lists, control, events);
-    FileReader::setFaultForTests({});
     EXPECT_EQ(outcome.filesSearched, 6);
     EXPECT_TRUE(outcome.stopped);
     EXPECT_EQ(groupsOf(lists[DuplicatesList], tree.root()),
@@ -253,8 +256,8 @@ TEST(Search, LongRunsOfOneSizeAreComparedWhole)
     // same numbers as always.
     FixtureTree tree;
     for (int k = 0; k < 900; ++k) {
-        const QByteArray content = k % 3 == 1 ? patternBytes(4096, 100 + unsigned(k))
-                                              : patternBytes(4096, 99);
+        const QByteArray content =
+            k % 3 == 1 ? patternBytes(4096, 100 + unsigned(k)) : patternBytes(4096, 99);
         tree.write(QByteArray::number(1000 + k), content);
     }
     tree.write("small/a", "12345");
@@ -297,9 +300,9 @@ TEST(Search, PortionsAreWholeBeginningsOfLargerFiles)
     ResultLists lists;
     RunSearch(criteriaFor(tree.root(), {false, false, false, true}), lists, control, events);
     EXPECT_EQ(groupsOf(lists[PortionsList], tree.root()),
-              (std::set<std::set<QByteArray>>{
-                  {"begins/20480", "begins/30000", "begins/150000", "whole", "same size",
-                   "differs/after 100000", "differs/last byte"}}));
+              (std::set<std::set<QByteArray>>{{"begins/20480", "begins/30000", "begins/150000",
+                                               "whole", "same size", "differs/after 100000",
+                                               "differs/last byte"}}));
 
     // Without the first file, the 150,000-byte file that differs after 100,000 bytes is no
     // portion of the whole one.
@@ -345,14 +348,13 @@ TEST(Search, PortionsGoOnPastFilesThatCannotBeRead)
     const QByteArray failing = tree.write("c", big.left(200000));
     tree.write("d", big);
     // b's head cannot be read; c fails in the middle of its comparison.
-    FileReader::setFaultForTests([&](const QByteArray& p, std::int64_t offset) {
-        return (p == headless && offset == 0) || (p == failing && offset >= 65536);
-    });
     SearchControl control;
+    control.seams.readFault = [&](const QByteArray& p, std::int64_t offset) {
+        return (p == headless && offset == 0) || (p == failing && offset >= 65536);
+    };
     RecordingEvents events(control);
     ResultLists lists;
     RunSearch(criteriaFor(tree.root(), {false, false, false, true}), lists, control, events);
-    FileReader::setFaultForTests({});
     EXPECT_EQ(groupsOf(lists[PortionsList], tree.root()),
               (std::set<std::set<QByteArray>>{{"a", "d"}}));
     EXPECT_EQ(pathsOf(lists[ReadErrorsList], tree.root()), (QList<QByteArray>{"b", "c"}));
@@ -365,16 +367,15 @@ TEST(Search, FilesGoneSinceTheWalkAreListedWithTheZeroSizeFiles)
     tree.write("a", "same content");
     const QByteArray gone = tree.write("b", "same content");
     tree.write("c", "same content");
-    FileReader::setFaultForTests([&](const QByteArray& p, std::int64_t offset) {
+    SearchControl control;
+    control.seams.readFault = [&](const QByteArray& p, std::int64_t offset) {
         if (p == gone && offset == -1)
             ::unlink(gone.constData());
         return false;
-    });
-    SearchControl control;
+    };
     RecordingEvents events(control);
     ResultLists lists;
     RunSearch(criteriaFor(tree.root(), {true, true, false, false}), lists, control, events);
-    FileReader::setFaultForTests({});
     EXPECT_EQ(groupsOf(lists[DuplicatesList], tree.root()),
               (std::set<std::set<QByteArray>>{{"a", "c"}}));
     ASSERT_EQ(pathsOf(lists[ZeroSizeList], tree.root()), (QList<QByteArray>{"b"}));
@@ -391,14 +392,13 @@ TEST(Search, ReadErrorsAreListedOnce)
     tree.write("b/same", content);
     const QByteArray headless = tree.write("c/unique", patternBytes(40000, 7));
     // "fails" cannot be read at all; "unique" opens but its first bytes cannot be read.
-    FileReader::setFaultForTests([&](const QByteArray& p, std::int64_t offset) {
-        return p == failing || (p == headless && offset == 0);
-    });
     SearchControl control;
+    control.seams.readFault = [&](const QByteArray& p, std::int64_t offset) {
+        return p == failing || (p == headless && offset == 0);
+    };
     RecordingEvents events(control);
     ResultLists lists;
     RunSearch(criteriaFor(tree.root(), {false, true, false, true}), lists, control, events);
-    FileReader::setFaultForTests({});
     EXPECT_EQ(pathsOf(lists[ReadErrorsList], tree.root()),
               (QList<QByteArray>{"a/fails", "c/unique"}));
     EXPECT_EQ(lists[ReadErrorsList].rows[0].group, QByteArray("        -3"));
@@ -419,15 +419,6 @@ TEST(Search, BadRowsAreReportedAndSkipped)
     EXPECT_EQ(events.messages.size(), 2);
 }
 
-// Points the protected folder at a fixture folder for one test.
-class ProtectedFolder {
-public:
-    explicit ProtectedFolder(const QByteArray& folder) { SetWinDirForTests(folder); }
-    ~ProtectedFolder() { SetWinDirForTests({}); }
-    ProtectedFolder(const ProtectedFolder&) = delete;
-    ProtectedFolder& operator=(const ProtectedFolder&) = delete;
-};
-
 TEST(Search, FoldersAreCleanedAndTheProtectedFolderStaysOutUnderAnySpelling)
 {
     FixtureTree tree;
@@ -435,11 +426,11 @@ TEST(Search, FoldersAreCleanedAndTheProtectedFolderStaysOutUnderAnySpelling)
     tree.write("sys/lib/core.so", "same");
     tree.write("home/a.txt", "same");
     tree.write("home/b.txt", "same");
-    const ProtectedFolder protect(root + "sys"); // written without "/", like /usr
     for (const QByteArray& folder :
          {root + "home/../", root.chopped(1) + "//./", root + "sys/../"}) {
         SCOPED_TRACE(folder.constData());
         SearchControl control;
+        control.seams.protectedFolder = root + "sys"; // written without "/", like /usr
         RecordingEvents events(control);
         ResultLists lists;
         SearchCriteria c = criteriaFor(folder, {false, true, false, false});

@@ -28,10 +28,7 @@ QString MailAddress()
 QString AboutText()
 {
     const QString crlf = QStringLiteral("\r\n");
-    const QString version = QString::number(kVersionMajor) + QLatin1Char('.') +
-                            QString::number(kVersionMinor) + QLatin1Char('.') +
-                            QString::number(kVersionRevision);
-    return QStringLiteral("Dedupix Ver. ") + version + crlf + crlf + QStringLiteral("Web site: ") +
+    return QStringLiteral("Dedupix Ver. " DEDUPIX_VERSION) + crlf + crlf + QStringLiteral("Web site: ") +
            SiteAddress() + crlf + QStringLiteral("Email: ") + MailAddress();
 }
 

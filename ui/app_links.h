@@ -5,10 +5,6 @@
 
 namespace dedupix::ui {
 
-inline constexpr int kVersionMajor = 2;
-inline constexpr int kVersionMinor = 1;
-inline constexpr int kVersionRevision = 0;
-
 // Web pages opened from the program carry "from=exe", so the site can tell those visits apart.
 QString HomePageLink();
 QString SupportLink();
@@ -16,7 +12,7 @@ QString SupportLink();
 QString SiteAddress();
 QString MailAddress();
 
-// "Dedupix Ver. 2.1.0", a blank line, then the site and the mail address, lines ending in CR LF.
+// "Dedupix Ver. " and the version, a blank line, then the site and the mail address, lines ending in CR LF.
 QString AboutText();
 
 // Opens a web or "mailto:" address with the desktop's program for it.

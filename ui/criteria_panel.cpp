@@ -294,7 +294,7 @@ void CriteriaPanel::setHistories(const QStringList& paths, const QStringList& ex
 {
     setEntries(txtPath, paths);
     setEntries(txtExt, exts);
-    // One entry is not enough to replace the designed texts.
+    // One entry is not enough to replace the default texts.
     if (paths.size() > 1)
         txtPath->setEditText(paths[0]);
     if (exts.size() > 1)

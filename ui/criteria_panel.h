@@ -33,7 +33,7 @@ public:
     void setHistories(const QStringList& paths, const QStringList& exts);
     void clearHistories();
 
-    // The controls, named as in the design, for the window and for tests.
+    // The controls, for the window and for tests; each name starts with its kind (txt, cmd, chk).
     QTabWidget* TabPath = nullptr;
     QComboBox* txtPath = nullptr;
     QPushButton* cmdBrowseFolder = nullptr;

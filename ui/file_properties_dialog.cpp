@@ -1,7 +1,7 @@
 #include "file_properties_dialog.h"
 
 #include "file_details.h"
-#include "long_path.h"
+#include "file_status.h"
 #include "path_helpers.h"
 
 #include <QDateTime>
@@ -13,39 +13,26 @@
 #include <QMimeDatabase>
 #include <QVBoxLayout>
 
-#include <cstring>
-#include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
-#include <sys/stat.h>
+#include <optional>
 
 namespace dedupix::ui {
 
 namespace {
 
-QString timeText(const statx_timestamp& t)
+QString timeText(const std::optional<qint64>& seconds)
 {
-    if (t.tv_sec == 0 && t.tv_nsec == 0)
+    if (!seconds)
         return QStringLiteral("(not recorded)");
-    return QLocale().toString(QDateTime::fromSecsSinceEpoch(t.tv_sec), QLocale::LongFormat);
+    return QLocale().toString(QDateTime::fromSecsSinceEpoch(*seconds), QLocale::LongFormat);
 }
 
-QString permissionsText(mode_t mode)
+QString permissionsText(unsigned mode)
 {
     const char* rwx = "rwxrwxrwx";
     QString text;
     for (int bit = 0; bit < 9; ++bit)
         text += (mode & (0400 >> bit)) ? QLatin1Char(rwx[bit]) : QLatin1Char('-');
     return text + QStringLiteral(" (%1)").arg(mode & 07777, 4, 8, QLatin1Char('0'));
-}
-
-QString ownerText(uid_t uid, gid_t gid)
-{
-    const passwd* user = ::getpwuid(uid);
-    const group* grp = ::getgrgid(gid);
-    return QStringLiteral("%1 / %2").arg(
-        user ? QString::fromLocal8Bit(user->pw_name) : QString::number(uid),
-        grp ? QString::fromLocal8Bit(grp->gr_name) : QString::number(gid));
 }
 
 } // namespace
@@ -60,24 +47,20 @@ FilePropertiesDialog::FilePropertiesDialog(const QByteArray& path, QWidget* pare
     addField(QStringLiteral("Name:"), QFile::decodeName(GetFileName(path)));
     addField(QStringLiteral("Folder:"), QFile::decodeName(GetFolder(path)));
 
-    const PathAt at(path);
-    struct statx st {};
-    if (!at.ok() || ::statx(at.dir(), at.name(), AT_SYMLINK_NOFOLLOW,
-                            STATX_BASIC_STATS | STATX_BTIME, &st) != 0) {
-        const int error = at.ok() ? errno : at.error();
-        addField(QStringLiteral("Status:"), QStringLiteral("The file cannot be examined: ") +
-                                                QString::fromLocal8Bit(std::strerror(error)));
+    const platform::FileStatusResult read = platform::ReadFileStatus(path);
+    if (!read.status) {
+        addField(QStringLiteral("Status:"),
+                 QStringLiteral("The file cannot be examined: ") + read.error);
     } else {
+        const platform::FileStatus& st = *read.status;
         addField(QStringLiteral("Size:"),
-                 SizeText(double(st.stx_size)) +
-                     QStringLiteral(" (%1 bytes)").arg(QLocale().toString(qint64(st.stx_size))));
-        addField(QStringLiteral("Modified:"), timeText(st.stx_mtime));
-        addField(QStringLiteral("Accessed:"), timeText(st.stx_atime));
-        addField(QStringLiteral("Created:"), (st.stx_mask & STATX_BTIME)
-                                                 ? timeText(st.stx_btime)
-                                                 : QStringLiteral("(not recorded)"));
-        addField(QStringLiteral("Owner:"), ownerText(st.stx_uid, st.stx_gid));
-        addField(QStringLiteral("Permissions:"), permissionsText(st.stx_mode));
+                 SizeText(double(st.size)) +
+                     QStringLiteral(" (%1 bytes)").arg(QLocale().toString(st.size)));
+        addField(QStringLiteral("Modified:"), timeText(st.modified));
+        addField(QStringLiteral("Accessed:"), timeText(st.accessed));
+        addField(QStringLiteral("Created:"), timeText(st.created));
+        addField(QStringLiteral("Owner:"), st.owner);
+        addField(QStringLiteral("Permissions:"), permissionsText(st.mode));
     }
     const QMimeType type = QMimeDatabase().mimeTypeForFile(QFile::decodeName(path));
     addField(QStringLiteral("Type:"),

@@ -19,7 +19,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Dedupix"));
     QApplication::setOrganizationName(QStringLiteral("Dedupix"));
-    QApplication::setApplicationVersion(QStringLiteral("2.1.0"));
+    QApplication::setApplicationVersion(QStringLiteral(DEDUPIX_VERSION));
 
     QCommandLineParser parser;
     parser.addHelpOption();

@@ -72,7 +72,7 @@ public:
     void smartMarkingCommand();
     QString resultListFile() const { return mResultListFile; }
 
-    // Menus, named as in the design.
+    // Menus and their items, public so that tests can trigger them.
     QMenu* MnuMain = nullptr;
     QMenu* mnuSrchSession = nullptr;
     QMenu* mnuFile = nullptr;

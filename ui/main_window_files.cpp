@@ -5,8 +5,8 @@
 #include "file_actions.h"
 #include "file_dialogs.h"
 #include "file_properties_dialog.h"
+#include "file_status.h"
 #include "input_box.h"
-#include "long_path.h"
 #include "marked_files.h"
 #include "message_boxes.h"
 #include "path_helpers.h"
@@ -26,10 +26,6 @@
 #include <QThread>
 #include <QUrl>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace dedupix::ui {
 
 namespace {
@@ -40,34 +36,11 @@ QUrl fileUrl(const QByteArray& path)
     return QUrl::fromEncoded("file://" + path.toPercentEncoding("/"));
 }
 
-bool exists(const QByteArray& path)
-{
-    struct stat st {};
-    return StatAnyLength(path, &st, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
 // The picture's bytes through its own path bytes; nothing for a file that cannot be read or is
 // too large to be a picture worth previewing.
 QByteArray readPicture(const QByteArray& path)
 {
-    QByteArray bytes;
-    const int fd = OpenAnyLength(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return bytes;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < (qint64(256) << 20)) {
-        bytes.resize(qsizetype(st.st_size));
-        qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
-            if (n <= 0)
-                break;
-            done += n;
-        }
-        bytes.truncate(done);
-    }
-    ::close(fd);
-    return bytes;
+    return platform::ReadSmallFile(path, qint64(256) << 20);
 }
 
 UiMessage plain(const QString& text, const QString& caption = QStringLiteral("Dedupix"))
@@ -223,7 +196,7 @@ bool MainWindow::actOnMarked(int current, const std::vector<std::size_t>& marked
         for (std::size_t i = 0; i < paths.size(); ++i) {
             results[i] = act(paths[i]);
             // Only a file that is really gone from its place leaves the list.
-            gone[i] = results[i].ok && !exists(paths[i]);
+            gone[i] = results[i].ok && !platform::FileExists(paths[i]);
             m_localProgress.setCounter(qint64(i + 1));
         }
     });

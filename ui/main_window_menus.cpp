@@ -72,7 +72,8 @@ void MainWindow::buildResultFilesMenu()
         startStatusRefresh();
     });
     connect(mnuClearMarks, &QAction::triggered, this, [this] {
-        // As before: clearing does not refresh the status line by itself.
+        // Clearing does not start a status refresh: like switching pages, it leaves the counts to
+        // the next mark change, row click or mark command.
         SetAllMarks(m_lists[std::size_t(m_results->current())], false);
         m_results->model(m_results->current())->marksChanged();
     });

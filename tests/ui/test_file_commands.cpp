@@ -283,7 +283,7 @@ TEST(Menus, EnablingRulesForEveryState)
     }
     // While a search runs, nothing of either menu can be used.
     w.results()->setCurrentIndex(DuplicatesList);
-    HeldSearch hold;
+    HeldSearch hold(w);
     QSignalSpy finished(&w, &ui::MainWindow::searchFinished);
     w.Search();
     ASSERT_TRUE(hold.waitUntilHeld());

@@ -1,6 +1,7 @@
 // The real window, offscreen: criteria, search with cancel, result lists, marks and sorting,
 // new search, closing, histories and menus.
 #include "criteria_panel.h"
+#include "elapsed_text.h"
 #include "file_reader.h"
 #include "fixture_tree.h"
 #include "options_dialog.h"
@@ -21,6 +22,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QLocale>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -34,24 +36,6 @@ using namespace dedupix;
 using namespace dedupix::test;
 
 namespace {
-
-// Duplicates in two groups, a same-name pair and an empty file.
-struct SampleTree {
-    FixtureTree tree;
-    SampleTree()
-    {
-        const QByteArray photo = patternBytes(3000, 1);
-        tree.write("photos/beach.jpg", photo);
-        tree.write("backup/beach copy.jpg", photo);
-        tree.write("backup/beach 2.jpg", photo);
-        const QByteArray song = patternBytes(5000, 2);
-        tree.write("music/song.mp3", song);
-        tree.write("backup/song.mp3", song);
-        tree.write("photos/notes.txt", "one");
-        tree.write("music/Notes.TXT", "two, longer");
-        tree.write("backup/empty", "");
-    }
-};
 
 QStringList tabCaptions(ui::MainWindow& w)
 {
@@ -167,10 +151,11 @@ TEST(Search, FillsTheListsWithCaptionsColoursAndFrontTab)
             w.results()->model(i), QAbstractItemModelTester::FailureReportingMode::Fatal));
     f.addFolder(sample.tree.root());
     ASSERT_TRUE(f.searchAndWait());
-    EXPECT_EQ(w.statusText(), QStringLiteral("Completed in 0 seconds, searching 8 files."));
+    EXPECT_EQ(WithoutElapsedTime(w.statusText()),
+              QStringLiteral("Completed in T, searching 8 files."));
     EXPECT_EQ(tabCaptions(w),
               (QStringList{QStringLiteral("Zero Size(1)"), QStringLiteral("Duplicates(5)"),
-                           QStringLiteral("Same Name(4)"), QStringLiteral("Portions(0)"),
+                           QStringLiteral("Same Name(6)"), QStringLiteral("Portions(0)"),
                            QStringLiteral("Report - read errors(0)")}));
     // The current list (Zero Size) has a row, so it stays in front.
     EXPECT_EQ(w.results()->current(), ZeroSizeList);
@@ -206,7 +191,7 @@ TEST(Search, CancelAsksAndStopsOnYesOnly)
         f.addFolder(sample.tree.root());
         f.window().searchOptions()->setSearchTypes({false, true, false, false});
         // Hold the search inside its first comparison until the test has answered.
-        HeldSearch hold;
+        HeldSearch hold(f.window());
         QSignalSpy finished(&f.window(), &ui::MainWindow::searchFinished);
         f.window().Search();
         ASSERT_TRUE(hold.waitUntilHeld());
@@ -232,8 +217,8 @@ TEST(Search, CancelAsksAndStopsOnYesOnly)
         // later run is compared; on No, both runs are.
         const std::size_t expected = answer == QMessageBox::Yes ? 0u : 5u;
         EXPECT_EQ(f.window().lists()[DuplicatesList].rows.size(), expected);
-        EXPECT_EQ(f.window().statusText(),
-                  QStringLiteral("Completed in 0 seconds, searching 8 files."));
+        EXPECT_EQ(WithoutElapsedTime(f.window().statusText()),
+                  QStringLiteral("Completed in T, searching 8 files."));
     }
 }
 
@@ -269,9 +254,10 @@ TEST(Results, MarksAndTheStatusLine)
     ASSERT_TRUE(w.mnuMarkAll->isEnabled());
     w.mnuMarkAll->trigger();
     ASSERT_TRUE(waitUntil([&] { return w.statusText().contains(QStringLiteral("marked")); }, 3000));
-    EXPECT_EQ(
-        w.statusText(),
-        QStringLiteral("5 files (18.55 KB) marked, 0 files (0 Bytes) selected, out of 5 files."));
+    // Sizes are written with the locale's decimal separator.
+    EXPECT_EQ(w.statusText(),
+              QStringLiteral("5 files (18%1 KB) marked, 0 files (0 Bytes) selected, out of 5 files.")
+                  .arg(QLocale::system().decimalPoint() + QStringLiteral("55")));
 
     w.mnuClearMarks->trigger();
     for (const ResultRow& row : w.lists()[DuplicatesList].rows)

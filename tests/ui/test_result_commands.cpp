@@ -25,21 +25,6 @@ using namespace dedupix::test;
 
 namespace {
 
-struct Sample {
-    FixtureTree tree;
-    Sample()
-    {
-        const QByteArray photo = patternBytes(3000, 1);
-        tree.write("photos/beach.jpg", photo);
-        tree.write("backup/old/beach.jpg", photo);
-        tree.write("backup/beach copy.jpg", photo);
-        const QByteArray song = patternBytes(5000, 2);
-        tree.write("music/song.mp3", song);
-        tree.write("backup/song.mp3", song);
-        tree.write("backup/empty", "");
-    }
-};
-
 // Answers the file dialogs with `path` and remembers what they asked.
 struct DialogAnswers {
     QString path;
@@ -64,7 +49,7 @@ QByteArray readAll(const QString& path)
 
 TEST(ResultListFiles, SavedListsLoadBackCellByCell)
 {
-    Sample sample;
+    SampleTree sample;
     WindowFixture f;
     DialogAnswers dialogs;
     ui::MainWindow& w = f.window();
@@ -113,7 +98,7 @@ TEST(ResultListFiles, SavedListsLoadBackCellByCell)
 
 TEST(ResultListFiles, SaveWithANameTheFileCannotHoldWarnsNamingIt)
 {
-    Sample sample;
+    SampleTree sample;
     const QByteArray odd = sample.tree.write("photos/odd|-name.jpg", patternBytes(3000, 1));
     WindowFixture f;
     DialogAnswers dialogs;
@@ -169,7 +154,7 @@ TEST(ResultListFiles, UnreadableFilesExplainAndLeaveTheMenusUsable)
 
 TEST(ResultListFiles, FailedSaveLeavesTheEarlierFile)
 {
-    Sample sample;
+    SampleTree sample;
     WindowFixture f;
     DialogAnswers dialogs;
     ui::MainWindow& w = f.window();
@@ -190,7 +175,7 @@ TEST(ResultListFiles, FailedSaveLeavesTheEarlierFile)
 
 TEST(CsvExport, WritesTheVisibleColumnsAndOffersToOpen)
 {
-    Sample sample;
+    SampleTree sample;
     WindowFixture f;
     DialogAnswers dialogs;
     f.answer = QMessageBox::No;
@@ -269,7 +254,7 @@ TEST(Versions, ShowFileVersionFillsTheColumnAndFlag)
 
 TEST(SmartMarkingDialog, FolderListDisabledRulesAndPatternHistory)
 {
-    Sample sample;
+    SampleTree sample;
     WindowFixture f;
     ui::MainWindow& w = f.window();
     f.addFolder(sample.tree.root());

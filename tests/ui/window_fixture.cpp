@@ -1,7 +1,7 @@
 #include "window_fixture.h"
 
 #include "criteria_panel.h"
-#include "file_reader.h"
+#include "search_runner.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -11,6 +11,20 @@
 #include <QThread>
 
 namespace dedupix::test {
+
+SampleTree::SampleTree()
+{
+    const QByteArray photo = patternBytes(3000, 1);
+    tree.write("photos/beach.jpg", photo);
+    tree.write("backup/beach copy.jpg", photo);
+    tree.write("backup/old/beach.jpg", photo);
+    const QByteArray song = patternBytes(5000, 2);
+    tree.write("music/song.mp3", song);
+    tree.write("backup/song.mp3", song);
+    tree.write("photos/notes.txt", "one");
+    tree.write("music/Notes.TXT", "two, longer");
+    tree.write("backup/empty", "");
+}
 
 WindowFixture::WindowFixture()
 {
@@ -75,20 +89,20 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs)
 
 namespace dedupix::test {
 
-HeldSearch::HeldSearch()
+HeldSearch::HeldSearch(ui::MainWindow& window) : m_window(window)
 {
-    FileReader::setFaultForTests([this](const QByteArray&, std::int64_t) {
+    m_window.runner()->control().seams.readFault = [this](const QByteArray&, std::int64_t) {
         if (!m_entered.exchange(true))
             while (!m_release)
                 QThread::msleep(2);
         return false;
-    });
+    };
 }
 
 HeldSearch::~HeldSearch()
 {
     m_release = true;
-    FileReader::setFaultForTests({});
+    m_window.runner()->control().seams.readFault = {};
 }
 
 bool HeldSearch::waitUntilHeld()

@@ -1,5 +1,6 @@
 #pragma once
 // A main window on a temporary settings file, with every message box answered by the test.
+#include "fixture_tree.h"
 #include "main_window.h"
 #include "message_boxes.h"
 #include "settings_store.h"
@@ -11,6 +12,13 @@
 #include <memory>
 
 namespace dedupix::test {
+
+// The tree most window tests search: duplicates in two groups (three photos, one of them in a
+// sub-folder of backup/, and two songs), same-name pairs and an empty file; 8 files.
+struct SampleTree {
+    FixtureTree tree;
+    SampleTree();
+};
 
 class WindowFixture {
 public:
@@ -49,12 +57,13 @@ namespace dedupix::test {
 // search runs.
 class HeldSearch {
 public:
-    HeldSearch();
+    explicit HeldSearch(ui::MainWindow& window);
     ~HeldSearch();
     bool waitUntilHeld();
     void release() { m_release = true; }
 
 private:
+    ui::MainWindow& m_window;
     std::atomic<bool> m_entered{false};
     std::atomic<bool> m_release{false};
 };

@@ -1,0 +1,186 @@
+#include "cli_run.h"
+
+#include "cli_options.h"
+#include "cli_report.h"
+#include "result_list_file.h"
+#include "result_sort.h"
+#include "search_driver.h"
+
+#include <QFile>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include <sys/stat.h>
+
+namespace dedupix::cli {
+
+namespace {
+
+SearchControl* g_control = nullptr;
+
+extern "C" void onInterrupt(int)
+{
+    // Ctrl+C cancels the search the way the Cancel button does; what was found is reported.
+    if (g_control)
+        g_control->StopSrch.store(true);
+}
+
+FILE* g_err = stderr;
+
+void printError(const QString& text)
+{
+    std::fprintf(g_err, "%s\n", text.toLocal8Bit().constData());
+}
+
+class CliEvents : public SearchEvents {
+public:
+    CliEvents(SearchControl& control, const CliSeams& seams) : m_control(control), m_seams(seams) {}
+
+    void statusText(const QString& text) override
+    {
+        if (m_seams.onStatus)
+            m_seams.onStatus(text, m_control);
+    }
+
+    void message(const SearchMessage& message) override
+    {
+        printError(QStringLiteral("dedupix-cli: %1: %2")
+                       .arg(message.caption,
+                            QString(message.text).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+    }
+
+private:
+    SearchControl& m_control;
+    const CliSeams& m_seams;
+};
+
+// Writes the progress text to standard error once a second while the search runs.
+class ProgressPrinter {
+public:
+    explicit ProgressPrinter(const SearchControl& control) : m_control(control)
+    {
+        m_thread = std::thread([this] { run(); });
+    }
+    ~ProgressPrinter()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_wake.wait_for(lock, std::chrono::seconds(1), [this] { return m_done; })) {
+            if (m_control.tmrProgressEnabled)
+                printError(m_control.progressText());
+        }
+    }
+    const SearchControl& m_control;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_done = false;
+    std::thread m_thread;
+};
+
+void warnAboutMissingFolders(const CliOptions& options)
+{
+    for (const QByteArray& folder : options.folders) {
+        struct stat st {};
+        if (::stat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+            printError(QStringLiteral("dedupix-cli: warning: folder '%1' does not exist.")
+                           .arg(QString::fromLocal8Bit(folder)));
+    }
+}
+
+// Puts the signal handlers back when the run ends, so that a caller's process is as it was.
+struct InterruptScope {
+    explicit InterruptScope(SearchControl& control)
+    {
+        g_control = &control;
+        previousInt = std::signal(SIGINT, onInterrupt);
+        previousTerm = std::signal(SIGTERM, onInterrupt);
+    }
+    ~InterruptScope()
+    {
+        std::signal(SIGINT, previousInt);
+        std::signal(SIGTERM, previousTerm);
+        g_control = nullptr;
+    }
+    void (*previousInt)(int);
+    void (*previousTerm)(int);
+};
+
+int runSearch(const CliOptions& options, FILE* out, const CliSeams& seams)
+{
+    SearchControl control;
+    CliEvents events(control, seams);
+    const InterruptScope interrupts(control);
+
+    SearchSession session;
+    session.criteria = options.criteria;
+    SearchOutcome outcome;
+    {
+        std::optional<ProgressPrinter> printer;
+        if (options.progress)
+            printer.emplace(control);
+        outcome = RunSearch(session.criteria, session.lists, control, events);
+    }
+    SortForShowing(session.lists);
+    const QByteArray report = ReportText(session.lists);
+    std::fwrite(report.constData(), 1, std::size_t(report.size()), out);
+    std::fflush(out);
+    printError(outcome.completionText);
+
+    int status = outcome.stopped ? 130 : 0;
+    if (options.saveFile.isEmpty())
+        return status;
+    // The lists of a stopped search are cut short; an earlier file at that path may be the whole
+    // result of another search, so it is kept.
+    if (outcome.stopped) {
+        printError(QStringLiteral("dedupix-cli: The search was stopped; %1 was not written.")
+                       .arg(options.saveFile));
+        return status;
+    }
+    const ResultFileMessage saved = SaveResultList(options.saveFile, session);
+    if (!saved.text.isEmpty())
+        printError(QStringLiteral("dedupix-cli: ") + saved.text);
+    return saved.ok ? status : 1;
+}
+
+} // namespace
+
+int RunCli(const std::vector<QByteArray>& args, const QByteArray& currentFolder, FILE* out,
+           FILE* err, const CliSeams& seams)
+{
+    g_err = err;
+    const auto parsed = ParseCommandLine(args, currentFolder);
+    if (!parsed.options) {
+        printError(QStringLiteral("dedupix-cli: ") + parsed.error);
+        printError(QStringLiteral("Try 'dedupix-cli --help'."));
+        return 2;
+    }
+    const CliOptions& options = *parsed.options;
+    if (options.help) {
+        std::fputs(UsageText().toLocal8Bit().constData(), out);
+        return 0;
+    }
+    if (options.version) {
+        std::fputs("dedupix-cli " DEDUPIX_VERSION "\n", out);
+        return 0;
+    }
+    warnAboutMissingFolders(options);
+    return runSearch(options, out, seams);
+}
+
+} // namespace dedupix::cli

@@ -1,0 +1,22 @@
+#pragma once
+// Completion texts without their elapsed time, which depends on the machine: "Completed in 0
+// seconds, searching 8 files." becomes "Completed in T, searching 8 files.".
+#include <QByteArray>
+#include <QRegularExpression>
+#include <QString>
+
+namespace dedupix::test {
+
+inline QString WithoutElapsedTime(QString text)
+{
+    static const QRegularExpression elapsed(
+        QStringLiteral("Completed in [0-9]+(\\.[0-9])? (seconds|mins)"));
+    return text.replace(elapsed, QStringLiteral("Completed in T"));
+}
+
+inline QByteArray WithoutElapsedTime(const QByteArray& text)
+{
+    return WithoutElapsedTime(QString::fromUtf8(text)).toUtf8();
+}
+
+} // namespace dedupix::test
