@@ -1,10 +1,8 @@
 #include "csv_export.h"
 
+#include "file_io.h"
 #include "result_presentation.h"
 #include "result_sort.h"
-
-#include "file_io.h"
-
 
 #include <cerrno>
 #include <cstring>

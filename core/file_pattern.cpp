@@ -34,7 +34,6 @@ bool globMatch(const Pattern& pattern, const Name& name, Eq equal)
     return p == pattern.size();
 }
 
-
 } // namespace
 
 FilePattern::FilePattern(const QByteArray& pattern)

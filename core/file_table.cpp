@@ -37,7 +37,8 @@ int CompareRecords(const FileTable& table, const FileRecord& p, const FileRecord
 {
     switch (key) {
     case BySize: return p.Size < q.Size ? -1 : (p.Size == q.Size ? 0 : 1);
-    case ByFileName: return CompareNamesIgnoringCase(FileNameView(p.Path()), FileNameView(q.Path()));
+    case ByFileName:
+        return CompareNamesIgnoringCase(FileNameView(p.Path()), FileNameView(q.Path()));
     case ByHead: {
         const int c = std::memcmp(table.headOf(p), table.headOf(q), kHeadSize);
         if (c < 0)

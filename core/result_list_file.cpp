@@ -1,10 +1,10 @@
 #include "result_list_file.h"
 
+#include "file_io.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QList>
-#include "file_io.h"
-
 #include <QSet>
 
 #include <algorithm>

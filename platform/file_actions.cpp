@@ -85,7 +85,6 @@ QByteArray FolderOf(const QByteArray& path)
     return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
 }
 
-
 } // namespace detail
 
 ActionResult RenameNoReplace(const QByteArray& from, const QByteArray& to)

@@ -351,7 +351,8 @@ TEST(FileCollector, FoldersLeftOutForWantOfDescriptorsAreReported)
     files.LoadFiles(request); // raises the limit once per process; lowered again below
     files.Clear();
     std::vector<std::pair<int, QByteArray>> reported;
-    files.setFileError([&](int error, const QByteArray& path) { reported.emplace_back(error, path); });
+    files.setFileError(
+        [&](int error, const QByteArray& path) { reported.emplace_back(error, path); });
     rlimit saved{};
     ::getrlimit(RLIMIT_NOFILE, &saved);
     int used = 0;

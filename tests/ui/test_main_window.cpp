@@ -19,10 +19,10 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QLocale>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -255,9 +255,10 @@ TEST(Results, MarksAndTheStatusLine)
     w.mnuMarkAll->trigger();
     ASSERT_TRUE(waitUntil([&] { return w.statusText().contains(QStringLiteral("marked")); }, 3000));
     // Sizes are written with the locale's decimal separator.
-    EXPECT_EQ(w.statusText(),
-              QStringLiteral("5 files (18%1 KB) marked, 0 files (0 Bytes) selected, out of 5 files.")
-                  .arg(QLocale::system().decimalPoint() + QStringLiteral("55")));
+    EXPECT_EQ(
+        w.statusText(),
+        QStringLiteral("5 files (18%1 KB) marked, 0 files (0 Bytes) selected, out of 5 files.")
+            .arg(QLocale::system().decimalPoint() + QStringLiteral("55")));
 
     w.mnuClearMarks->trigger();
     for (const ResultRow& row : w.lists()[DuplicatesList].rows)
