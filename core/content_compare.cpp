@@ -256,7 +256,7 @@ private:
     };
     // Chunks of new classes are kept as they come while they are few; beyond that only once a
     // second file points to them, so a run of a million different files holds no copies.
-    static constexpr std::size_t kEagerCacheBudget = 8u << 20;
+    static constexpr std::size_t kEagerCacheBudget = 1u << 20;
     static constexpr std::size_t kCacheBudget = 64u << 20;
 
     void place(Member&& m, const unsigned char* chunk)
