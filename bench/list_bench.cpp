@@ -7,11 +7,13 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTableView>
 #include <QTemporaryDir>
 
 #include <cstdio>
 #include <random>
+#include <unistd.h>
 
 using namespace dedupix;
 
@@ -23,13 +25,23 @@ void fill(ResultList& list, int rows)
     list.rows.clear();
     for (int i = 0; i < rows; ++i) {
         ResultRow row;
-        row.name = "file" + QByteArray::number(int(random() % 100000)) + ".jpg";
-        row.folder = "/home/user/photos/" + QByteArray::number(i % 500) + '/';
-        row.group = PadNumber(i / 3);
-        row.size = PadNumber(qint64(random() % 10000000));
-        row.date = "2020/01/" + QByteArray::number(10 + i % 18) + " 12:00:00";
+        row.path = "/home/user/photos/" + QByteArray::number(i % 500) + "/file" +
+                   QByteArray::number(int(random() % 100000)) + ".jpg";
+        row.group = i / 3;
+        row.size = qint64(random() % 10000000);
+        row.modified = 1'578'657'600 + qint64(i % 18) * 86'400;
         list.rows.push_back(std::move(row));
     }
+}
+
+// Resident memory of the process in bytes.
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : 0;
 }
 
 template <typename F> void timed(const char* what, F&& work)
@@ -52,10 +64,18 @@ int main(int argc, char** argv)
     ui::MainWindow window(settings);
     window.show();
     ResultList& list = window.lists()[DuplicatesList];
+    const qint64 before = residentBytes();
     fill(list, rows);
+    qint64 pathBytes = 0;
+    for (const ResultRow& row : list.rows)
+        pathBytes += row.path.size();
+    const qint64 filled = residentBytes() - before;
     ui::ResultTabs* tabs = window.results();
     tabs->setCurrentIndex(DuplicatesList);
     std::printf("%d rows\n", rows);
+    std::printf("%-34s %8.1f bytes (%.1f with the path's bytes)\n",
+                "memory per row beyond the path", double(filled - pathBytes) / rows,
+                double(filled) / rows);
     timed("show (model reset and repaint)", [&] {
         tabs->model(DuplicatesList)->rowsReplaced();
         QApplication::processEvents();

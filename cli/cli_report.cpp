@@ -1,6 +1,7 @@
 #include "cli_report.h"
 
 #include "name_compare.h"
+#include "row_text.h"
 
 namespace dedupix::cli {
 
@@ -12,7 +13,7 @@ bool startsGroup(int index, const ResultRow& previous, const ResultRow& row)
     switch (index) {
     case DuplicatesList:
     case PortionsList: return row.group != previous.group;
-    case SameNameList: return CompareNamesIgnoringCase(row.name, previous.name) != 0;
+    case SameNameList: return CompareNamesIgnoringCase(row.name(), previous.name()) != 0;
     default: return false;
     }
 }
@@ -21,12 +22,13 @@ bool startsGroup(int index, const ResultRow& previous, const ResultRow& row)
 // file that the search never found.
 QByteArray rowLine(const ResultList& list, const ResultRow& row)
 {
-    QByteArray line = row.group + "  " + row.size + "  " + row.date + "  ";
+    QByteArray line = CellText(row, GroupColumn) + "  " + CellText(row, SizeColumn) + "  " +
+                      CellText(row, DateColumn) + "  ";
     if (list.hasVersionFlag()) {
         QByteArray version = row.hasVersion ? EscapeControlBytes(row.version) : QByteArray();
         line += version.leftJustified(16, ' ') + "  ";
     }
-    return line + EscapeControlBytes(row.path()) + '\n';
+    return line + EscapeControlBytes(row.path) + '\n';
 }
 
 } // namespace

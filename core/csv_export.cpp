@@ -2,7 +2,7 @@
 
 #include "file_io.h"
 #include "result_presentation.h"
-#include "result_sort.h"
+#include "row_text.h"
 
 #include <cerrno>
 #include <cstring>
@@ -58,17 +58,6 @@ QByteArray quoted(const QByteArray& text)
     return '"' + field + '"';
 }
 
-const QByteArray& cellAt(const ResultRow& row, int column)
-{
-    switch (column) {
-    case GroupColumn: return row.group;
-    case SizeColumn: return row.size;
-    case DateColumn: return row.date;
-    default: break;
-    }
-    return row.version;
-}
-
 QByteArray headerLine(const QStringList& captions, const std::array<bool, 6>& visible)
 {
     // Every row carries name and folder, so their captions are there even for a hidden column.
@@ -83,12 +72,12 @@ QByteArray headerLine(const QStringList& captions, const std::array<bool, 6>& vi
 
 QByteArray rowLine(const ResultRow& row, const std::array<bool, 6>& visible)
 {
-    QByteArray line =
-        quoted(notAFormula(row.name)) + ',' + quoted(notAFormula(trimBlanks(row.folder)));
+    QByteArray line = quoted(notAFormula(CellText(row, NameColumn))) + ',' +
+                      quoted(notAFormula(trimBlanks(CellText(row, FolderColumn))));
     const int lastColumn = row.hasVersion ? VersionColumn : DateColumn;
     for (int column = GroupColumn; column <= lastColumn; ++column) {
         if (visible[column - 1])
-            line += ',' + notAFormula(trimBlanks(cellAt(row, column)),
+            line += ',' + notAFormula(trimBlanks(CellText(row, column)),
                                       column == GroupColumn || column == SizeColumn);
     }
     return line + kCsvLineEnd;

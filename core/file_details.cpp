@@ -84,24 +84,16 @@ int compareVersionParts(QByteArrayView a, QByteArrayView b)
 
 } // namespace
 
-QDateTime GetFileDate(const QByteArray& path)
+std::optional<qint64> GetFileModified(const QByteArray& path)
 {
     // The date of what the path leads to; a link whose target is gone still has a date of its own.
     const PathAt at(path);
     struct stat st {};
     if (!at.ok() || (::fstatat(at.dir(), at.name(), &st, 0) != 0 &&
                      ::fstatat(at.dir(), at.name(), &st, AT_SYMLINK_NOFOLLOW) != 0))
-        return {};
+        return std::nullopt;
     // Seconds only: the list shows whole seconds, and dates are compared as shown.
-    return QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec);
-}
-
-QByteArray DateCellText(const QDateTime& date)
-{
-    // Day zero of the date cells, shown for a file whose date could not be read.
-    if (!date.isValid())
-        return QByteArrayLiteral("1899/12/30 00:00:00");
-    return date.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")).toLatin1();
+    return qint64(st.st_mtim.tv_sec);
 }
 
 QString SizeText(double bytes)

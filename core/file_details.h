@@ -1,20 +1,17 @@
 #pragma once
-// Texts that describe a file in the result lists: date, size with unit, version and its sort key.
+// What describes a file in the result lists: its date, size with unit, version and its sort key.
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QDateTime>
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace dedupix {
 
-// Last-modification time of the file in local time, whole seconds; an invalid QDateTime when
-// the file cannot be examined.
-QDateTime GetFileDate(const QByteArray& path);
-
-// "yyyy/MM/dd HH:mm:ss"; an invalid date gives "1899/12/30 00:00:00".
-QByteArray DateCellText(const QDateTime& date);
+// Last-modification time of the file in whole seconds since the epoch; nothing when the file
+// cannot be examined.
+std::optional<qint64> GetFileModified(const QByteArray& path);
 
 // A byte count with the unit "Bytes", "KB", "MB" or "GB" (steps of 1024; exactly 1024 stays in
 // the lower unit); two decimals with the locale's decimal separator above "Bytes".

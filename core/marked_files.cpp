@@ -30,7 +30,7 @@ QString DisplayList(const ResultList& list, const std::vector<std::size_t>& rows
     QString text;
     const std::size_t shown = std::min(rows.size(), kMaxListed);
     for (std::size_t i = 0; i < shown; ++i)
-        text += QFile::decodeName(list.rows.at(rows[i]).path()) + kLineEnd;
+        text += QFile::decodeName(list.rows.at(rows[i]).path) + kLineEnd;
     if (rows.size() > kMaxListed)
         text += kAndMore + kLineEnd;
     return text;

@@ -1,23 +1,19 @@
 #include "result_item.h"
 
 #include "file_details.h"
-#include "path_helpers.h"
 
 namespace dedupix {
 
 ResultRow MakeResultRow(const FileRecord& record, bool showVersion)
 {
     ResultRow row;
-    const QByteArray path = record.Path().toByteArray();
-    row.name = GetFileName(path);
-    row.folder = GetFolder(path);
-    row.group = PadNumber(record.Group);
-    row.size = PadNumber(record.Size);
-    row.date = DateCellText(GetFileDate(path));
+    row.path = record.Path().toByteArray();
+    row.group = record.Group;
+    row.size = record.Size;
+    row.modified = GetFileModified(row.path).value_or(kUnknownDate);
     if (showVersion) {
         row.hasVersion = true;
-        row.version = GetFileVersion(path);
-        row.versionKey = VersionSortKey(row.version);
+        row.version = GetFileVersion(row.path);
     }
     return row;
 }

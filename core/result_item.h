@@ -5,8 +5,8 @@
 
 namespace dedupix {
 
-// The row for a record: name, folder, group and size (padded), date, and the version when
-// `showVersion` is on (which also sets the list flag). Reads the date (and version) from disk.
+// The row for a record: path, group, size, date, and the version when `showVersion` is on
+// (which also sets the list flag). Reads the date (and version) from disk.
 ResultRow MakeResultRow(const FileRecord& record, bool showVersion);
 
 // Appends the row for `record` to `target`.

@@ -1,6 +1,8 @@
 #include "result_list_file.h"
 
+#include "file_details.h"
 #include "file_io.h"
+#include "row_text.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -11,6 +13,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -41,6 +44,7 @@ constexpr int kVersionResultFieldCount = 8;
 //   1007  Line N: the name "..." is not a file name: <why>.
 //   1008  Line N: the folder "..." is not an absolute path ending in "/" (or holds a NUL).
 //   1009  <file> is a named pipe (FIFO) / a device / a socket, not a result-list file.
+//   1010  Line N: a date "yyyy/MM/dd HH:mm:ss" was expected, found "...".
 enum LoadErrorCode {
     MissingLineError = 1001,
     NotANumberError = 1002,
@@ -51,6 +55,7 @@ enum LoadErrorCode {
     NotAFileNameError = 1007,
     NotAFolderError = 1008,
     NotAFileError = 1009,
+    NotADateError = 1010,
 };
 
 // Thrown by the reader, caught in LoadResultList: it turns every early exit into one message.
@@ -102,10 +107,11 @@ QByteArray PathRowLine(const PathRow& row)
 
 QByteArray ResultRowLine(const ResultRow& row, bool withVersion)
 {
-    QByteArray line = row.name + kSeparator + row.folder + kSeparator + row.group + kSeparator +
-                      row.size + kSeparator + row.date + kSeparator;
+    QByteArray line;
+    for (int column = NameColumn; column <= DateColumn; ++column)
+        line += CellText(row, column) + kSeparator;
     if (withVersion)
-        line += row.version + kSeparator + row.versionKey + kSeparator;
+        line += row.version + kSeparator + VersionSortKey(row.version) + kSeparator;
     else
         line += kSeparator; // the version cell stays empty
     return line + FlagLine(row.marked);
@@ -125,11 +131,8 @@ bool Writable(const PathRow& row)
 
 bool Writable(const ResultRow& row, bool withVersion)
 {
-    for (const QByteArray* cell : {&row.name, &row.folder, &row.group, &row.size, &row.date}) {
-        if (!Writable(*cell))
-            return false;
-    }
-    return !withVersion || (Writable(row.version) && Writable(row.versionKey));
+    // The number and date cells are digits and blanks; the version key is made of the version.
+    return Writable(row.path) && (!withVersion || Writable(row.version));
 }
 
 // What goes into the file: the rows the format can hold. The others are collected, each file
@@ -157,10 +160,9 @@ public:
                 written.push_back(&row);
                 continue;
             }
-            const QByteArray path = row.path();
-            if (!m_seenFiles.contains(path)) {
-                m_seenFiles.insert(path);
-                m_leftOutFiles.append(path);
+            if (!m_seenFiles.contains(row.path)) {
+                m_seenFiles.insert(row.path);
+                m_leftOutFiles.append(row.path);
             }
         }
         return written;
@@ -327,6 +329,28 @@ public:
         return *value;
     }
 
+    // A cell of a result row: a whole number of 64 bits.
+    qint64 cellNumber(const QByteArray& cell) const
+    {
+        bool ok = false;
+        const qint64 value = cell.trimmed().toLongLong(&ok);
+        if (!ok)
+            fail(NotANumberError,
+                 QStringLiteral("a whole number was expected, found ") + Quoted(cell));
+        return value;
+    }
+
+    qint64 date(const QByteArray& cell) const
+    {
+        // An empty cell, as an edited file may have, is a date not known.
+        const std::optional<qint64> value = cell.isEmpty() ? kUnknownDate : ParseDateCell(cell);
+        if (!value)
+            fail(NotADateError,
+                 QStringLiteral("a date \"yyyy/MM/dd HH:mm:ss\" was expected, found ") +
+                     Quoted(cell));
+        return *value;
+    }
+
     int nextNumber() { return number(next()); }
     bool nextFlag() { return flag(next()); }
 
@@ -366,18 +390,20 @@ std::optional<QString> NameProblem(const QByteArray& name)
     return std::nullopt;
 }
 
-void CheckRowPath(const ResultRow& row, const LineReader& reader)
+QByteArray CheckedRowPath(const QByteArray& name, const QByteArray& folder,
+                          const LineReader& reader)
 {
-    if (const auto problem = NameProblem(row.name))
-        reader.fail(NotAFileNameError, QStringLiteral("the name ") + Quoted(row.name) +
+    if (const auto problem = NameProblem(name))
+        reader.fail(NotAFileNameError, QStringLiteral("the name ") + Quoted(name) +
                                            QStringLiteral(" is not a file name: ") + *problem);
-    if (row.folder.contains('\0'))
-        reader.fail(NotAFolderError, QStringLiteral("the folder ") + Quoted(row.folder) +
+    if (folder.contains('\0'))
+        reader.fail(NotAFolderError, QStringLiteral("the folder ") + Quoted(folder) +
                                          QStringLiteral(" holds a NUL character"));
-    if (!row.folder.startsWith('/') || !row.folder.endsWith('/'))
+    if (!folder.startsWith('/') || !folder.endsWith('/'))
         reader.fail(NotAFolderError,
-                    QStringLiteral("the folder ") + Quoted(row.folder) +
+                    QStringLiteral("the folder ") + Quoted(folder) +
                         QStringLiteral(" is not an absolute path ending in \"/\""));
+    return folder + name;
 }
 
 ResultRow ResultRowFromLine(const QByteArray& line, bool withVersion, const LineReader& reader)
@@ -392,18 +418,20 @@ ResultRow ResultRowFromLine(const QByteArray& line, bool withVersion, const Line
                         .arg(fields.size()));
     const qsizetype last = fields.size() - 1;
     ResultRow row;
-    row.name = fields[0];
-    row.folder = fields[1];
-    row.group = fields[2];
-    row.size = fields[3];
-    row.date = fields[4];
+    row.path = CheckedRowPath(fields[0], fields[1], reader);
+    const qint64 group = reader.cellNumber(fields[2]);
+    if (group < std::numeric_limits<qint32>::min() || group > std::numeric_limits<qint32>::max())
+        reader.fail(NotANumberError,
+                    QStringLiteral("a group number was expected, found ") + Quoted(fields[2]));
+    row.group = qint32(group);
+    row.size = reader.cellNumber(fields[3]);
+    row.modified = reader.date(fields[4]);
     if (withVersion) {
+        // The sort key beside the version is made anew from the version when the list is saved.
         row.hasVersion = true;
         row.version = fields[5];
-        row.versionKey = fields[last - 1];
     }
     row.marked = reader.flag(fields[last]);
-    CheckRowPath(row, reader);
     return row;
 }
 

@@ -19,7 +19,7 @@ bool isGroupedList(int listIndex)
 bool startsNewGroup(const ResultRow& row, const ResultRow& previous, int listIndex)
 {
     if (listIndex == SameNameList)
-        return CompareNamesIgnoringCase(row.name, previous.name) != 0;
+        return CompareNamesIgnoringCase(row.name(), previous.name()) != 0;
     return row.group != previous.group;
 }
 
@@ -121,7 +121,7 @@ void CountList(const ResultList& list, bool marks, bool selection, ListStats& st
         stats.SelBytes = 0;
     }
     for (const ResultRow& row : list.rows) {
-        const qint64 size = PaddedNumberValue(row.size);
+        const qint64 size = row.size;
         if (marks && row.marked) {
             ++stats.MarkCount;
             stats.MarkBytes += double(size);

@@ -14,17 +14,4 @@ QString ResultListCaption(int index)
     return {};
 }
 
-QByteArray PadNumber(qint64 value)
-{
-    const QByteArray digits = QByteArray::number(value);
-    return digits.size() >= 10 ? digits : QByteArray(10 - digits.size(), ' ') + digits;
-}
-
-qint64 PaddedNumberValue(const QByteArray& cell)
-{
-    bool ok = false;
-    const qint64 value = cell.trimmed().toLongLong(&ok);
-    return ok ? value : 0;
-}
-
 } // namespace dedupix

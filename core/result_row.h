@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <array>
+#include <limits>
 #include <vector>
 
 namespace dedupix {
@@ -20,23 +21,29 @@ constexpr int kResultListCount = 5;
 // The list flag that says the rows carry a version cell and key.
 inline const QByteArray kVersionFlag = QByteArrayLiteral("Ver");
 
-// Cells are kept as bytes: name and folder are the file system's bytes (not always UTF-8);
-// the other cells are plain ASCII texts.
+// "Date Modified" of a file whose date could not be read; shown as "1899/12/30 00:00:00".
+constexpr qint64 kUnknownDate = std::numeric_limits<qint64>::min();
+
+// One finding as values; texts are made only where they are shown or written
+// (row_text.h), so that sorting, counting and marking never parse a cell back.
 struct ResultRow {
-    QByteArray name;   // "Name": the path after its last "/"
-    QByteArray folder; // "In Folder": the path up to and including its last "/"
-    QByteArray group;  // "Duplicate #", blank-padded to 10 characters
-    QByteArray size;   // "Size (Bytes)", blank-padded to 10 characters
-    QByteArray date;   // "Date Modified", "yyyy/MM/dd HH:mm:ss"
+    QByteArray path;                // the file system's bytes (not always UTF-8)
+    qint64 size = 0;                // "Size (Bytes)"; -1 for a file gone since the walk
+    qint64 modified = kUnknownDate; // "Date Modified", seconds since the epoch
+    QByteArray version;             // "File version", only when hasVersion
+    qint32 group = 0;               // "Duplicate #"
     bool hasVersion = false;
-    QByteArray version;    // "File version", only when hasVersion
-    QByteArray versionKey; // hidden sort key of the version cell, only when hasVersion
     bool marked = false;
     bool selected = false;
-    int colour = -1; // index into the group palette; -1 is the default text colour
+    qint8 colour = -1; // index into the group palette; -1 is the default text colour
 
-    QByteArray path() const { return folder + name; }
+    // "Name": the path after its last "/"; "In Folder": up to and including it.
+    QByteArrayView name() const { return QByteArrayView(path).sliced(nameStart()); }
+    QByteArrayView folder() const { return QByteArrayView(path).first(nameStart()); }
     friend bool operator==(const ResultRow&, const ResultRow&) = default;
+
+private:
+    qsizetype nameStart() const { return path.lastIndexOf('/') + 1; }
 };
 
 struct ResultList {
@@ -60,11 +67,5 @@ using ResultLists = std::array<ResultList, kResultListCount>;
 
 // "Zero Size", "Duplicates", "Same Name", "Portions", "Report - read errors".
 QString ResultListCaption(int index);
-
-// A number as text, preceded by blanks up to 10 characters; longer numbers are written in full.
-QByteArray PadNumber(qint64 value);
-
-// The number in a padded cell, blanks ignored; 0 when it is not a number.
-qint64 PaddedNumberValue(const QByteArray& cell);
 
 } // namespace dedupix

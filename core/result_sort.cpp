@@ -9,8 +9,8 @@ namespace dedupix {
 
 namespace {
 
-// Sorts row indexes by a key computed once per row, then puts the rows in that order: the rows
-// are large and the keys of numeric columns cost a parse, so neither is done per comparison.
+// Sorts row indexes by a key computed once per row, then puts the rows in that order: the keys
+// of the text columns cost a folding of letter case, which is not done per comparison.
 template <typename Key, typename Less>
 std::vector<std::size_t> sortedOrder(const ResultList& list, Key key, Less less, int direction)
 {
@@ -36,21 +36,19 @@ std::vector<std::size_t> orderFor(const ResultList& list, int column, int direct
     switch (column) {
     case GroupColumn:
         return sortedOrder(
-            list, [](const ResultRow& r) { return PaddedNumberValue(r.group); }, byNumber,
-            direction);
+            list, [](const ResultRow& r) { return qint64(r.group); }, byNumber, direction);
     case SizeColumn:
         return sortedOrder(
-            list, [](const ResultRow& r) { return PaddedNumberValue(r.size); }, byNumber,
-            direction);
+            list, [](const ResultRow& r) { return r.size; }, byNumber, direction);
     case NameColumn:
         return sortedOrder(
-            list, [](const ResultRow& r) { return NameSortKey(r.name); }, byBytes, direction);
+            list, [](const ResultRow& r) { return NameSortKey(r.name()); }, byBytes, direction);
     case FolderColumn:
         return sortedOrder(
-            list, [](const ResultRow& r) { return NameSortKey(r.folder); }, byBytes, direction);
-    case DateColumn: // fixed-width digits: byte order is date order
+            list, [](const ResultRow& r) { return NameSortKey(r.folder()); }, byBytes, direction);
+    case DateColumn:
         return sortedOrder(
-            list, [](const ResultRow& r) { return r.date; }, byBytes, direction);
+            list, [](const ResultRow& r) { return r.modified; }, byNumber, direction);
     case VersionColumn:
         return sortedOrder(
             list, [](const ResultRow& r) { return r.hasVersion ? r.version : QByteArray(); },

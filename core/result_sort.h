@@ -1,18 +1,9 @@
 #pragma once
 // Ordering the rows of a result list by one of its columns.
 #include "result_row.h"
+#include "row_text.h"
 
 namespace dedupix {
-
-// Column numbers as the headers count them, from 1.
-enum ResultColumn {
-    NameColumn = 1,
-    FolderColumn = 2,
-    GroupColumn = 3,
-    SizeColumn = 4,
-    DateColumn = 5,
-    VersionColumn = 6,
-};
 
 // Sorts the rows by the column in the direction (0 ascending, 1 descending) and records the sort
 // state. Numbers sort by value, texts without regard to letter case, the version column by the

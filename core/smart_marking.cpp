@@ -153,7 +153,7 @@ void markByFolders(ResultList& list, const SmartMarkingSettings& settings)
 {
     for (const QByteArray& folder : settings.selectedFolders) {
         for (ResultRow& row : list.rows) {
-            if (settings.subFolders ? row.folder.startsWith(folder) : row.folder == folder)
+            if (settings.subFolders ? row.folder().startsWith(folder) : row.folder() == folder)
                 row.marked = true;
         }
     }
@@ -165,7 +165,7 @@ void markByPatterns(ResultList& list, const QString& patterns)
     if (compiled.empty())
         return;
     for (ResultRow& row : list.rows) {
-        const std::vector<char32_t> name = lowerCodePoints(QString::fromUtf8(row.name));
+        const std::vector<char32_t> name = lowerCodePoints(QString::fromUtf8(row.name()));
         for (const CompiledPattern& tokens : compiled) {
             if (matchesTokens(tokens, name)) {
                 row.marked = true;
@@ -186,17 +186,17 @@ void applyChoice(ResultList& list, int listIndex, int choice, MarkColumn column,
 bool sameGroup(const ResultRow& a, const ResultRow& b, int listIndex)
 {
     if (listIndex == SameNameList)
-        return CompareNamesIgnoringCase(a.name, b.name) == 0;
+        return CompareNamesIgnoringCase(a.name(), b.name()) == 0;
     return a.group == b.group;
 }
 
 // Negative, 0 or positive as the key of `a` is lower than, equal to or higher than that of `b`.
-// Padded sizes and fixed-width dates order by their bytes; versions part by part as numbers.
+// Sizes and dates by value; versions part by part as numbers.
 int compareMarkKeys(const ResultRow& a, const ResultRow& b, MarkColumn column)
 {
     switch (column) {
-    case MarkColumn::Size: return a.size.compare(b.size);
-    case MarkColumn::Date: return a.date.compare(b.date);
+    case MarkColumn::Size: return a.size < b.size ? -1 : int(a.size > b.size);
+    case MarkColumn::Date: return a.modified < b.modified ? -1 : int(a.modified > b.modified);
     case MarkColumn::Version: break;
     }
     return CompareVersions(a.hasVersion ? a.version : QByteArray(),
@@ -308,7 +308,7 @@ QList<QByteArray> CollectFolders(const ResultList& list)
     QList<QByteArray> folders;
     QSet<QByteArray> known;
     for (const ResultRow& row : list.rows)
-        addFolderTree(row.folder, folders, known);
+        addFolderTree(row.folder().toByteArray(), folders, known);
     return folders;
 }
 
@@ -322,8 +322,7 @@ void FillVersions(ResultList& list, const std::function<void(qint64 done)>& prog
 {
     qint64 done = 0;
     for (ResultRow& row : list.rows) {
-        row.version = GetFileVersion(row.path());
-        row.versionKey = VersionSortKey(row.version);
+        row.version = GetFileVersion(row.path);
         row.hasVersion = true;
         if (progress)
             progress(++done);

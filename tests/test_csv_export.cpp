@@ -4,6 +4,7 @@
 #include "fixture_tree.h"
 #include "qt_printers.h"
 #include "result_presentation.h"
+#include "result_rows.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <functional>
 
 namespace dedupix {
 namespace {
@@ -27,15 +29,9 @@ constexpr Visible kAllVisible = {true, true, true, true, true, true};
 ResultRow Row(const QByteArray& name, const QByteArray& folder = "/data/", qint64 group = 1,
               qint64 size = 2048)
 {
-    ResultRow r;
-    r.name = name;
-    r.folder = folder;
-    r.group = PadNumber(group);
-    r.size = PadNumber(size);
-    r.date = "2003/07/02 14:05:09";
+    ResultRow r = test::MakeRow(folder + name, group, size, "2003/07/02 14:05:09");
     r.hasVersion = true;
     r.version = "5.01.2600.00";
-    r.versionKey = "0005000126000000";
     return r;
 }
 
@@ -68,38 +64,34 @@ TEST(CsvText, ExactBytesWithQuotesCommasLineBreaksAndRawNames)
 
 TEST(CsvText, CellsThatASpreadsheetWouldEvaluateBecomeText)
 {
-    // The cells of a row in field order.
-    QByteArray ResultRow::*const cells[] = {&ResultRow::name,  &ResultRow::folder,
-                                            &ResultRow::group, &ResultRow::size,
-                                            &ResultRow::date,  &ResultRow::version};
     struct Case {
         const char* what;
-        int field; // index into `cells`
-        QByteArray text;
+        int field; // index of the cell in the line
+        std::function<void(ResultRow&)> change;
         QByteArray written;
     };
+    const auto named = [](const QByteArray& name) {
+        return [name](ResultRow& r) { r.path = "/data/" + name; };
+    };
     const Case cases[] = {
-        {"formula name", 0, "=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
-        {"plus", 0, "+1+2.txt", "\"'+1+2.txt\""},
-        {"minus", 0, "-rf.txt", "\"'-rf.txt\""},
-        {"name that looks like a number is still text", 0, "-1", "\"'-1\""},
-        {"at", 0, "@SUM(A1).txt", "\"'@SUM(A1).txt\""},
-        {"tab", 0, "\tx", "\"'\tx\""},
-        {"carriage return", 0, "\rx", "\"'\rx\""},
-        {"only the first character counts", 0, "a=b-c.txt", "\"a=b-c.txt\""},
-        {"folder", 1, "=1+1/", "\"'=1+1/\""},
-        {"folder after its blanks", 1, "  @x/", "\"'@x/\""},
-        {"group of a file in no group stays a number", 2, "        -1", "-1"},
-        {"group that is only a minus", 2, "-", "'-"},
-        {"size of a vanished file stays a number", 3, "        -1", "-1"},
-        {"size that is no number", 3, "-1+1", "'-1+1"},
-        {"date of an edited file", 4, "=NOW()", "'=NOW()"},
-        {"version", 5, "-1.2", "'-1.2"},
+        {"formula name", 0, named("=HYPERLINK(\"x\")"), "\"'=HYPERLINK(\"\"x\"\")\""},
+        {"plus", 0, named("+1+2.txt"), "\"'+1+2.txt\""},
+        {"minus", 0, named("-rf.txt"), "\"'-rf.txt\""},
+        {"name that looks like a number is still text", 0, named("-1"), "\"'-1\""},
+        {"at", 0, named("@SUM(A1).txt"), "\"'@SUM(A1).txt\""},
+        {"tab", 0, named("\tx"), "\"'\tx\""},
+        {"carriage return", 0, named("\rx"), "\"'\rx\""},
+        {"only the first character counts", 0, named("a=b-c.txt"), "\"a=b-c.txt\""},
+        {"folder", 1, [](ResultRow& r) { r.path = "=1+1/a.txt"; }, "\"'=1+1/\""},
+        {"folder after its blanks", 1, [](ResultRow& r) { r.path = "  @x/a.txt"; }, "\"'@x/\""},
+        {"group of a file in no group stays a number", 2, [](ResultRow& r) { r.group = -1; }, "-1"},
+        {"size of a vanished file stays a number", 3, [](ResultRow& r) { r.size = -1; }, "-1"},
+        {"version", 5, [](ResultRow& r) { r.version = "-1.2"; }, "'-1.2"},
     };
     for (const Case& c : cases) {
         ResultList list;
         list.rows = {Row("a.txt")};
-        list.rows[0].*cells[c.field] = c.text;
+        c.change(list.rows[0]);
         QList<QByteArray> fields = {"\"a.txt\"", "\"/data/\"",          "1",
                                     "2048",      "2003/07/02 14:05:09", "5.01.2600.00"};
         fields[c.field] = c.written;

@@ -1,6 +1,7 @@
 // The texts shown for a file: modification date, size with unit, version and its sort key.
 #include "file_details.h"
 #include "fixture_tree.h"
+#include "row_text.h"
 
 #include <QLocale>
 
@@ -59,17 +60,17 @@ TEST(FileDate, IsTheModificationTimeInLocalTimeInWholeSeconds)
     const QByteArray path = tree.write("\xe9t\xe9.txt", "x");
     setModified(path, 1'600'000'000, 987'654'321); // 2020-09-13 12:26:40.987 UTC
 
-    const QDateTime date = GetFileDate(path);
-    EXPECT_EQ(date.toMSecsSinceEpoch(), 1'600'000'000'000);
-    EXPECT_EQ(DateCellText(date), QByteArrayLiteral("2020/09/13 17:56:40"));
+    const std::optional<qint64> date = GetFileModified(path);
+    EXPECT_EQ(date, 1'600'000'000);
+    EXPECT_EQ(DateCellText(*date), QByteArrayLiteral("2020/09/13 17:56:40"));
+    EXPECT_EQ(ParseDateCell("2020/09/13 17:56:40"), 1'600'000'000);
 }
 
-TEST(FileDate, IsInvalidForAMissingFile)
+TEST(FileDate, IsUnknownForAMissingFile)
 {
     FixtureTree tree;
-    const QDateTime date = GetFileDate(tree.path("missing"));
-    EXPECT_FALSE(date.isValid());
-    EXPECT_EQ(DateCellText(date), QByteArrayLiteral("1899/12/30 00:00:00"));
+    EXPECT_EQ(GetFileModified(tree.path("missing")), std::nullopt);
+    EXPECT_EQ(DateCellText(kUnknownDate), QByteArrayLiteral("1899/12/30 00:00:00"));
 }
 
 TEST(FileDate, IsReadBelowPathsLongerThanPathMax)
@@ -81,23 +82,28 @@ TEST(FileDate, IsReadBelowPathsLongerThanPathMax)
     const timespec times[2] = {{1'600'000'000, 0}, {1'600'000'000, 0}};
     ASSERT_EQ(::futimens(fd, times), 0);
     ::close(fd);
-    EXPECT_EQ(GetFileDate(path).toSecsSinceEpoch(), 1'600'000'000);
+    EXPECT_EQ(GetFileModified(path), 1'600'000'000);
 }
 
-TEST(FileDate, CellText)
+TEST(FileDate, CellTextAndBack)
 {
+    const LocalTimeZone zone("XST-05:30"); // UTC+05:30
     const struct {
-        QDateTime date;
+        qint64 seconds;
         const char* text;
     } cases[] = {
-        {QDateTime(QDate(2024, 1, 5), QTime(7, 8, 9)), "2024/01/05 07:08:09"},
-        {QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59, 999)), "1999/12/31 23:59:59"},
-        {QDateTime(QDate(2000, 2, 29), QTime(0, 0, 0)), "2000/02/29 00:00:00"},
-        {QDateTime(QDate(987, 6, 5), QTime(13, 0, 0)), "0987/06/05 13:00:00"},
-        {QDateTime(), "1899/12/30 00:00:00"},
+        {1'704'418'689, "2024/01/05 07:08:09"}, {946'664'999, "1999/12/31 23:59:59"},
+        {951'762'600, "2000/02/29 00:00:00"},   {-30'812'373'000, "0993/08/05 13:00:00"},
+        {kUnknownDate, "1899/12/30 00:00:00"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(DateCellText(c.date), QByteArray(c.text)) << c.text;
+    for (const auto& c : cases) {
+        EXPECT_EQ(DateCellText(c.seconds), QByteArray(c.text)) << c.text;
+        EXPECT_EQ(ParseDateCell(c.text), c.seconds) << c.text;
+    }
+    for (const char* notADate :
+         {"", "2024-01-05 07:08:09", "2024/01/05 07:08", "2024/00/05 07:08:09",
+          "2024/01/05 24:00:00", "2024/01/05 07:08:09 ", "2024/01/+5 07:08:09"})
+        EXPECT_EQ(ParseDateCell(notADate), std::nullopt) << notADate;
 }
 
 TEST(SizeText, UnitsAndDecimals)

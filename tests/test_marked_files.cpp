@@ -15,8 +15,7 @@ namespace {
 ResultRow Row(const QByteArray& name, bool marked = false, const QByteArray& folder = "/data/")
 {
     ResultRow r;
-    r.name = name;
-    r.folder = folder;
+    r.path = folder + name;
     r.marked = marked;
     return r;
 }

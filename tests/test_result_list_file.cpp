@@ -2,6 +2,8 @@
 
 #include "fixture_tree.h"
 #include "qt_printers.h"
+#include "result_rows.h"
+#include "row_text.h"
 
 #include <QFile>
 
@@ -20,10 +22,10 @@ namespace dedupix {
 // Readable failure output for row comparisons.
 void PrintTo(const ResultRow& row, std::ostream* out)
 {
-    *out << '{' << row.path().toStdString() << " | " << row.group.toStdString() << " | "
-         << row.size.toStdString() << " | " << row.date.toStdString() << " | "
-         << (row.hasVersion ? "version " : "no version ") << row.version.toStdString() << " "
-         << row.versionKey.toStdString() << (row.marked ? " | marked" : "") << '}';
+    *out << '{' << row.path.toStdString() << " | " << row.group << " | " << row.size << " | "
+         << DateCellText(row.modified).toStdString() << " | "
+         << (row.hasVersion ? "version " : "no version ") << row.version.toStdString()
+         << (row.marked ? " | marked" : "") << '}';
 }
 
 namespace {
@@ -74,21 +76,17 @@ QByteArray ExampleBytes()
 ResultRow Row(const QByteArray& name, const QByteArray& folder, qint64 group, qint64 size,
               const QByteArray& date, bool marked)
 {
-    ResultRow row;
-    row.name = name;
-    row.folder = folder;
-    row.group = PadNumber(group);
-    row.size = PadNumber(size);
-    row.date = date;
+    ResultRow row = test::MakeRow(folder + name, group, size,
+                                  date.isEmpty() ? "1899/12/30 00:00:00" : date.constData());
     row.marked = marked;
     return row;
 }
 
-ResultRow VersionRow(ResultRow row, const QByteArray& version, const QByteArray& key)
+// The key is made from the version when the list is written.
+ResultRow VersionRow(ResultRow row, const QByteArray& version)
 {
     row.hasVersion = true;
     row.version = version;
-    row.versionKey = key;
     return row;
 }
 
@@ -104,9 +102,9 @@ SearchSession ExampleSession()
     versions.tag = kVersionFlag;
     versions.rows = {
         VersionRow(Row("a.dll", "/home/u/app/", 0, 2048, "2003/07/02 14:05:09", false),
-                   "5.01.2600.00", "0005000126000000"),
+                   "5.01.2600.00"),
         VersionRow(Row("a.dll", "/media/old/", 0, 2048, "2002/01/15 09:00:00", true),
-                   "5.01.2600.00", "0005000126000000"),
+                   "5.01.2600.00"),
     };
     return session;
 }
@@ -176,8 +174,8 @@ TEST(SaveResultList, RoundTripKeepsEveryWrittenCell)
     duplicates.tag = kVersionFlag;
     duplicates.rows = {
         VersionRow(Row("a.dll", "/x/", 1, 123456789012, "2003/07/02 14:05:09", false),
-                   "5.01.2600.00", "0005000126000000"),
-        VersionRow(Row("b.txt", "/y/", 1, 123456789012, "2003/07/02 14:05:09", true), "", ""),
+                   "5.01.2600.00"),
+        VersionRow(Row("b.txt", "/y/", 1, 123456789012, "2003/07/02 14:05:09", true), ""),
     };
     session.lists[SameNameList].rows = {
         Row("caf\xe9.txt", "/m\xff/", 2, 7, "1999/12/31 23:59:59", false),
@@ -241,8 +239,7 @@ TEST(SaveResultList, LeavesOutRowsThatBreakTheLineFormatAndNamesThem)
          {},
          QStringLiteral("/h\\r/n")},
         {"line feed in a version cell",
-         withRows(
-             {{DuplicatesList, VersionRow(Row("v.dll", "/h/", 0, 0, "", false), "1\n2", "k")}}),
+         withRows({{DuplicatesList, VersionRow(Row("v.dll", "/h/", 0, 0, "", false), "1\n2")}}),
          {"/h/v.dll"},
          {},
          QStringLiteral("/h/v.dll")},
@@ -280,7 +277,7 @@ TEST(SaveResultList, VersionCellsOfAListWithoutTheFlagAreNotChecked)
 {
     // They are not written, so they cannot break the file.
     SearchSession session;
-    session.lists[ZeroSizeList].rows = {VersionRow(Row("a", "/h/", 0, 0, "", false), "1|-2", "\n")};
+    session.lists[ZeroSizeList].rows = {VersionRow(Row("a", "/h/", 0, 0, "", false), "1|-2")};
     FixtureTree tree;
     EXPECT_TRUE(SaveResultList(QFile::decodeName(tree.path("out.Dedupix")), session).ok);
 }
@@ -395,8 +392,20 @@ TEST(LoadResultList, MalformedLinesFailNamingTheLine)
          QStringLiteral("1003 Line 4: True or False was expected, found \"Maybe\".")},
         {"empty flag", 1, "",
          QStringLiteral("1003 Line 2: True or False was expected, found \"\".")},
-        {"row mark not a flag", 17, "a.dll|-/m/|-0|-1|-d|-v|-k|-Ja",
+        {"row mark not a flag", 17, "a.dll|-/m/|-0|-1|-2003/07/02 14:05:09|-v|-k|-Ja",
          QStringLiteral("1003 Line 18: True or False was expected, found \"Ja\".")},
+        {"group not a number", 17, "a.dll|-/m/|-one|-1|-2003/07/02 14:05:09|-v|-k|-True",
+         QStringLiteral("1002 Line 18: a whole number was expected, found \"one\".")},
+        {"group beyond 32 bits", 17, "a.dll|-/m/|-4294967296|-1|-2003/07/02 14:05:09|-v|-k|-True",
+         QStringLiteral("1002 Line 18: a group number was expected, found \"4294967296\".")},
+        {"size not a number", 17, "a.dll|-/m/|-0|-12 KB|-2003/07/02 14:05:09|-v|-k|-True",
+         QStringLiteral("1002 Line 18: a whole number was expected, found \"12 KB\".")},
+        {"date not a date", 17, "a.dll|-/m/|-0|-1|-2003-07-02|-v|-k|-True",
+         QStringLiteral("1010 Line 18: a date \"yyyy/MM/dd HH:mm:ss\" was expected, found "
+                        "\"2003-07-02\".")},
+        {"date out of range", 17, "a.dll|-/m/|-0|-1|-2003/13/02 14:05:09|-v|-k|-True",
+         QStringLiteral("1010 Line 18: a date \"yyyy/MM/dd HH:mm:ss\" was expected, found "
+                        "\"2003/13/02 14:05:09\".")},
         {"row with too few fields", 17, "a.dll|-/m/|-0|-1|-d|-True",
          QStringLiteral("1004 Line 18: a result row of 8 fields separated by \"|-\" was "
                         "expected, found 6.")},
@@ -464,7 +473,7 @@ TEST(LoadResultList, RefusesRowsWhosePathLeadsToAnotherFile)
         const std::string what = c.name.toStdString() + " in " + c.folder.toStdString();
         if (c.expected.isEmpty()) {
             EXPECT_TRUE(loaded.message.ok) << what << ": " << loaded.message.text.toStdString();
-            EXPECT_EQ(loaded.session.lists[DuplicatesList].rows.at(0).path(), c.folder + c.name);
+            EXPECT_EQ(loaded.session.lists[DuplicatesList].rows.at(0).path, c.folder + c.name);
             continue;
         }
         EXPECT_FALSE(loaded.message.ok) << what;

@@ -4,6 +4,7 @@
 #include "result_presentation.h"
 
 #include "file_details.h"
+#include "result_rows.h"
 
 #include <QLocale>
 
@@ -17,13 +18,7 @@ namespace {
 
 ResultRow row(const QByteArray& name, qint64 group = 0, qint64 size = 0)
 {
-    ResultRow r;
-    r.name = name;
-    r.folder = "/data/";
-    r.group = PadNumber(group);
-    r.size = PadNumber(size);
-    r.date = "2024/05/15 10:00:00";
-    return r;
+    return test::MakeRow("/data/" + name, group, size, "2024/05/15 10:00:00");
 }
 
 std::vector<int> colours(const ResultList& list)
@@ -121,7 +116,7 @@ TEST(GroupColours, NumberedListsChangeColourWithTheGroupCell)
 
         // The name plays no part here.
         list = groupedList({3, 3});
-        list.rows[1].name = "other.doc";
+        list.rows[1].path = "/data/other.doc";
         ColorGroups(list, listIndex);
         EXPECT_EQ(colours(list), (std::vector<int>{0, 0}));
     }
@@ -239,9 +234,9 @@ TEST(StatusLine, MarkedSelectedAndTotal)
     ResultList list;
     for (int i = 0; i < 40; ++i)
         list.rows.push_back(row("f", i / 2, 100));
-    list.rows[0].size = PadNumber(1024);
+    list.rows[0].size = 1024;
     list.rows[0].marked = true;
-    list.rows[1].size = PadNumber(512);
+    list.rows[1].size = 512;
     list.rows[1].marked = true;
     list.rows[1].selected = true;
     ListStats stats;

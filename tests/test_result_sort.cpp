@@ -14,10 +14,9 @@ namespace {
 ResultRow VersionRow(const QByteArray& name, const QByteArray& version)
 {
     ResultRow r;
-    r.name = name;
+    r.path = "/v/" + name;
     r.hasVersion = true;
     r.version = version;
-    r.versionKey = VersionSortKey(version);
     return r;
 }
 
@@ -25,7 +24,7 @@ std::vector<QByteArray> Names(const ResultList& list)
 {
     std::vector<QByteArray> names;
     for (const ResultRow& r : list.rows)
-        names.push_back(r.name);
+        names.push_back(r.name().toByteArray());
     return names;
 }
 
@@ -33,7 +32,7 @@ TEST(SortRows, VersionColumnOrdersPartByPartAsNumbers)
 {
     ResultList list;
     ResultRow withoutCell;
-    withoutCell.name = "no cell"; // a list whose versions were never shown on this row
+    withoutCell.path = "/v/no cell"; // a list whose versions were never shown on this row
     list.rows = {VersionRow("win10", "10.00.19041.01"),
                  VersionRow("none", ""),
                  VersionRow("win8", "6.03.9600.00"),
@@ -53,9 +52,8 @@ TEST(SortRows, VersionColumnOrdersPartByPartAsNumbers)
     SortRows(list, VersionColumn, 1);
     EXPECT_EQ(Names(list), (std::vector<QByteArray>{"win10", "old10", "win8", "1.10", "1.2", "1.02",
                                                     "none", "no cell"}));
-    // The cells and keys stay with their rows.
+    // The cells stay with their rows.
     EXPECT_EQ(list.rows[0].version, QByteArray("10.00.19041.01"));
-    EXPECT_EQ(list.rows[0].versionKey, VersionSortKey("10.00.19041.01"));
 }
 
 } // namespace

@@ -128,10 +128,10 @@ std::vector<TreeFile> filesOf(const QByteArray& root, bool hidden)
 
 GroupSet listedGroups(const ResultList& list)
 {
-    std::map<QByteArray, Inodes> byNumber;
+    std::map<qint32, Inodes> byNumber;
     for (const ResultRow& row : list.rows) {
         struct stat st {};
-        ::lstat(row.path().constData(), &st);
+        ::lstat(row.path.constData(), &st);
         byNumber[row.group].insert(st.st_ino);
     }
     GroupSet groups;

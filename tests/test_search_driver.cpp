@@ -6,6 +6,7 @@
 #include "fixture_tree.h"
 #include "path_helpers.h"
 #include "result_item.h"
+#include "row_text.h"
 #include "search_driver.h"
 #include "search_phases.h"
 #include "table_builder.h"
@@ -64,16 +65,16 @@ QList<QByteArray> pathsOf(const ResultList& list, const QByteArray& root)
 {
     QList<QByteArray> paths;
     for (const ResultRow& row : list.rows)
-        paths.push_back(row.path().mid(root.size()));
+        paths.push_back(row.path.mid(root.size()));
     std::sort(paths.begin(), paths.end());
     return paths;
 }
 
 std::set<std::set<QByteArray>> groupsOf(const ResultList& list, const QByteArray& root)
 {
-    std::map<QByteArray, std::set<QByteArray>> byNumber;
+    std::map<qint32, std::set<QByteArray>> byNumber;
     for (const ResultRow& row : list.rows)
-        byNumber[row.group].insert(row.path().mid(root.size()));
+        byNumber[row.group].insert(row.path.mid(root.size()));
     std::set<std::set<QByteArray>> groups;
     for (auto& [number, members] : byNumber)
         groups.insert(members);
@@ -123,15 +124,14 @@ TEST(Search, EachTypeFillsItsList)
               (std::set<std::set<QByteArray>>{{"one/movie.part", "two/movie.full"}}));
     EXPECT_TRUE(lists[ReadErrorsList].rows.empty());
 
-    // Cells: padded numbers, the group number is a table index, no version cell.
+    // Values: the group number is a table index, no version cell.
     const ResultRow& row = lists[DuplicatesList].rows.front();
-    EXPECT_EQ(row.size, QByteArray("     10000"));
-    EXPECT_EQ(row.group.size(), 10);
-    EXPECT_GE(row.group.trimmed().toInt(), 0);
-    EXPECT_LT(row.group.trimmed().toInt(), 10);
+    EXPECT_EQ(row.size, 10000);
+    EXPECT_GE(row.group, 0);
+    EXPECT_LT(row.group, 10);
     EXPECT_FALSE(row.hasVersion);
-    EXPECT_EQ(lists[ZeroSizeList].rows.front().group, QByteArray("        -1"));
-    EXPECT_EQ(row.date.size(), 19);
+    EXPECT_EQ(lists[ZeroSizeList].rows.front().group, -1);
+    EXPECT_NE(row.modified, kUnknownDate);
 }
 
 TEST(Search, PhasesReportTheirTextsInOrder)
@@ -379,8 +379,8 @@ TEST(Search, FilesGoneSinceTheWalkAreListedWithTheZeroSizeFiles)
     EXPECT_EQ(groupsOf(lists[DuplicatesList], tree.root()),
               (std::set<std::set<QByteArray>>{{"a", "c"}}));
     ASSERT_EQ(pathsOf(lists[ZeroSizeList], tree.root()), (QList<QByteArray>{"b"}));
-    EXPECT_EQ(lists[ZeroSizeList].rows[0].size, QByteArray("        -1"));
-    EXPECT_EQ(lists[ZeroSizeList].rows[0].group, QByteArray("        -1"));
+    EXPECT_EQ(lists[ZeroSizeList].rows[0].size, -1);
+    EXPECT_EQ(lists[ZeroSizeList].rows[0].group, -1);
     EXPECT_TRUE(lists[ReadErrorsList].rows.empty());
 }
 
@@ -401,7 +401,7 @@ TEST(Search, ReadErrorsAreListedOnce)
     RunSearch(criteriaFor(tree.root(), {false, true, false, true}), lists, control, events);
     EXPECT_EQ(pathsOf(lists[ReadErrorsList], tree.root()),
               (QList<QByteArray>{"a/fails", "c/unique"}));
-    EXPECT_EQ(lists[ReadErrorsList].rows[0].group, QByteArray("        -3"));
+    EXPECT_EQ(lists[ReadErrorsList].rows[0].group, -3);
     EXPECT_TRUE(lists[DuplicatesList].rows.empty());
 }
 
@@ -463,8 +463,8 @@ TEST(Search, FilesBelowPathsLongerThanPathMaxAreComparedAndDated)
     EXPECT_TRUE(lists[ReadErrorsList].rows.empty());
     for (const ResultRow& row : lists[DuplicatesList].rows) {
         struct stat st {};
-        ASSERT_TRUE(lstatAnyDepth(row.path(), &st));
-        EXPECT_EQ(row.date, DateCellText(QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec)));
+        ASSERT_TRUE(lstatAnyDepth(row.path, &st));
+        EXPECT_EQ(row.modified, st.st_mtim.tv_sec);
     }
 }
 
@@ -491,6 +491,8 @@ TEST(Search, RowsOfHugeFilesShowTheirWholeSize)
     ASSERT_EQ(::truncate(big.constData(), qint64(5) << 30), 0);
     FileTable table = MakeTable({big});
     const ResultRow row = MakeResultRow(table[0], false);
-    EXPECT_EQ(row.size, QByteArray("5368709120"));
+    EXPECT_EQ(row.size, qint64(5) << 30);
+    EXPECT_EQ(CellText(row, SizeColumn), QByteArray("5368709120"));
     EXPECT_EQ(PadNumber(123456789012), QByteArray("123456789012"));
+    EXPECT_EQ(PadNumber(-1), QByteArray("        -1"));
 }

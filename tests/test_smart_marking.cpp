@@ -5,6 +5,7 @@
 #include "file_details.h"
 #include "fixture_tree.h"
 #include "qt_printers.h"
+#include "result_rows.h"
 #include "result_sort.h"
 
 #include <gtest/gtest.h>
@@ -19,13 +20,7 @@ using test::FixtureTree;
 ResultRow Row(const QByteArray& name, qint64 group, const QByteArray& date = "2024/01/01 00:00:00",
               qint64 size = 100, const QByteArray& folder = "/data/")
 {
-    ResultRow r;
-    r.name = name;
-    r.folder = folder;
-    r.group = PadNumber(group);
-    r.size = PadNumber(size);
-    r.date = date;
-    return r;
+    return test::MakeRow(folder + name, group, size, date.constData());
 }
 
 ResultRow Marked(ResultRow r)
@@ -46,7 +41,7 @@ std::vector<QByteArray> Names(const ResultList& list)
 {
     std::vector<QByteArray> names;
     for (const ResultRow& r : list.rows)
-        names.push_back(r.name);
+        names.push_back(r.name().toByteArray());
     return names;
 }
 
@@ -100,9 +95,19 @@ TEST(MarkGroup, KeepsTheLowestOrHighestKeyAndTheEarliestRowOnTies)
         bool keepLowest;
         std::size_t kept;
     } cases[] = {
-        // Padded sizes compare by their bytes: trimmed, "10000" would sort before "2048".
-        {"lowest size", MarkColumn::Size, {"      2048", "     10000", "       512"}, true, 2},
-        {"highest size", MarkColumn::Size, {"      2048", "     10000", "       512"}, false, 1},
+        // Sizes compare as numbers, also past the ten characters of the padded cell.
+        {"lowest size", MarkColumn::Size, {"2048", "10000", "512"}, true, 2},
+        {"highest size", MarkColumn::Size, {"2048", "10000", "512"}, false, 1},
+        {"highest size of eleven digits",
+         MarkColumn::Size,
+         {"9999999999", "10000000000", "512"},
+         false,
+         1},
+        {"lowest size of eleven digits",
+         MarkColumn::Size,
+         {"10000000000", "9999999999", "99999999999"},
+         true,
+         1},
         {"lowest date",
          MarkColumn::Date,
          {"2003/01/05 00:00:00", "2002/12/31 23:59:59", "2003/03/01 00:00:00"},
@@ -128,11 +133,7 @@ TEST(MarkGroup, KeepsTheLowestOrHighestKeyAndTheEarliestRowOnTies)
         {"no version is never highest", MarkColumn::Version, {"", "0.00.0000"}, false, 1},
         {"equal versions, lowest", MarkColumn::Version, {"1.02", "1.02", "1.2"}, true, 0},
         {"equal versions, highest", MarkColumn::Version, {"1.02", "1.02", "1.2"}, false, 0},
-        {"tie after the first",
-         MarkColumn::Size,
-         {"       900", "       100", "       100"},
-         true,
-         1},
+        {"tie after the first", MarkColumn::Size, {"900", "100", "100"}, true, 1},
         {"tie for highest",
          MarkColumn::Date,
          {"2001/01/01 00:00:00", "2005/01/01 00:00:00", "2005/01/01 00:00:00"},
@@ -145,9 +146,12 @@ TEST(MarkGroup, KeepsTheLowestOrHighestKeyAndTheEarliestRowOnTies)
             for (const QByteArray& key : c.keys) {
                 ResultRow r = Marked(Row("f", 1));
                 r.hasVersion = true;
-                (c.column == MarkColumn::Size   ? r.size
-                 : c.column == MarkColumn::Date ? r.date
-                                                : r.version) = key;
+                if (c.column == MarkColumn::Size)
+                    r.size = key.toLongLong();
+                else if (c.column == MarkColumn::Date)
+                    r.modified = test::Date(key.constData());
+                else
+                    r.version = key;
                 list.rows.push_back(r);
             }
             MarkGroup(list, 0, list.rows.size() - 1, c.column, c.keepLowest, keepOnly);
@@ -247,7 +251,7 @@ TEST(MarkGroups, OtherListsGroupByTheGroupCellNotTheName)
     ResultList zeroSize;
     for (const char* date : {"2003/01/01 00:00:00", "2001/01/01 00:00:00", "2002/01/01 00:00:00"}) {
         ResultRow r = Row("x", 0, date);
-        r.group = "        -1";
+        r.group = -1;
         zeroSize.rows.push_back(r);
     }
     MarkGroups(zeroSize, ZeroSizeList, true, MarkColumn::Date, false);
@@ -337,7 +341,6 @@ ResultList ThreeWayGroup()
     for (std::size_t i = 0; i < 3; ++i) {
         list.rows[i].hasVersion = true;
         list.rows[i].version = versions[i];
-        list.rows[i].versionKey = VersionSortKey(versions[i]);
     }
     return list;
 }
@@ -595,14 +598,12 @@ TEST(FillVersions, FilesWithoutAVersionGetAnEmptyCellAndTheListItsFlag)
                  Row("b.dll", 1, "2024/01/01 00:00:00", 17, tree.path("sub/")),
                  Row("gone.exe", 2, "2024/01/01 00:00:00", 0, tree.root())};
     list.rows[0].version = "stale";
-    list.rows[0].versionKey = "stale";
     std::vector<qint64> progress;
     FillVersions(list, [&](qint64 done) { progress.push_back(done); });
 
     for (const ResultRow& r : list.rows) {
-        EXPECT_TRUE(r.hasVersion) << r.name.constData();
-        EXPECT_TRUE(r.version.isEmpty()) << r.name.constData();
-        EXPECT_TRUE(r.versionKey.isEmpty()) << r.name.constData();
+        EXPECT_TRUE(r.hasVersion) << r.path.constData();
+        EXPECT_TRUE(r.version.isEmpty()) << r.path.constData();
     }
     EXPECT_EQ(progress, (std::vector<qint64>{1, 2, 3}));
     EXPECT_EQ(list.tag, kVersionFlag);

@@ -71,19 +71,19 @@ const ResultRow* MainWindow::selectedRow()
 void MainWindow::OpenFile()
 {
     if (const ResultRow* row = selectedRow())
-        QDesktopServices::openUrl(fileUrl(row->path()));
+        QDesktopServices::openUrl(fileUrl(row->path));
 }
 
 void MainWindow::OpenFolder()
 {
     if (const ResultRow* row = selectedRow())
-        QDesktopServices::openUrl(fileUrl(row->folder));
+        QDesktopServices::openUrl(fileUrl(row->folder().toByteArray()));
 }
 
 void MainWindow::ShowProperties()
 {
     if (const ResultRow* row = selectedRow()) {
-        auto* dialog = new FilePropertiesDialog(row->path(), this);
+        auto* dialog = new FilePropertiesDialog(row->path, this);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->show(); // stays open on its own, like a properties sheet
     }
@@ -95,7 +95,7 @@ void MainWindow::RenFile()
     if (!selected)
         return;
     auto* row = const_cast<ResultRow*>(selected);
-    const QByteArray oldPath = row->path();
+    const QByteArray oldPath = row->path;
     const QString answer = InputBox::ask(this, QStringLiteral("Rename"),
                                          QStringLiteral("Please type a new file name for ") +
                                              QStringLiteral("\r\n") + QFile::decodeName(oldPath),
@@ -110,7 +110,7 @@ void MainWindow::RenFile()
             this, plain(QStringLiteral("File can't be renamed."), QStringLiteral("Can't rename")));
         return;
     }
-    row->name = newName;
+    row->path = GetFolder(oldPath) + newName;
     const int current = m_results->current();
     m_results->model(current)->rowChanged(int(row - m_lists[std::size_t(current)].rows.data()));
 }
@@ -178,7 +178,7 @@ bool MainWindow::actOnMarked(int current, const std::vector<std::size_t>& marked
     ResultList& list = m_lists[std::size_t(current)];
     std::vector<QByteArray> paths;
     for (std::size_t row : marked)
-        paths.push_back(list.rows[row].path());
+        paths.push_back(list.rows[row].path);
     std::vector<platform::ActionResult> results(paths.size());
     std::vector<char> gone(paths.size(), 0);
 
@@ -244,7 +244,7 @@ void MainWindow::Preview()
     m_task->imgPreview->clear();
     m_task->txtFilename->clear();
     m_task->txtFilename->setToolTip(QString());
-    const QByteArray path = row.path();
+    const QByteArray& path = row.path;
     if (!IsPicExt(path))
         return;
     QImage image = QImage::fromData(readPicture(path));
@@ -252,7 +252,7 @@ void MainWindow::Preview()
         image = QImage(ResourceFile(QStringLiteral("err_read.bmp")));
     if (!image.isNull())
         m_task->imgPreview->setPixmap(QPixmap::fromImage(image));
-    m_task->txtFilename->setPlainText(QFile::decodeName(row.name));
+    m_task->txtFilename->setPlainText(QFile::decodeName(row.name().toByteArray()));
     m_task->txtFilename->setToolTip(QFile::decodeName(path));
 }
 

@@ -1,6 +1,7 @@
 #include "result_list_model.h"
 
 #include "result_presentation.h"
+#include "row_text.h"
 
 #include <QColor>
 #include <QFile>
@@ -27,15 +28,9 @@ namespace {
 
 QString cellText(const ResultRow& row, int column)
 {
-    switch (column) {
-    case 0: return QFile::decodeName(row.name);
-    case 1: return QFile::decodeName(row.folder);
-    case 2: return QString::fromLatin1(row.group);
-    case 3: return QString::fromLatin1(row.size);
-    case 4: return QString::fromLatin1(row.date);
-    case 5: return row.hasVersion ? QString::fromLatin1(row.version) : QString();
-    }
-    return {};
+    // Name and folder are the file system's bytes; the other cells are plain texts.
+    const QByteArray cell = CellText(row, column + 1);
+    return column < 2 ? QFile::decodeName(cell) : QString::fromLatin1(cell);
 }
 
 } // namespace

@@ -215,7 +215,7 @@ void SmartMarkingDialog::GetSelections()
             continue;
         for (int i = 0; i < lstFolder->topLevelItemCount(); ++i) {
             QTreeWidgetItem* item = lstFolder->topLevelItem(i);
-            if (item->data(0, Qt::UserRole).toByteArray() == row.folder)
+            if (item->data(0, Qt::UserRole).toByteArray() == row.folder())
                 item->setSelected(true);
         }
     }

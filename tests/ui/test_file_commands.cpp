@@ -102,7 +102,7 @@ TEST(Delete, MarkedFilesGoToTheTrashAndLeaveTheList)
     EXPECT_EQ(s.f.messages[0].text, QStringLiteral("Please mark files before deletion."));
 
     s.rows()[1].marked = true;
-    const QByteArray gone = s.rows()[1].path();
+    const QByteArray gone = s.rows()[1].path;
     s.f.messages.clear();
     w.mnuDelete->trigger();
     ASSERT_EQ(s.f.messages.size(), 1);
@@ -128,10 +128,10 @@ TEST(Delete, FilesThatCannotBeTrashedKeepTheirRowsAndMarks)
     ASSERT_EQ(s.rows().size(), 3u);
     for (const ResultRow& row : s.rows()) {
         EXPECT_TRUE(row.marked);
-        EXPECT_TRUE(exists(row.path()));
+        EXPECT_TRUE(exists(row.path));
     }
     ASSERT_EQ(s.f.messages.size(), 2); // the question, then the failure
-    EXPECT_TRUE(s.f.messages[1].text.contains(QFile::decodeName(s.rows()[0].path())));
+    EXPECT_TRUE(s.f.messages[1].text.contains(QFile::decodeName(s.rows()[0].path)));
 }
 
 TEST(Move, NeverReplacesAndOffersTheFolder)
@@ -143,8 +143,8 @@ TEST(Move, NeverReplacesAndOffersTheFolder)
     answers.folder = QFile::decodeName(target);
     s.f.answer = QMessageBox::No;
     s.rows()[0].marked = true;
-    const QByteArray moved = s.rows()[0].path();
-    const QByteArray name = s.rows()[0].name;
+    const QByteArray moved = s.rows()[0].path;
+    const QByteArray name = s.rows()[0].name().toByteArray();
     s.f.answer = QMessageBox::Yes;
     int questions = 0;
     s.f.window().mnuMove->trigger();
@@ -179,10 +179,10 @@ TEST(Rename, KeepsTakenNamesAndRenamesOtherwise)
 
     QTableView* view = w.results()->view(DuplicatesList);
     std::size_t row = 0;
-    while (s.rows()[row].folder != s.tree.path("a/"))
+    while (s.rows()[row].folder() != s.tree.path("a/"))
         ++row;
     view->selectRow(int(row));
-    const QByteArray old = s.rows()[row].path();
+    const QByteArray old = s.rows()[row].path;
     answers.newName = QStringLiteral("photo copy.jpg");
     s.tree.write("a/photo copy.jpg", "taken");
     s.f.messages.clear();
@@ -194,7 +194,7 @@ TEST(Rename, KeepsTakenNamesAndRenamesOtherwise)
 
     answers.newName = QStringLiteral("holiday");
     w.mnuRen->trigger();
-    EXPECT_EQ(s.rows()[row].name, QByteArray("holiday"));
+    EXPECT_EQ(s.rows()[row].name(), QByteArray("holiday"));
     EXPECT_TRUE(exists(s.tree.path("a/holiday")));
     EXPECT_FALSE(exists(old));
 
@@ -222,8 +222,7 @@ TEST(Preview, ShowsPicturesTheFallbackOrNothing)
     list.rows.clear();
     for (const char* name : {"Photo.JPG", "broken.gif", "notes.txt"}) {
         ResultRow row;
-        row.name = name;
-        row.folder = tree.root();
+        row.path = tree.root() + name;
         list.rows.push_back(row);
     }
     w.results()->setCurrentIndex(SameNameList);

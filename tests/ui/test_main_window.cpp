@@ -166,7 +166,7 @@ TEST(Search, FillsTheListsWithCaptionsColoursAndFrontTab)
     const auto& rows = w.lists()[DuplicatesList].rows;
     ASSERT_EQ(rows.size(), 5u);
     for (std::size_t r = 1; r < rows.size(); ++r)
-        EXPECT_LE(rows[r - 1].group.trimmed().toInt(), rows[r].group.trimmed().toInt());
+        EXPECT_LE(rows[r - 1].group, rows[r].group);
     EXPECT_EQ(rows[0].colour, 0);
     EXPECT_EQ(rows[4].colour, 1);
     EXPECT_EQ(w.results()->model(DuplicatesList)->headerCaption(2),
@@ -232,11 +232,11 @@ TEST(Results, HeaderClicksFlipTheListsDirection)
     QHeaderView* header = tabs->view(DuplicatesList)->horizontalHeader();
     Q_EMIT header->sectionClicked(3); // "Size (Bytes)"
     const auto& rows = f.window().lists()[DuplicatesList].rows;
-    EXPECT_EQ(rows.front().size.trimmed(), QByteArray("5000"));
+    EXPECT_EQ(rows.front().size, 5000);
     EXPECT_EQ(tabs->model(DuplicatesList)->headerCaption(3), QStringLiteral("v Size (Bytes)"));
     EXPECT_EQ(tabs->model(DuplicatesList)->headerCaption(2), QStringLiteral("Duplicate #"));
     Q_EMIT header->sectionClicked(3);
-    EXPECT_EQ(rows.front().size.trimmed(), QByteArray("3000"));
+    EXPECT_EQ(rows.front().size, 3000);
     EXPECT_EQ(tabs->model(DuplicatesList)->headerCaption(3), QStringLiteral("^ Size (Bytes)"));
     Q_EMIT header->sectionClicked(0);
     EXPECT_EQ(tabs->model(DuplicatesList)->headerCaption(0), QStringLiteral("v Name"));

@@ -188,11 +188,9 @@ TEST(CsvExport, WritesTheVisibleColumnsAndOffersToOpen)
     auto& rows = w.lists()[DuplicatesList].rows;
     ASSERT_EQ(rows.size(), 0u); // one song only in music/: make rows by hand
     ResultRow row;
-    row.name = "a\"b,c.mp3";
-    row.folder = "/m/";
-    row.group = "         0";
-    row.size = "      2048";
-    row.date = "2003/07/02 14:05:09";
+    row.path = "/m/a\"b,c.mp3";
+    row.group = 0;
+    row.size = 2048;
     rows.push_back(row);
     w.results()->refreshAll();
     w.results()->view(DuplicatesList)->setColumnHidden(4, true); // no "Date Modified"
@@ -234,9 +232,8 @@ TEST(Versions, ShowFileVersionFillsTheColumnAndFlag)
     int withVersion = 0;
     for (const ResultRow& row : w.lists()[DuplicatesList].rows) {
         EXPECT_TRUE(row.hasVersion);
-        if (row.name == "app.dll") {
+        if (row.name() == "app.dll") {
             EXPECT_EQ(row.version, QByteArray("5.01.2600.00"));
-            EXPECT_EQ(row.versionKey, QByteArray("0005000126000000"));
             ++withVersion;
         } else {
             EXPECT_TRUE(row.version.isEmpty());
@@ -279,7 +276,7 @@ TEST(SmartMarkingDialog, FolderListDisabledRulesAndPatternHistory)
     for (int i = 0; i < dialog.lstFolder->topLevelItemCount(); ++i)
         folders << dialog.lstFolder->topLevelItem(i)->text(0);
     ASSERT_FALSE(folders.isEmpty());
-    EXPECT_EQ(folders.first(), QFile::decodeName(dups.rows[0].folder));
+    EXPECT_EQ(folders.first(), QFile::decodeName(dups.rows[0].folder().toByteArray()));
     EXPECT_TRUE(folders.contains(QStringLiteral("/")));
     EXPECT_EQ(QSet<QString>(folders.begin(), folders.end()).size(), folders.size());
 

@@ -1,0 +1,86 @@
+#include "row_text.h"
+
+#include <cstdio>
+#include <ctime>
+
+namespace dedupix {
+
+namespace {
+
+const QByteArray kUnknownDateText = QByteArrayLiteral("1899/12/30 00:00:00");
+
+// The digits at text[at..at+count), or -1 when one of them is not a digit.
+int digitsAt(QByteArrayView text, qsizetype at, int count)
+{
+    int value = 0;
+    for (qsizetype i = at; i < at + count; ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9')
+            return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+} // namespace
+
+QByteArray PadNumber(qint64 value)
+{
+    const QByteArray digits = QByteArray::number(value);
+    return digits.size() >= 10 ? digits : QByteArray(10 - digits.size(), ' ') + digits;
+}
+
+QByteArray DateCellText(qint64 modified)
+{
+    if (modified == kUnknownDate)
+        return kUnknownDateText;
+    const std::time_t when = std::time_t(modified);
+    std::tm local{};
+    if (!localtime_r(&when, &local))
+        return kUnknownDateText;
+    char text[64];
+    const int length =
+        std::snprintf(text, sizeof text, "%04d/%02d/%02d %02d:%02d:%02d", local.tm_year + 1900,
+                      local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return QByteArray(text, length);
+}
+
+std::optional<qint64> ParseDateCell(QByteArrayView text)
+{
+    if (text == QByteArrayView(kUnknownDateText))
+        return kUnknownDate;
+    if (text.size() != 19 || text[4] != '/' || text[7] != '/' || text[10] != ' ' ||
+        text[13] != ':' || text[16] != ':')
+        return std::nullopt;
+    const int year = digitsAt(text, 0, 4), month = digitsAt(text, 5, 2), day = digitsAt(text, 8, 2),
+              hour = digitsAt(text, 11, 2), minute = digitsAt(text, 14, 2),
+              second = digitsAt(text, 17, 2);
+    if (year < 0 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 ||
+        minute < 0 || minute > 59 || second < 0 || second > 59)
+        return std::nullopt;
+    std::tm local{};
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_sec = second;
+    local.tm_isdst = -1; // the time as the clock on the wall showed it
+    return qint64(std::mktime(&local));
+}
+
+QByteArray CellText(const ResultRow& row, int column)
+{
+    switch (column) {
+    case NameColumn: return row.name().toByteArray();
+    case FolderColumn: return row.folder().toByteArray();
+    case GroupColumn: return PadNumber(row.group);
+    case SizeColumn: return PadNumber(row.size);
+    case DateColumn: return DateCellText(row.modified);
+    case VersionColumn: return row.hasVersion ? row.version : QByteArray();
+    default: break;
+    }
+    return {};
+}
+
+} // namespace dedupix
