@@ -4,7 +4,7 @@
 #include "cli_report.h"
 #include "result_list_file.h"
 #include "result_sort.h"
-#include "search_driver.h"
+#include "search_run.h"
 
 #include <QFile>
 
@@ -48,7 +48,7 @@ public:
             m_seams.onStatus(text, m_control);
     }
 
-    void message(const SearchMessage& message) override
+    void message(const Message& message) override
     {
         printError(QStringLiteral("dedupix-cli: %1: %2")
                        .arg(message.caption,
@@ -82,7 +82,7 @@ private:
     {
         std::unique_lock lock(m_mutex);
         while (!m_wake.wait_for(lock, std::chrono::seconds(1), [this] { return m_done; })) {
-            if (m_control.tmrProgressEnabled)
+            if (m_control.progressShown)
                 printError(m_control.progressText());
         }
     }

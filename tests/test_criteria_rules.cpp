@@ -11,7 +11,7 @@
 namespace dedupix {
 namespace {
 
-using Icon = UiMessage::Icon;
+using Icon = Message::Icon;
 using Attention = CriteriaAttention;
 
 CriteriaInput input(const QString& folder, const QString& patterns, const QString& minSize = {},

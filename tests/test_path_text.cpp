@@ -5,7 +5,7 @@
 #include "path_helpers.h"
 #include "path_row.h"
 #include "rounding.h"
-#include "search_driver.h"
+#include "search_run.h"
 
 #include <gtest/gtest.h>
 

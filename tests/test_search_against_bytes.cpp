@@ -4,7 +4,7 @@
 #include "content_compare.h"
 #include "fixture_tree.h"
 #include "fuzzy_match.h"
-#include "search_driver.h"
+#include "search_run.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include "path_helpers.h"
 #include "result_item.h"
 #include "row_text.h"
-#include "search_driver.h"
 #include "search_phases.h"
+#include "search_run.h"
 #include "table_builder.h"
 
 #include <gtest/gtest.h>
@@ -37,11 +37,11 @@ struct RecordingEvents : SearchEvents {
         if (stopAtRow == row)
             control.StopSrch = true;
     }
-    void rowAdded(int list, const ResultRow&) override
+    void found(int list, const FileRecord&) override
     {
         templates[list].insert(control.progressMsg());
     }
-    void message(const SearchMessage& m) override { messages.push_back(m.text); }
+    void message(const Message& m) override { messages.push_back(m.text); }
 
     SearchControl& control;
     QStringList statuses;
@@ -159,7 +159,7 @@ TEST(Search, PhasesReportTheirTextsInOrder)
     EXPECT_EQ(events.templates[PortionsList],
               (std::set<QString>{QStringLiteral(
                   "Showing search result - file portions... [value] of 10 files...")}));
-    EXPECT_FALSE(control.tmrProgressEnabled);
+    EXPECT_FALSE(control.progressShown);
     EXPECT_FALSE(control.counter());
 }
 

@@ -72,11 +72,11 @@ TEST(CheckSmartMarking, KeepRuleNeedsADateOrAVersionChoice)
         s.keepAtLeastOne = c.keepAtLeastOne;
         s.keepDate = c.keepDate;
         s.keepVersion = c.keepVersion;
-        const std::optional<UiMessage> message = CheckSmartMarking(s);
+        const std::optional<Message> message = CheckSmartMarking(s);
         ASSERT_EQ(message.has_value(), c.message)
             << c.keepAtLeastOne << ' ' << c.keepDate << ' ' << c.keepVersion;
         if (message) {
-            EXPECT_EQ(message->icon, UiMessage::Icon::Information);
+            EXPECT_EQ(message->icon, Message::Icon::Information);
             EXPECT_EQ(message->text, QStringLiteral("You have select keep at least one file, "
                                                     "please select either by date or version."));
             EXPECT_EQ(message->caption, QStringLiteral("Dedupix"));

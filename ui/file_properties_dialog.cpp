@@ -3,6 +3,7 @@
 #include "file_details.h"
 #include "file_status.h"
 #include "path_helpers.h"
+#include "row_text.h"
 
 #include <QDateTime>
 #include <QDialogButtonBox>

@@ -288,10 +288,10 @@ void MainWindow::onSearchFinished()
 void MainWindow::onProgressTick()
 {
     const SearchControl& control = m_localProgressActive ? m_localProgress : m_runner->control();
-    if (control.tmrProgressEnabled) {
+    if (control.progressShown) {
         setStatus(ProgressText(control.progressMsg(), control.counter()));
         const auto value = ProgressBarValue(control.counter(), control.pbItemsCnt);
-        pbMain->setValue(value ? *value : control.pbMain.load());
+        pbMain->setValue(value ? *value : control.percent.load());
     }
     if (control.StopSrch)
         tmrProgress->stop();

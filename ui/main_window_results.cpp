@@ -37,7 +37,7 @@ void MainWindow::startProgress(const QString& progressMsg, qint64 items)
     m_localProgress.setProgressMsg(progressMsg);
     m_localProgress.pbItemsCnt = items;
     m_localProgress.clearCounter();
-    m_localProgress.tmrProgressEnabled = true;
+    m_localProgress.progressShown = true;
     m_localProgressActive = true;
     tmrProgress->start();
 }
@@ -45,7 +45,7 @@ void MainWindow::startProgress(const QString& progressMsg, qint64 items)
 void MainWindow::stopProgress()
 {
     tmrProgress->stop();
-    m_localProgress.tmrProgressEnabled = false;
+    m_localProgress.progressShown = false;
     m_localProgressActive = false;
     pbMain->setValue(0);
     setStatus(kReady);

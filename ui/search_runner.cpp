@@ -22,7 +22,7 @@ public:
         QMetaObject::invokeMethod(
             m_runner, [r = m_runner, row] { Q_EMIT r->pathRowStarted(row); }, Qt::QueuedConnection);
     }
-    void message(const SearchMessage& message) override
+    void message(const Message& message) override
     {
         QMetaObject::invokeMethod(
             m_runner, [r = m_runner, message] { MessageBoxes::show(r->m_messageParent, message); },

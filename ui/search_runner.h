@@ -4,7 +4,7 @@
 #include "path_row.h"
 #include "result_row.h"
 #include "search_control.h"
-#include "search_driver.h"
+#include "search_run.h"
 
 #include <QObject>
 

@@ -167,7 +167,7 @@ void CompFileCnt2(SearchContext& ctx, std::int64_t DupStart, std::int64_t DupEnd
                 rec[c.index].Group = std::int32_t(x);
             if (!candidates.empty())
                 rec[x].Group = std::int32_t(x);
-            ctx.control.pbMain = U > 0 ? int(x * 100 / U) : 0;
+            ctx.control.percent = U > 0 ? int(x * 100 / U) : 0;
         }
         if (ctx.stopped())
             return;
@@ -179,7 +179,7 @@ void PortionsPhase(SearchContext& ctx)
     FileTable& t = ctx.table;
     ctx.status(QStringLiteral("Searching file portions ..."));
     ctx.progress(QStringLiteral("Reading file heads... [value]") + ctx.ofAllFiles());
-    ctx.control.pbMain = 0;
+    ctx.control.percent = 0;
     std::size_t P = 0;
     while (P < t.size() && t[P].Size < kSmallestPortionFile)
         ++P;
@@ -189,7 +189,7 @@ void PortionsPhase(SearchContext& ctx)
         QuickSort(t, std::int64_t(P), U, ByHead);
 
         ctx.progress(QStringLiteral("Search file portions in [value]") + ctx.ofAllFiles());
-        ctx.control.pbMain = 0;
+        ctx.control.percent = 0;
         ForEachRun(
             ctx, std::int64_t(P) + 1, U,
             [&t](std::int64_t i, std::int64_t j) {

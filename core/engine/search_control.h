@@ -2,7 +2,8 @@
 // How a running search talks to whoever runs it: a stop flag and progress state that the caller
 // samples (a window reads them on a timer), and events for texts, rows and messages.
 #include "file_table.h"
-#include "result_row.h"
+#include "list_index.h"
+#include "message.h"
 
 #include <QMutex>
 #include <QString>
@@ -16,9 +17,9 @@ namespace dedupix {
 class SearchControl {
 public:
     std::atomic<bool> StopSrch{false};
-    std::atomic<qint64> pbItemsCnt{0};
-    std::atomic<int> pbMain{0};                  // progress bar, 0 to 100
-    std::atomic<bool> tmrProgressEnabled{false}; // whether the progress display runs
+    std::atomic<qint64> pbItemsCnt{0};      // the count the counter runs up to
+    std::atomic<int> percent{0};            // progress of the running phase, 0 to 100
+    std::atomic<bool> progressShown{false}; // whether a progress display should run
     // Tests: what is hard to make happen on its own, set before a search starts.
     struct Seams {
         FileReader::FaultFn readFault;   // opens and reads that fail (or wait) on purpose
@@ -59,16 +60,6 @@ private:
     void waitWhilePaused() const;
 };
 
-// A message box: icon, text and caption (the application title "Dedupix" when it has none).
-struct SearchMessage {
-    enum class Icon { Critical, Warning, Information, Question };
-    Icon icon = Icon::Information;
-    QString text;
-    QString caption;
-};
-
-using UiMessage = SearchMessage;
-
 class SearchEvents {
 public:
     virtual ~SearchEvents() = default;
@@ -76,9 +67,15 @@ public:
     virtual void statusText(const QString& /*text*/) {}
     // The path row (0-based) whose folders are being walked.
     virtual void pathRowStarted(int /*row*/) {}
-    virtual void rowAdded(int /*list*/, const ResultRow& /*row*/) {}
+    // A file found for list `list` (ResultListIndex), with its size and group as the record
+    // holds them now.
+    virtual void found(int /*list*/, const FileRecord& /*record*/) {}
     // A message box; returns when the user has confirmed it.
-    virtual void message(const SearchMessage& /*message*/) {}
+    virtual void message(const Message& /*message*/) {}
 };
+
+// The progress text: the template with every "[value]" replaced by the counter (empty when
+// there is none).
+QString ProgressText(const QString& progressMsg, std::optional<qint64> counter);
 
 } // namespace dedupix

@@ -13,10 +13,6 @@ namespace dedupix {
 // cannot be examined.
 std::optional<qint64> GetFileModified(const QByteArray& path);
 
-// A byte count with the unit "Bytes", "KB", "MB" or "GB" (steps of 1024; exactly 1024 stays in
-// the lower unit); two decimals with the locale's decimal separator above "Bytes".
-QString SizeText(double bytes);
-
 // The version text of a Windows executable's fixed version block, e.g. "5.01.2600.00";
 // empty for every other file.
 QByteArray GetFileVersion(const QByteArray& path);

@@ -2,6 +2,7 @@
 // How the result lists are presented: tab captions with counts, column captions and widths,
 // group colours, the list in front after a search, marks and the status line.
 #include "result_row.h"
+#include "row_text.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,16 +21,8 @@ constexpr std::array<std::array<int, 3>, kGroupColourCount> kGroupColours{
 // A tab caption with the row count: the caption cut before its first "(", then "(n)".
 QString TabCaption(const QString& caption, qint64 rows);
 
-// "Name", "In Folder", "Duplicate #", "Size (Bytes)", "Date Modified", "File version"
-// ("File Version" in list 0).
-QStringList ColumnCaptions(int listIndex);
 // Designed widths in twips; 0 hides a column.
 std::array<int, 6> DesignedColumnWidths(int listIndex);
-
-// A header caption with the sort arrow: "^ " ascending, "v " descending; `caption` may carry
-// an old arrow, which is dropped.
-QString HeaderWithArrow(const QString& caption, int direction);
-QString HeaderWithoutArrow(const QString& caption);
 
 // Colours the rows group by group (lists 1, 2 and 3): sets ResultRow::colour to a palette index.
 // A list of one row keeps the default colour.
@@ -55,9 +48,7 @@ void CountList(const ResultList& list, bool marks, bool selection, ListStats& st
 // "2 files (1.50 KB) marked, 1 files (512 Bytes) selected, out of 40 files."
 QString StatusLineText(const ListStats& stats, qint64 rows);
 
-// The progress text: the template with every "[value]" replaced by the counter (empty when
-// there is none), and the bar value 0..100 when there is a counter and a positive item count.
-QString ProgressText(const QString& progressMsg, std::optional<qint64> counter);
+// The bar value 0..100 when there is a counter and a positive item count.
 std::optional<int> ProgressBarValue(std::optional<qint64> counter, qint64 itemsCnt);
 
 } // namespace dedupix

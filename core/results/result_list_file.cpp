@@ -245,6 +245,7 @@ ResultFileMessage Failure(const QString& text, const QString& caption)
 {
     ResultFileMessage message;
     message.ok = false;
+    message.icon = Message::Icon::Critical;
     message.text = text;
     message.caption = caption;
     return message;
@@ -572,6 +573,7 @@ ResultFileMessage SaveResultList(const QString& fileName, const SearchSession& s
         return CannotWrite(fileName, failure->reason);
     ResultFileMessage saved;
     if (!written.leftOutFiles().isEmpty() || !written.leftOutPathRows().isEmpty()) {
+        saved.icon = Message::Icon::Warning;
         saved.text = LeftOutText(written);
         saved.caption = QStringLiteral("Dedupix");
         saved.leftOutFiles = written.leftOutFiles();

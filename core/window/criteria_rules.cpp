@@ -12,12 +12,12 @@ namespace {
 
 const QString kAppTitle = QStringLiteral("Dedupix");
 
-UiMessage warning(const QString& text, const QString& caption = kAppTitle)
+Message warning(const QString& text, const QString& caption = kAppTitle)
 {
-    return UiMessage{UiMessage::Icon::Warning, text, caption};
+    return Message{Message::Icon::Warning, text, caption};
 }
 
-AddRowResult refused(UiMessage message, CriteriaAttention attention)
+AddRowResult refused(Message message, CriteriaAttention attention)
 {
     return AddRowResult{std::nullopt, std::move(message), attention};
 }
@@ -88,9 +88,9 @@ AddRowResult BuildPathRow(const CriteriaInput& input, const QList<PathRow>& exis
     if (!input.dateText.isEmpty()) {
         date = ParseDateText(input.dateText);
         if (!date)
-            return refused(UiMessage{UiMessage::Icon::Critical,
-                                     QStringLiteral("Please input a valid date. e.g. 2 Jul 2003"),
-                                     QStringLiteral("Invalid date")},
+            return refused(Message{Message::Icon::Critical,
+                                   QStringLiteral("Please input a valid date. e.g. 2 Jul 2003"),
+                                   QStringLiteral("Invalid date")},
                            CriteriaAttention::FocusDate);
     }
     const QByteArray dateCell = date ? ShortDateText(*date, false).toUtf8() : QByteArray();
@@ -130,7 +130,7 @@ DateChoice ChooseDateKind(int kind, const QString& currentText, const QDate& tod
     return choice;
 }
 
-std::optional<UiMessage> CheckSizeText(const QString& text)
+std::optional<Message> CheckSizeText(const QString& text)
 {
     if (isSizeNumber(text))
         return std::nullopt;

@@ -4,7 +4,6 @@
 #include "pe_version.h"
 
 #include <QList>
-#include <QLocale>
 
 #include <string_view>
 
@@ -94,27 +93,6 @@ std::optional<qint64> GetFileModified(const QByteArray& path)
         return std::nullopt;
     // Seconds only: the list shows whole seconds, and dates are compared as shown.
     return qint64(st.st_mtim.tv_sec);
-}
-
-QString SizeText(double bytes)
-{
-    static const char* const units[] = {"Bytes", "KB", "MB", "GB"};
-    constexpr int largestUnit = 3;
-    double x = bytes;
-    int unit = 0;
-    // GB is the largest unit: a terabyte or more is still given in GB, as a larger number.
-    while (x > 1024 && unit < largestUnit) {
-        x /= 1024;
-        ++unit;
-    }
-    const QLatin1String unitName(units[unit]);
-    if (unit == 0)
-        return QString::number(x, 'g', QLocale::FloatingPointShortest) + QLatin1Char(' ') +
-               unitName;
-    // The locale's decimal separator, but no digit grouping: "1024.00 KB", not "1,024.00 KB".
-    QLocale locale = QLocale::system();
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(x, 'f', 2) + QLatin1Char(' ') + unitName;
 }
 
 QByteArray VersionText(std::uint32_t ms, std::uint32_t ls)

@@ -1,7 +1,6 @@
 #include "csv_export.h"
 
 #include "file_io.h"
-#include "result_presentation.h"
 #include "row_text.h"
 
 #include <cerrno>
@@ -85,11 +84,14 @@ QByteArray rowLine(const ResultRow& row, const std::array<bool, 6>& visible)
 
 CsvResult exportFailed(int code, const QString& description)
 {
-    return {false,
-            QStringLiteral("Result list export failed. File may already opened by other programs. "
-                           "If so, close it.\r\nError : #") +
-                QString::number(code) + QLatin1Char(' ') + description,
-            QStringLiteral("Failed")};
+    CsvResult result;
+    result.ok = false;
+    result.icon = Message::Icon::Critical;
+    result.text = QStringLiteral("Result list export failed. File may already opened by other "
+                                 "programs. If so, close it.\r\nError : #") +
+                  QString::number(code) + QLatin1Char(' ') + description;
+    result.caption = QStringLiteral("Failed");
+    return result;
 }
 
 } // namespace

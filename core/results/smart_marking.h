@@ -17,10 +17,10 @@ namespace dedupix {
 // The dialog's settings. Choices are list indexes: 0 "(Unspecified)", 1 and 2 as the lists have
 // them (1 keeps the row with the lowest key, 2 the row with the highest).
 struct SmartMarkingSettings {
-    int byDate = 0;    // "Newer File", "Older File"
-    int bySize = 0;    // "Largest File", "Smallest File"
-    int byVersion = 0; // "Newer Version", "Older Version"
-    QString patterns;  // name patterns separated by ";"
+    int byDate = 0;                    // "Newer File", "Older File"
+    int bySize = 0;                    // "Largest File", "Smallest File"
+    int byVersion = 0;                 // "Newer Version", "Older Version"
+    QString patterns;                  // name patterns separated by ";"
     QList<QByteArray> selectedFolders; // folders ending in "/"
     bool subFolders = true;
     bool keepAtLeastOne = true;
@@ -31,7 +31,7 @@ struct SmartMarkingSettings {
 enum class MarkColumn { Size, Date, Version };
 
 // The check before marking: the keep rule needs a date or a version choice.
-std::optional<UiMessage> CheckSmartMarking(const SmartMarkingSettings& settings);
+std::optional<Message> CheckSmartMarking(const SmartMarkingSettings& settings);
 
 // Steps 2 to 8 of the Mark command on `list` (the list with index `listIndex`): folder rule,
 // pattern rule, keep rule by date and by version, group rules by date, size and version.

@@ -25,6 +25,7 @@ void RemoveRows(ResultList& list, std::vector<std::size_t> done);
 
 // The message for files that could not be deleted or moved, naming them (at most 25, then
 // "and more ..."), each with its reason.
-QString FailureMessage(const QString& what, const std::vector<std::pair<QByteArray, QString>>& failures);
+QString FailureMessage(const QString& what,
+                       const std::vector<std::pair<QByteArray, QString>>& failures);
 
 } // namespace dedupix

@@ -8,7 +8,7 @@ bool SameNamePhase(SearchContext& ctx)
 {
     ctx.status(QStringLiteral("Searching same file name  ..."));
     ctx.progress(QStringLiteral("Search files with same name in [value]") + ctx.ofAllFiles());
-    ctx.control.pbMain = 0;
+    ctx.control.percent = 0;
     const std::int64_t U = std::int64_t(ctx.table.size()) - 1;
     QuickSort(ctx.table, 0, U, ByFileName);
 

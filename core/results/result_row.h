@@ -1,5 +1,7 @@
 #pragma once
 // One finding of a search and the five lists that hold them.
+#include "list_index.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -8,15 +10,6 @@
 #include <vector>
 
 namespace dedupix {
-
-enum ResultListIndex {
-    ZeroSizeList = 0,
-    DuplicatesList = 1,
-    SameNameList = 2,
-    PortionsList = 3,
-    ReadErrorsList = 4,
-};
-constexpr int kResultListCount = 5;
 
 // The list flag that says the rows carry a version cell and key.
 inline const QByteArray kVersionFlag = QByteArrayLiteral("Ver");

@@ -1,15 +1,6 @@
 #include "search_context.h"
 
-#include "result_item.h"
-
 namespace dedupix {
-
-void SearchContext::addRow(int list, std::size_t index)
-{
-    const ResultRow& row =
-        AddResultItem(lists[std::size_t(list)], table[index], criteria.options.showFileVersion);
-    events.rowAdded(list, row);
-}
 
 void SearchContext::listFailure(std::size_t index)
 {

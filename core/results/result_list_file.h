@@ -1,5 +1,6 @@
 #pragma once
 // The result-list file (".Dedupix"): the criteria and the first four result lists as text.
+#include "message.h"
 #include "search_session.h"
 
 #include <QByteArray>
@@ -12,10 +13,9 @@ namespace dedupix {
 
 inline const QByteArray kResultListFormatVersion = QByteArrayLiteral("1.2.0");
 
-struct ResultFileMessage {
+// The message: on a failure, what went wrong; on a save that succeeded, a warning or empty.
+struct ResultFileMessage : Message {
     bool ok = true;
-    QString text;    // the message box text; on a save that succeeded, a warning or empty
-    QString caption; // the message box caption
     // A save that succeeded without some rows: the paths of the files and the texts of the path
     // rows that the line format cannot hold.
     QList<QByteArray> leftOutFiles;

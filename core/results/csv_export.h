@@ -1,5 +1,6 @@
 #pragma once
 // The result list as comma-separated values.
+#include "message.h"
 #include "result_row.h"
 
 #include <QByteArray>
@@ -19,10 +20,9 @@ namespace dedupix {
 QByteArray CsvText(const ResultList& list, const QStringList& captions,
                    const std::array<bool, 6>& visible);
 
-struct CsvResult {
+// On a failure, the message (caption "Failed").
+struct CsvResult : Message {
     bool ok = true;
-    QString text;    // failure message
-    QString caption; // "Failed"
 };
 
 // Writes CsvText to the file through a temporary file, so that a failure leaves any earlier

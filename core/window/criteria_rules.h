@@ -25,8 +25,8 @@ struct CriteriaInput {
 enum class CriteriaAttention { None, FlashFileType, FocusMinSize, FocusMaxSize, FocusDate };
 
 struct AddRowResult {
-    std::optional<PathRow> row;        // the row to append; nothing when refused or a duplicate
-    std::optional<UiMessage> message;  // the message to show, if any
+    std::optional<PathRow> row;     // the row to append; nothing when refused or a duplicate
+    std::optional<Message> message; // the message to show, if any
     CriteriaAttention attention = CriteriaAttention::None;
 };
 
@@ -36,11 +36,18 @@ struct AddRowResult {
 AddRowResult BuildPathRow(const CriteriaInput& input, const QList<PathRow>& existing);
 
 // "Any", "Since last day", "Since last week", "Since last month", "Since last year", "Specified".
-enum DateKind { AnyDate = 0, SinceLastDay, SinceLastWeek, SinceLastMonth, SinceLastYear, SpecifiedDate };
+enum DateKind {
+    AnyDate = 0,
+    SinceLastDay,
+    SinceLastWeek,
+    SinceLastMonth,
+    SinceLastYear,
+    SpecifiedDate
+};
 QStringList DateKindEntries();
 
 struct DateChoice {
-    QString text;        // the new txtDate text
+    QString text;         // the new txtDate text
     bool visible = false; // txtDate shown (only for "Specified")
 };
 // The date box after choosing a kind; `today` is the current date.
@@ -48,7 +55,7 @@ DateChoice ChooseDateKind(int kind, const QString& currentText, const QDate& tod
 
 // The size box check when the focus leaves it: "Invalid file size." for a text that is not a
 // number or does not fit 32 bits; nothing for an empty or valid text.
-std::optional<UiMessage> CheckSizeText(const QString& text);
+std::optional<Message> CheckSizeText(const QString& text);
 
 // Index of the first entry equal to `text` ignoring letter case; -1 when none.
 int FindListEntry(const QStringList& entries, const QString& text);

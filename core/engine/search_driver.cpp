@@ -31,11 +31,11 @@ QByteArray protectedFolder(const SearchCriteria& criteria, const SearchControl& 
 
 void rowProblem(SearchEvents& events, int row, const PathRow& pathRow, const QString& what)
 {
-    events.message(SearchMessage{SearchMessage::Icon::Warning,
-                                 QStringLiteral("Path row %1 (%2) %3 The row is skipped.")
-                                     .arg(row + 1)
-                                     .arg(QString::fromUtf8(pathRow.spec), what),
-                                 QStringLiteral("Dedupix")});
+    events.message(Message{Message::Icon::Warning,
+                           QStringLiteral("Path row %1 (%2) %3 The row is skipped.")
+                               .arg(row + 1)
+                               .arg(QString::fromUtf8(pathRow.spec), what),
+                           QStringLiteral("Dedupix")});
 }
 
 // The walks of one path row: one per pattern, in the order written.
@@ -96,12 +96,12 @@ bool collectFiles(const SearchCriteria& criteria, colFiles& files, SearchControl
         control.setProgressMsg(QStringLiteral("Searching ") + QString::fromUtf8(spec));
     });
     files.setFileError([&events](int error, const QByteArray& path) {
-        events.message(SearchMessage{
-            SearchMessage::Icon::Critical,
-            QStringLiteral("Error %1: %2\nFile: '%3'\nDedupix will try to ignore this.")
-                .arg(error)
-                .arg(QString::fromLocal8Bit(std::strerror(error)), QString::fromUtf8(path)),
-            QStringLiteral("Dedupix")});
+        events.message(
+            Message{Message::Icon::Critical,
+                    QStringLiteral("Error %1: %2\nFile: '%3'\nDedupix will try to ignore this.")
+                        .arg(error)
+                        .arg(QString::fromLocal8Bit(std::strerror(error)), QString::fromUtf8(path)),
+                    QStringLiteral("Dedupix")});
     });
     const int R = int(rows.size());
     for (int r = 0; r < R; ++r) {
@@ -110,7 +110,7 @@ bool collectFiles(const SearchCriteria& criteria, colFiles& files, SearchControl
         events.pathRowStarted(r);
         for (const WalkRequest& walk : rows[std::size_t(r)].walks)
             files.LoadFiles(walk);
-        control.pbMain = int(qint64(r + 1) * 100 / R);
+        control.percent = int(qint64(r + 1) * 100 / R);
     }
     return !control.stopRequested();
 }
@@ -137,14 +137,13 @@ bool loadTable(colFiles& files, FileTable& table, SearchContext& ctx)
 
 } // namespace
 
-qint64 ExecSrch(const SearchCriteria& criteria, ResultLists& lists, SearchControl& control,
-                SearchEvents& events)
+qint64 ExecSrch(const SearchCriteria& criteria, SearchControl& control, SearchEvents& events)
 {
     colFiles files;
     control.clearCounter();
-    control.tmrProgressEnabled = true;
+    control.progressShown = true;
     auto finish = [&control](qint64 result) {
-        control.tmrProgressEnabled = false;
+        control.progressShown = false;
         control.clearCounter();
         return result;
     };
@@ -153,7 +152,7 @@ qint64 ExecSrch(const SearchCriteria& criteria, ResultLists& lists, SearchContro
     const qint64 N = files.Count();
     control.pbItemsCnt = N;
     events.statusText(QStringLiteral("Loading files ..."));
-    control.pbMain = 0;
+    control.percent = 0;
     if (N == 0 || !collected)
         return finish(0);
 
@@ -161,7 +160,7 @@ qint64 ExecSrch(const SearchCriteria& criteria, ResultLists& lists, SearchContro
     FileTable table;
     table.readFault = control.seams.readFault;
     table.chunkHash = control.seams.chunkHash;
-    SearchContext ctx{criteria, table, lists, control, events, N};
+    SearchContext ctx{criteria, table, control, events, N};
     if (!loadTable(files, table, ctx))
         return finish(0);
 
@@ -170,7 +169,7 @@ qint64 ExecSrch(const SearchCriteria& criteria, ResultLists& lists, SearchContro
 
     QuickSort(table, 0, std::int64_t(table.size()) - 1, BySize);
     events.statusText(QStringLiteral("Searching duplicated files ..."));
-    control.pbMain = 0;
+    control.percent = 0;
     const std::size_t start = ZeroSizePhase(ctx);
 
     ctx.progress(QStringLiteral("Search duplicate files in [value]") + ctx.ofAllFiles());
@@ -183,35 +182,6 @@ qint64 ExecSrch(const SearchCriteria& criteria, ResultLists& lists, SearchContro
     if (criteria.types[PortionsType])
         PortionsPhase(ctx);
     return finish(N);
-}
-
-QString ElapsedText(qint64 seconds)
-{
-    if (seconds < 60)
-        return QString::number(seconds) + QStringLiteral(" seconds");
-    return QString::number(double(seconds) / 60.0, 'f', 1) + QStringLiteral(" mins");
-}
-
-SearchOutcome RunSearch(const SearchCriteria& criteria, ResultLists& lists, SearchControl& control,
-                        SearchEvents& events)
-{
-    control.StopSrch = false;
-    events.statusText(QStringLiteral("Start ..."));
-    for (ResultList& list : lists)
-        list.clear();
-    QElapsedTimer clock;
-    clock.start();
-    SearchOutcome outcome;
-    outcome.filesSearched = ExecSrch(criteria, lists, control, events);
-    control.pbMain = 0;
-    control.tmrProgressEnabled = false;
-    outcome.elapsedSeconds = roundHalfEven(double(clock.elapsed()) / 1000.0);
-    outcome.stopped = control.stopRequested();
-    outcome.completionText = QStringLiteral("Completed in ") + ElapsedText(outcome.elapsedSeconds) +
-                             QStringLiteral(", searching ") +
-                             QString::number(outcome.filesSearched) + QStringLiteral(" files.");
-    events.statusText(outcome.completionText);
-    return outcome;
 }
 
 } // namespace dedupix

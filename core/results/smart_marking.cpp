@@ -224,12 +224,12 @@ void addFolderTree(QByteArray folder, QList<QByteArray>& folders, QSet<QByteArra
 
 } // namespace
 
-std::optional<UiMessage> CheckSmartMarking(const SmartMarkingSettings& settings)
+std::optional<Message> CheckSmartMarking(const SmartMarkingSettings& settings)
 {
     if (!settings.keepAtLeastOne || settings.keepDate != 0 || settings.keepVersion != 0)
         return std::nullopt;
-    return UiMessage{
-        UiMessage::Icon::Information,
+    return Message{
+        Message::Icon::Information,
         QStringLiteral(
             "You have select keep at least one file, please select either by date or version."),
         QStringLiteral("Dedupix")};

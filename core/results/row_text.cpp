@@ -1,5 +1,7 @@
 #include "row_text.h"
 
+#include <QLocale>
+
 #include <cstdio>
 #include <ctime>
 
@@ -81,6 +83,52 @@ QByteArray CellText(const ResultRow& row, int column)
     default: break;
     }
     return {};
+}
+
+QStringList ColumnCaptions(int listIndex)
+{
+    // The zero-size list spells its version column with a capital V. The captions also head the
+    // CSV export, where a reader may match them letter for letter.
+    const QString version =
+        listIndex == ZeroSizeList ? QStringLiteral("File Version") : QStringLiteral("File version");
+    return {QStringLiteral("Name"),          QStringLiteral("In Folder"),
+            QStringLiteral("Duplicate #"),   QStringLiteral("Size (Bytes)"),
+            QStringLiteral("Date Modified"), version};
+}
+
+QString HeaderWithoutArrow(const QString& caption)
+{
+    // Only the first character is looked at: the arrow and its blank are two characters.
+    if (caption.startsWith(QLatin1Char('^')) || caption.startsWith(QLatin1Char('v')))
+        return caption.mid(2);
+    return caption;
+}
+
+QString HeaderWithArrow(const QString& caption, int direction)
+{
+    const QString arrow = direction == 0 ? QStringLiteral("^ ") : QStringLiteral("v ");
+    return arrow + HeaderWithoutArrow(caption);
+}
+
+QString SizeText(double bytes)
+{
+    static const char* const units[] = {"Bytes", "KB", "MB", "GB"};
+    constexpr int largestUnit = 3;
+    double x = bytes;
+    int unit = 0;
+    // GB is the largest unit: a terabyte or more is still given in GB, as a larger number.
+    while (x > 1024 && unit < largestUnit) {
+        x /= 1024;
+        ++unit;
+    }
+    const QLatin1String unitName(units[unit]);
+    if (unit == 0)
+        return QString::number(x, 'g', QLocale::FloatingPointShortest) + QLatin1Char(' ') +
+               unitName;
+    // The locale's decimal separator, but no digit grouping: "1024.00 KB", not "1,024.00 KB".
+    QLocale locale = QLocale::system();
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(x, 'f', 2) + QLatin1Char(' ') + unitName;
 }
 
 } // namespace dedupix

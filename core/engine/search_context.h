@@ -1,9 +1,8 @@
 #pragma once
-// What the phases of one search share: the table, the lists, the criteria and the caller's
-// control and events.
+// What the phases of one search share: the table, the criteria and the caller's control and
+// events, which receive every file found.
 #include "file_table.h"
 #include "path_row.h"
-#include "result_row.h"
 #include "search_control.h"
 
 namespace dedupix {
@@ -11,14 +10,13 @@ namespace dedupix {
 struct SearchContext {
     const SearchCriteria& criteria;
     FileTable& table;
-    ResultLists& lists;
     SearchControl& control;
     SearchEvents& events;
     qint64 filesCollected = 0; // N: the denominator of every progress template
 
     bool stopped() const { return control.stopRequested(); }
     bool typeChecked(SearchType type) const { return criteria.types[type]; }
-    void addRow(int list, std::size_t index);
+    void addRow(int list, std::size_t index) { events.found(list, table[index]); }
     // Lists a file that failed once: a read error, or a file gone since the walk among the
     // zero-size files (size -1) when that type is checked.
     void listFailure(std::size_t index);

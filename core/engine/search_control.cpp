@@ -1,7 +1,5 @@
 #include "search_control.h"
 
-#include "result_presentation.h"
-
 #include <QMutexLocker>
 
 namespace dedupix {
@@ -44,6 +42,13 @@ void SearchControl::waitWhilePaused() const
     QMutexLocker lock(&m_pauseMutex);
     while (m_paused.load())
         m_resumed.wait(&m_pauseMutex);
+}
+
+QString ProgressText(const QString& progressMsg, std::optional<qint64> counter)
+{
+    QString text = progressMsg;
+    text.replace(QStringLiteral("[value]"), counter ? QString::number(*counter) : QString());
+    return text;
 }
 
 QString SearchControl::progressText() const

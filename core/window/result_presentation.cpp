@@ -32,17 +32,6 @@ QString TabCaption(const QString& caption, qint64 rows)
     return base + QLatin1Char('(') + QString::number(rows) + QLatin1Char(')');
 }
 
-QStringList ColumnCaptions(int listIndex)
-{
-    // The zero-size list spells its version column with a capital V. The captions also head the
-    // CSV export, where a reader may match them letter for letter.
-    const QString version =
-        listIndex == ZeroSizeList ? QStringLiteral("File Version") : QStringLiteral("File version");
-    return {QStringLiteral("Name"),          QStringLiteral("In Folder"),
-            QStringLiteral("Duplicate #"),   QStringLiteral("Size (Bytes)"),
-            QStringLiteral("Date Modified"), version};
-}
-
 std::array<int, 6> DesignedColumnWidths(int listIndex)
 {
     switch (listIndex) {
@@ -55,20 +44,6 @@ std::array<int, 6> DesignedColumnWidths(int listIndex)
     case ReadErrorsList: return {1440, 3000, 0, 1000, 1440, 1440};
     default: return {};
     }
-}
-
-QString HeaderWithoutArrow(const QString& caption)
-{
-    // Only the first character is looked at: the arrow and its blank are two characters.
-    if (caption.startsWith(QLatin1Char('^')) || caption.startsWith(QLatin1Char('v')))
-        return caption.mid(2);
-    return caption;
-}
-
-QString HeaderWithArrow(const QString& caption, int direction)
-{
-    const QString arrow = direction == 0 ? QStringLiteral("^ ") : QStringLiteral("v ");
-    return arrow + HeaderWithoutArrow(caption);
 }
 
 void ColorGroups(ResultList& list, int listIndex)
@@ -140,13 +115,6 @@ QString StatusLineText(const ListStats& stats, qint64 rows)
            QString::number(stats.SelCount) + QStringLiteral(" files (") +
            SizeText(double(stats.SelBytes)) + QStringLiteral(") selected, out of ") +
            QString::number(rows) + QStringLiteral(" files.");
-}
-
-QString ProgressText(const QString& progressMsg, std::optional<qint64> counter)
-{
-    QString text = progressMsg;
-    text.replace(QStringLiteral("[value]"), counter ? QString::number(*counter) : QString());
-    return text;
 }
 
 std::optional<int> ProgressBarValue(std::optional<qint64> counter, qint64 itemsCnt)

@@ -19,9 +19,9 @@ struct LayoutConstants {
 };
 
 struct LayoutInput {
-    int windowWidth = 0;    // outer width
-    int windowHeight = 0;   // outer height
-    int clientHeight = 0;   // inside frame, caption and menu bar
+    int windowWidth = 0;  // outer width
+    int windowHeight = 0; // outer height
+    int clientHeight = 0; // inside frame, caption and menu bar
     int statusBarHeight = 255;
     bool minimized = false;
 };

@@ -1,10 +1,12 @@
 #pragma once
-// The texts of a result row's cells, made from its values: the window's lists, the result-list
-// file, the CSV export and the command line all show the same texts.
+// The texts of the result lists: captions, and the cells of a row made from its values. The
+// window's lists, the result-list file, the CSV export and the command line show the same texts.
 #include "result_row.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -33,5 +35,17 @@ std::optional<qint64> ParseDateCell(QByteArrayView text);
 // The text of one cell as the lists show it: name and folder as the file system's bytes,
 // group and size padded, the date, and the version (empty without one).
 QByteArray CellText(const ResultRow& row, int column);
+
+// "Name", "In Folder", "Duplicate #", "Size (Bytes)", "Date Modified", "File version"
+// ("File Version" in list 0).
+QStringList ColumnCaptions(int listIndex);
+// A header caption with the sort arrow: "^ " ascending, "v " descending; `caption` may carry
+// an old arrow, which is dropped.
+QString HeaderWithArrow(const QString& caption, int direction);
+QString HeaderWithoutArrow(const QString& caption);
+
+// A byte count with the unit "Bytes", "KB", "MB" or "GB" (steps of 1024; exactly 1024 stays in
+// the lower unit); two decimals with the locale's decimal separator above "Bytes".
+QString SizeText(double bytes);
 
 } // namespace dedupix

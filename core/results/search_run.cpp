@@ -1,0 +1,67 @@
+#include "search_run.h"
+
+#include "result_item.h"
+#include "rounding.h"
+#include "search_driver.h"
+
+#include <QElapsedTimer>
+
+namespace dedupix {
+
+namespace {
+
+// Makes a row of every file found and passes everything on to the caller's events.
+class ListCollector : public SearchEvents {
+public:
+    ListCollector(ResultLists& lists, SearchEvents& events, bool showVersion)
+        : m_lists(lists), m_events(events), m_showVersion(showVersion)
+    {
+    }
+    void statusText(const QString& text) override { m_events.statusText(text); }
+    void pathRowStarted(int row) override { m_events.pathRowStarted(row); }
+    void found(int list, const FileRecord& record) override
+    {
+        AddResultItem(m_lists[std::size_t(list)], record, m_showVersion);
+        m_events.found(list, record);
+    }
+    void message(const Message& message) override { m_events.message(message); }
+
+private:
+    ResultLists& m_lists;
+    SearchEvents& m_events;
+    bool m_showVersion;
+};
+
+} // namespace
+
+QString ElapsedText(qint64 seconds)
+{
+    if (seconds < 60)
+        return QString::number(seconds) + QStringLiteral(" seconds");
+    return QString::number(double(seconds) / 60.0, 'f', 1) + QStringLiteral(" mins");
+}
+
+SearchOutcome RunSearch(const SearchCriteria& criteria, ResultLists& lists, SearchControl& control,
+                        SearchEvents& events)
+{
+    control.StopSrch = false;
+    events.statusText(QStringLiteral("Start ..."));
+    for (ResultList& list : lists)
+        list.clear();
+    QElapsedTimer clock;
+    clock.start();
+    SearchOutcome outcome;
+    ListCollector collector(lists, events, criteria.options.showFileVersion);
+    outcome.filesSearched = ExecSrch(criteria, control, collector);
+    control.percent = 0;
+    control.progressShown = false;
+    outcome.elapsedSeconds = roundHalfEven(double(clock.elapsed()) / 1000.0);
+    outcome.stopped = control.stopRequested();
+    outcome.completionText = QStringLiteral("Completed in ") + ElapsedText(outcome.elapsedSeconds) +
+                             QStringLiteral(", searching ") +
+                             QString::number(outcome.filesSearched) + QStringLiteral(" files.");
+    events.statusText(outcome.completionText);
+    return outcome;
+}
+
+} // namespace dedupix
