@@ -155,7 +155,7 @@ private:
     void onJobStarted();
     void onJobFinished();
     // The progress display for work outside a search.
-    void startProgress(const QString& progressMsg, qint64 items);
+    void startProgress(const QString& progressMsg = {}, qint64 items = 0);
     void stopProgress();
     bool m_jobProgress = false;
     QString mCsvFile;

@@ -36,7 +36,8 @@ void MainWindow::startProgress(const QString& progressMsg, qint64 items)
     control.setProgressMsg(progressMsg);
     control.pbItemsCnt = items;
     control.clearCounter();
-    control.tmrProgressEnabled = true;
+    // Without a text the job brings its own, with its count, once it knows them.
+    control.tmrProgressEnabled = !progressMsg.isEmpty();
     m_jobProgress = true;
     tmrProgress->start();
 }
@@ -79,9 +80,7 @@ void MainWindow::LoadResultListFile(const QString& fileName)
     };
     SearchSession session;
     session.criteria.options = m_options->options(); // "Show File Version" is not in the file
-    // The progress display runs from the start; each list brings its own text and count.
-    startProgress(QString(), 0);
-    m_jobs->control().tmrProgressEnabled = false;
+    startProgress();                                 // each list brings its own text and count
     m_jobs->start(
         [fileName, session](SearchControl& control) mutable {
             Loaded loaded;
@@ -261,8 +260,7 @@ void MainWindow::smartMarkingCommand()
     const int current = m_results->current();
     m_results->syncSelection(current);
     // The folder list of the dialog can be long to gather: a job of its own.
-    startProgress(QString(), 0);
-    m_jobs->control().tmrProgressEnabled = false;
+    startProgress();
     m_jobs->start(
         [list = &m_lists[std::size_t(current)]](SearchControl& control) {
             QList<QByteArray> folders = CollectFolders(*list);
