@@ -55,7 +55,8 @@ MainWindow::MainWindow(SettingsStore& settings, QWidget* parent)
     m_task = new TaskColumn(m_client);
     m_task->setGeometry(twipsRect(6960, 3360, 1695, 3495));
 
-    m_runner = new SearchRunner(this, this);
+    m_jobs = new JobRunner(this);
+    m_runner = new SearchRunner(*m_jobs, this, this);
     tmrProgress = new QTimer(this);
     tmrProgress->setInterval(1000);
     tmrUpdate = new QTimer(this);
@@ -74,6 +75,9 @@ MainWindow::MainWindow(SettingsStore& settings, QWidget* parent)
             m_criteria->lstPath->setCurrentItem(item);
     });
     connect(m_runner, &SearchRunner::finished, this, &MainWindow::onSearchFinished);
+    connect(m_jobs, &JobRunner::started, this, &MainWindow::onJobStarted);
+    connect(m_jobs, &JobRunner::finished, this, &MainWindow::onJobFinished);
+    m_results->setBusyCheck([this] { return isBusy(); });
     connect(tmrProgress, &QTimer::timeout, this, &MainWindow::onProgressTick);
     connect(tmrUpdate, &QTimer::timeout, this, &MainWindow::UpdateStatusLine);
     connect(m_results, &ResultTabs::marksOrSelectionChanged, this, &MainWindow::startStatusRefresh);
@@ -82,6 +86,8 @@ MainWindow::MainWindow(SettingsStore& settings, QWidget* parent)
         updateMenuStates();
     });
     connect(m_task->cmdTask, &QPushButton::clicked, this, [this] {
+        if (isBusy())
+            return;
         updateMenuStates();
         mnuFile->popup(QCursor::pos());
     });
@@ -94,6 +100,8 @@ MainWindow::MainWindow(SettingsStore& settings, QWidget* parent)
         connect(view, &QAbstractItemView::doubleClicked, this, &MainWindow::OpenFile);
         view->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& at) {
+            if (isBusy())
+                return;
             updateMenuStates();
             mnuFile->popup(view->viewport()->mapToGlobal(at));
         });
@@ -105,7 +113,11 @@ MainWindow::MainWindow(SettingsStore& settings, QWidget* parent)
     LoadHistory();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // A job reads the lists and the search's events: it ends before they go.
+    m_jobs->abandon();
+}
 
 void MainWindow::buildMenus()
 {
@@ -172,24 +184,27 @@ bool MainWindow::isSearching() const
 
 void MainWindow::updateMenuStates()
 {
-    const bool idle = !isSearching();
-    const bool sessionUsable = !m_searchMenusLocked;
-    mnuSrchSession->menuAction()->setEnabled(sessionUsable);
-    mnuFile->menuAction()->setEnabled(sessionUsable);
-    for (QAction* a : {mnuSrch, mnuNewSrch})
-        a->setEnabled(sessionUsable);
-    for (QAction* a : {mnuLoadResultList, mnuSaveResultList, mnuSaveAsResultList})
-        a->setEnabled(sessionUsable && idle);
+    // While a job runs nothing of either menu can be used: the lists are the job's.
+    const bool idle = !isBusy();
+    mnuSrchSession->menuAction()->setEnabled(idle);
+    mnuFile->menuAction()->setEnabled(idle);
+    m_task->cmdTask->setEnabled(idle);
+    for (QAction* a :
+         {mnuSrch, mnuNewSrch, mnuLoadResultList, mnuSaveResultList, mnuSaveAsResultList})
+        a->setEnabled(idle);
     const bool rows = !m_lists[std::size_t(m_results->current())].rows.empty();
     // All twelve items of "Result Files", whatever a row's selection or mark: the commands
     // themselves deal with those.
     for (QAction* a : {mnuOpen, mnuDelete, mnuMove, mnuRen, mnuExport, mnuPropPage, mnuOpenFolder,
                        mnuMarkAll, mnuClearMarks, mnuMarkSelected, mnuShowVer, mnuSmartDel})
-        a->setEnabled(sessionUsable && idle && rows);
+        a->setEnabled(idle && rows);
 }
 
 void MainWindow::Search()
 {
+    // While searching the button is Cancel; any other job leaves the search for later.
+    if (isBusy() && !isSearching())
+        return;
     if (m_criteria->rows().isEmpty()) {
         MessageBoxes::show(this, UiMessage{UiMessage::Icon::Warning,
                                            QStringLiteral("Please select path before search. "
@@ -215,7 +230,6 @@ void MainWindow::Search()
     criteria.rows = m_criteria->rows();
     criteria.types = m_options->searchTypes();
     criteria.options = m_options->options();
-    m_runner->control().StopSrch = false;
     setStatus(QStringLiteral("Start ..."));
     LockSearchUI();
     tmrProgress->start();
@@ -261,15 +275,12 @@ void MainWindow::LockSearchUI()
     m_results->UpdateCount();
     m_options->cmdSrch->setText(kCancelCaption);
     setCriteriaEnabled(false);
-    m_searchMenusLocked = true;
-    updateMenuStates();
 }
 
 void MainWindow::UnlockSearchUI()
 {
     m_options->cmdSrch->setText(kSearchCaption);
     setCriteriaEnabled(true);
-    m_searchMenusLocked = false;
     updateMenuStates();
 }
 
@@ -285,9 +296,23 @@ void MainWindow::onSearchFinished()
     Q_EMIT searchFinished();
 }
 
+void MainWindow::onJobStarted()
+{
+    // The search keeps its Cancel button and disables the criteria itself.
+    if (!isSearching())
+        m_client->setEnabled(false);
+    updateMenuStates();
+}
+
+void MainWindow::onJobFinished()
+{
+    m_client->setEnabled(true);
+    updateMenuStates();
+}
+
 void MainWindow::onProgressTick()
 {
-    const SearchControl& control = m_localProgressActive ? m_localProgress : m_runner->control();
+    const SearchControl& control = m_jobs->control();
     if (control.progressShown) {
         setStatus(ProgressText(control.progressMsg(), control.counter()));
         const auto value = ProgressBarValue(control.counter(), control.pbItemsCnt);
@@ -310,7 +335,6 @@ void MainWindow::ShowResults()
     m_results->refreshAll();
     m_results->UpdateCount();
     m_results->setCurrentIndex(FrontListAfterShowing(m_results->current(), m_lists));
-    m_searchMenusLocked = false;
     updateMenuStates();
 }
 
@@ -334,6 +358,8 @@ void MainWindow::fitWindowForResults()
 
 void MainWindow::Init()
 {
+    if (isBusy())
+        return;
     for (int i = 0; i < kResultListCount; ++i) {
         m_lists[std::size_t(i)].clear();
         m_results->model(i)->rowsReplaced();
@@ -356,6 +382,8 @@ void MainWindow::Init()
 
 void MainWindow::UpdateStatusLine()
 {
+    if (isBusy())
+        return; // the selection goes into the rows, which are the job's now
     const int current = m_results->current();
     m_results->syncSelection(current);
     ListStats& stats = mListStats[std::size_t(current)];
@@ -391,11 +419,6 @@ void MainWindow::SaveSettings()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (m_fileWorkRunning) {
-        // Files are being deleted or moved: closing now could leave one half-moved.
-        event->ignore();
-        return;
-    }
     if (isSearching()) {
         MessageBoxes::show(this,
                            UiMessage{UiMessage::Icon::Information,
@@ -403,6 +426,13 @@ void MainWindow::closeEvent(QCloseEvent* event)
                                      QStringLiteral("Quit")});
         event->ignore();
         return;
+    }
+    // Any other job stops where it safely can (a file being moved is moved whole) and is waited
+    // for; what it did no longer needs showing.
+    if (isBusy()) {
+        m_jobs->abandon();
+        stopProgress();
+        onJobFinished();
     }
     SaveSettings();
     event->accept();

@@ -2,9 +2,11 @@
 // frmMain: the criteria, the search options, the result tabs and the task column, with the
 // menus, the status line and the two timers. The logic lives in core/; this class forwards.
 #include "file_actions.h"
+#include "job_runner.h"
 #include "result_presentation.h"
 #include "result_row.h"
 #include "search_control.h"
+#include "smart_marking.h"
 
 #include <QMainWindow>
 
@@ -44,7 +46,11 @@ public:
     QString statusText() const;
     QProgressBar* progressBar() const { return pbMain; }
     bool isSearching() const;
+    // A job (search, load, save, export, versions, smart marking, delete, move) is running: the
+    // lists are frozen and no command that reads or changes them runs.
+    bool isBusy() const { return m_jobs->running(); }
     SearchRunner* runner() const { return m_runner; }
+    JobRunner* jobs() const { return m_jobs; }
 
     // Commands, as the buttons and menus run them.
     void Search();
@@ -66,6 +72,7 @@ public:
     void saveResultListCommand();
     void saveAsResultListCommand();
     void LoadResultListFile(const QString& fileName);
+    // Starts saving; false when it cannot start now.
     bool SaveResultListFile(const QString& fileName);
     void exportCommand();
     void showVersionsCommand();
@@ -126,7 +133,6 @@ private:
     void LoadHistory();
     void SaveSettings();
     void setStatus(const QString& text);
-    void DisableResultMenus();
     void buildResultFilesMenu();
     void buildHelpMenu();
     void showTipsAtStartup();
@@ -134,25 +140,30 @@ private:
     const ResultRow* selectedRow();
     // The marked rows of the list in front; with rows but no mark, the message is shown.
     std::vector<std::size_t> markedOrExplain(const QString& nothingMarked);
-    // Runs `act` on every marked file; rows of files gone from their place leave the list.
-    // True when every file was done.
-    bool actOnMarked(int current, const std::vector<std::size_t>& marked, const QString& what,
-                     const std::function<platform::ActionResult(const QByteArray&)>& act);
+    // Runs `act` on every marked file as a job; afterwards rows of files gone from their place
+    // leave the list and `after` learns whether every file was done.
+    void actOnMarked(int current, const std::vector<std::size_t>& marked, const QString& what,
+                     const std::function<platform::ActionResult(const QByteArray&)>& act,
+                     const std::function<void(bool allDone)>& after = {});
     QString m_lastDestination;
-    bool m_fileWorkRunning = false; // delete or move working on files
     void afterListReordered(int list);
-    // The progress display for work outside a search (loading, versions, smart marking).
-    void startProgress(const QString& progressMsg, qint64 items);
+    bool saveResultList(const QString& fileName, bool remember);
+    void openSmartMarking(int list, const QList<QByteArray>& folders);
+    void runSmartMarking(int list, const SmartMarkingSettings& settings);
+    void markAll(bool marked);
+    void markSelected();
+    void onJobStarted();
+    void onJobFinished();
+    // The progress display for work outside a search.
+    void startProgress(const QString& progressMsg = {}, qint64 items = 0);
     void stopProgress();
-    SearchControl m_localProgress;
-    bool m_localProgressActive = false;
+    bool m_jobProgress = false;
     QString mCsvFile;
 
     SettingsStore& m_settings;
     ResultLists m_lists;
     std::array<ListStats, kResultListCount> mListStats{};
     QString mResultListFile;
-    bool m_searchMenusLocked = false;
 
     CriteriaPanel* m_criteria = nullptr;
     SearchOptionsPanel* m_options = nullptr;
@@ -163,6 +174,7 @@ private:
     QLabel* msgBar = nullptr;
     QTimer* tmrProgress = nullptr;
     QTimer* tmrUpdate = nullptr;
+    JobRunner* m_jobs = nullptr;
     SearchRunner* m_runner = nullptr;
 };
 

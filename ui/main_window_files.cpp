@@ -14,16 +14,13 @@
 #include "result_tabs.h"
 #include "task_column.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
-#include <QEventLoop>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTableView>
-#include <QThread>
 #include <QUrl>
 
 namespace dedupix::ui {
@@ -70,18 +67,24 @@ const ResultRow* MainWindow::selectedRow()
 
 void MainWindow::OpenFile()
 {
+    if (isBusy())
+        return;
     if (const ResultRow* row = selectedRow())
         QDesktopServices::openUrl(fileUrl(row->path));
 }
 
 void MainWindow::OpenFolder()
 {
+    if (isBusy())
+        return;
     if (const ResultRow* row = selectedRow())
         QDesktopServices::openUrl(fileUrl(row->folder().toByteArray()));
 }
 
 void MainWindow::ShowProperties()
 {
+    if (isBusy())
+        return;
     if (const ResultRow* row = selectedRow()) {
         auto* dialog = new FilePropertiesDialog(row->path, this);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -91,6 +94,8 @@ void MainWindow::ShowProperties()
 
 void MainWindow::RenFile()
 {
+    if (isBusy())
+        return;
     const ResultRow* selected = selectedRow();
     if (!selected)
         return;
@@ -128,6 +133,8 @@ std::vector<std::size_t> MainWindow::markedOrExplain(const QString& nothingMarke
 
 void MainWindow::DelFile()
 {
+    if (isBusy())
+        return;
     const int current = m_results->current();
     const ResultList& list = m_lists[std::size_t(current)];
     const auto marked = markedOrExplain(QStringLiteral("Please mark files before deletion."));
@@ -142,6 +149,8 @@ void MainWindow::DelFile()
 
 void MainWindow::MoveFiles()
 {
+    if (isBusy())
+        return;
     const int current = m_results->current();
     const ResultList& list = m_lists[std::size_t(current)];
     const auto marked = markedOrExplain(QStringLiteral("Please mark files before moving files."));
@@ -160,78 +169,77 @@ void MainWindow::MoveFiles()
     QByteArray folder = QFile::encodeName(m_lastDestination);
     if (!folder.endsWith('/'))
         folder += '/';
-    const bool allMoved =
-        actOnMarked(current, marked, QStringLiteral("moved"), [folder](const QByteArray& path) {
-            return platform::MoveFileTo(path, folder);
+    actOnMarked(
+        current, marked, QStringLiteral("moved"),
+        [folder](const QByteArray& path) { return platform::MoveFileTo(path, folder); },
+        [this, folder](bool allMoved) {
+            if (allMoved &&
+                MessageBoxes::askYesNo(this, UiMessage{UiMessage::Icon::Question,
+                                                       QStringLiteral("Open destination folder?"),
+                                                       QStringLiteral("Open folder")}))
+                QDesktopServices::openUrl(fileUrl(folder));
         });
-    if (allMoved &&
-        MessageBoxes::askYesNo(this, UiMessage{UiMessage::Icon::Question,
-                                               QStringLiteral("Open destination folder?"),
-                                               QStringLiteral("Open folder")}))
-        QDesktopServices::openUrl(fileUrl(folder));
 }
 
-bool MainWindow::actOnMarked(int current, const std::vector<std::size_t>& marked,
+void MainWindow::actOnMarked(int current, const std::vector<std::size_t>& marked,
                              const QString& what,
-                             const std::function<platform::ActionResult(const QByteArray&)>& act)
+                             const std::function<platform::ActionResult(const QByteArray&)>& act,
+                             const std::function<void(bool allDone)>& after)
 {
-    ResultList& list = m_lists[std::size_t(current)];
+    const ResultList& list = m_lists[std::size_t(current)];
     std::vector<QByteArray> paths;
     for (std::size_t row : marked)
         paths.push_back(list.rows[row].path);
-    std::vector<platform::ActionResult> results(paths.size());
-    std::vector<char> gone(paths.size(), 0);
+    struct Outcome {
+        std::vector<platform::ActionResult> results; // one per file handled, in order
+        std::vector<char> gone;
+    };
 
-    // The files are handled on a worker thread, so that a long copy across file systems does
-    // not freeze the window; meanwhile nothing else can change the lists.
+    // A long copy across file systems must not freeze the window; the files are handled in
+    // order, and a stop (the window closing) comes only between two of them.
     startProgress(QStringLiteral("Working on [value] of ") + QString::number(paths.size()) +
                       QStringLiteral(" marked files..."),
                   qint64(paths.size()));
-    m_fileWorkRunning = true;
-    m_client->setEnabled(false);
-    m_searchMenusLocked = true;
-    updateMenuStates();
-    QEventLoop wait;
-    QThread* worker = QThread::create([&] {
-        for (std::size_t i = 0; i < paths.size(); ++i) {
-            results[i] = act(paths[i]);
-            // Only a file that is really gone from its place leaves the list.
-            gone[i] = results[i].ok && !platform::FileExists(paths[i]);
-            m_localProgress.setCounter(qint64(i + 1));
-        }
-    });
-    connect(worker, &QThread::finished, &wait, &QEventLoop::quit);
-    worker->start();
-    wait.exec();
-    worker->wait();
-    delete worker;
-    m_fileWorkRunning = false;
-    m_client->setEnabled(true);
-    m_searchMenusLocked = false;
-    stopProgress();
-
-    std::vector<std::size_t> done;
-    std::vector<std::pair<QByteArray, QString>> failures;
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        if (gone[i])
-            done.push_back(marked[i]);
-        else
-            failures.emplace_back(paths[i],
-                                  results[i].ok ? QStringLiteral("still there") : results[i].error);
-    }
-    RemoveRows(list, done);
-    m_results->model(current)->rowsReplaced();
-    m_results->UpdateCount();
-    updateMenuStates();
-    startStatusRefresh();
-    if (!failures.empty())
-        MessageBoxes::show(this,
-                           UiMessage{UiMessage::Icon::Warning, FailureMessage(what, failures), {}});
-    return failures.empty();
+    m_jobs->start(
+        [paths, act](SearchControl& control) {
+            Outcome out;
+            for (std::size_t i = 0; i < paths.size() && !control.StopSrch; ++i) {
+                out.results.push_back(act(paths[i]));
+                // Only a file that is really gone from its place leaves the list.
+                out.gone.push_back(out.results.back().ok && !platform::FileExists(paths[i]));
+                control.setCounter(qint64(i + 1));
+            }
+            return out;
+        },
+        [this, current, marked, paths, what, after](const Outcome& out) {
+            stopProgress();
+            std::vector<std::size_t> done;
+            std::vector<std::pair<QByteArray, QString>> failures;
+            for (std::size_t i = 0; i < out.results.size(); ++i) {
+                if (out.gone[i])
+                    done.push_back(marked[i]);
+                else
+                    failures.emplace_back(paths[i], out.results[i].ok
+                                                        ? QStringLiteral("still there")
+                                                        : out.results[i].error);
+            }
+            RemoveRows(m_lists[std::size_t(current)], done);
+            m_results->model(current)->rowsReplaced();
+            m_results->UpdateCount();
+            updateMenuStates();
+            startStatusRefresh();
+            if (!failures.empty())
+                MessageBoxes::show(
+                    this, UiMessage{UiMessage::Icon::Warning, FailureMessage(what, failures), {}});
+            if (after)
+                after(failures.empty() && out.results.size() == paths.size());
+        });
 }
 
 void MainWindow::Preview()
 {
+    if (isBusy())
+        return;
     const int current = m_results->current();
     QTableView* view = m_results->view(current);
     const QModelIndex index = view->currentIndex();

@@ -59,24 +59,32 @@ void MainWindow::buildResultFilesMenu()
     connect(mnuPropPage, &QAction::triggered, this, &MainWindow::ShowProperties);
     connect(mnuShowVer, &QAction::triggered, this, &MainWindow::showVersionsCommand);
     connect(mnuSmartDel, &QAction::triggered, this, &MainWindow::smartMarkingCommand);
-    connect(mnuMarkAll, &QAction::triggered, this, [this] {
-        SetAllMarks(m_lists[std::size_t(m_results->current())], true);
-        m_results->model(m_results->current())->marksChanged();
+    connect(mnuMarkAll, &QAction::triggered, this, [this] { markAll(true); });
+    connect(mnuMarkSelected, &QAction::triggered, this, &MainWindow::markSelected);
+    connect(mnuClearMarks, &QAction::triggered, this, [this] { markAll(false); });
+}
+
+void MainWindow::markAll(bool marked)
+{
+    if (isBusy())
+        return;
+    SetAllMarks(m_lists[std::size_t(m_results->current())], marked);
+    m_results->model(m_results->current())->marksChanged();
+    // Clearing does not start a status refresh: like switching pages, it leaves the counts to
+    // the next mark change, row click or mark command.
+    if (marked)
         startStatusRefresh();
-    });
-    connect(mnuMarkSelected, &QAction::triggered, this, [this] {
-        const int current = m_results->current();
-        m_results->syncSelection(current);
-        MarkSelected(m_lists[std::size_t(current)]);
-        m_results->model(current)->marksChanged();
-        startStatusRefresh();
-    });
-    connect(mnuClearMarks, &QAction::triggered, this, [this] {
-        // Clearing does not start a status refresh: like switching pages, it leaves the counts to
-        // the next mark change, row click or mark command.
-        SetAllMarks(m_lists[std::size_t(m_results->current())], false);
-        m_results->model(m_results->current())->marksChanged();
-    });
+}
+
+void MainWindow::markSelected()
+{
+    if (isBusy())
+        return;
+    const int current = m_results->current();
+    m_results->syncSelection(current);
+    MarkSelected(m_lists[std::size_t(current)]);
+    m_results->model(current)->marksChanged();
+    startStatusRefresh();
 }
 
 void MainWindow::buildHelpMenu()

@@ -12,7 +12,6 @@
 #include "settings_store.h"
 #include "smart_marking_dialog.h"
 
-#include <QApplication>
 #include <QDesktopServices>
 #include <QHeaderView>
 #include <QMenu>
@@ -33,33 +32,31 @@ const QString kReady = QStringLiteral("Dedupix is ready.");
 
 void MainWindow::startProgress(const QString& progressMsg, qint64 items)
 {
-    m_localProgress.StopSrch = false;
-    m_localProgress.setProgressMsg(progressMsg);
-    m_localProgress.pbItemsCnt = items;
-    m_localProgress.clearCounter();
-    m_localProgress.progressShown = true;
-    m_localProgressActive = true;
+    SearchControl& control = m_jobs->control();
+    control.setProgressMsg(progressMsg);
+    control.pbItemsCnt = items;
+    control.clearCounter();
+    // Without a text the job brings its own, with its count, once it knows them.
+    control.progressShown = !progressMsg.isEmpty();
+    m_jobProgress = true;
     tmrProgress->start();
 }
 
 void MainWindow::stopProgress()
 {
+    if (!m_jobProgress)
+        return;
     tmrProgress->stop();
-    m_localProgress.progressShown = false;
-    m_localProgressActive = false;
+    m_jobs->control().progressShown = false;
+    m_jobProgress = false;
     pbMain->setValue(0);
     setStatus(kReady);
 }
 
-void MainWindow::DisableResultMenus()
-{
-    m_searchMenusLocked = true;
-    updateMenuStates();
-    m_results->UpdateCount();
-}
-
 void MainWindow::loadResultListCommand()
 {
+    if (isBusy())
+        return;
     const QString path = FileDialogs::choose(
         this, FileDialogRequest{false,
                                 QStringLiteral("Dedupix - load search result list"),
@@ -69,74 +66,107 @@ void MainWindow::loadResultListCommand()
                                 QStringLiteral("Dedupix")});
     if (path.isEmpty())
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     LoadResultListFile(path);
-    QApplication::restoreOverrideCursor();
 }
 
 void MainWindow::LoadResultListFile(const QString& fileName)
 {
+    if (isBusy())
+        return;
     Init();
-    DisableResultMenus();
+    struct Loaded {
+        SearchSession session;
+        ResultFileMessage result;
+    };
     SearchSession session;
     session.criteria.options = m_options->options(); // "Show File Version" is not in the file
-    qint64 lastList = -1;
-    const ResultFileMessage result =
-        LoadResultList(fileName, session,
-                       [this, &lastList](int list, qint64 done, qint64 count, const QString& msg) {
-                           if (list != lastList) {
-                               startProgress(msg, count);
-                               lastList = list;
-                           }
-                           m_localProgress.setCounter(done);
-                           if (done % 500 == 0)
-                               QApplication::processEvents();
-                       });
-    // What was read stays, also after a failure.
-    m_criteria->setRows(session.criteria.rows);
-    m_options->setSearchTypes(session.criteria.types);
-    m_options->setOptions(session.criteria.options);
-    for (int i = 0; i < kResultListCount; ++i)
-        m_lists[std::size_t(i)] = std::move(session.lists[std::size_t(i)]);
-    m_results->refreshAll();
-    stopProgress();
-    if (!result.ok) {
-        MessageBoxes::show(this, UiMessage{UiMessage::Icon::Critical, result.text, result.caption});
-        // The menus come back and the lists show what was read; the file is not remembered, so
-        // that a later Save cannot replace a file this program could not read.
-        m_results->UpdateCount();
-        m_searchMenusLocked = false;
-        updateMenuStates();
-        return;
-    }
-    ShowResults();
-    mResultListFile = fileName;
+    startProgress();                                 // each list brings its own text and count
+    m_jobs->start(
+        [fileName, session](SearchControl& control) mutable {
+            Loaded loaded;
+            loaded.session = std::move(session);
+            qint64 lastList = -1;
+            loaded.result = LoadResultList(
+                fileName, loaded.session,
+                [&control, &lastList](int list, qint64 done, qint64 count, const QString& msg) {
+                    if (list != lastList) {
+                        control.setProgressMsg(msg);
+                        control.pbItemsCnt = count;
+                        control.progressShown = true;
+                        lastList = list;
+                    }
+                    control.setCounter(done);
+                });
+            return loaded;
+        },
+        [this, fileName](Loaded loaded) {
+            // What was read stays, also after a failure.
+            SearchSession& read = loaded.session;
+            m_criteria->setRows(read.criteria.rows);
+            m_options->setSearchTypes(read.criteria.types);
+            m_options->setOptions(read.criteria.options);
+            for (int i = 0; i < kResultListCount; ++i)
+                m_lists[std::size_t(i)] = std::move(read.lists[std::size_t(i)]);
+            m_results->refreshAll();
+            stopProgress();
+            const ResultFileMessage& result = loaded.result;
+            if (!result.ok) {
+                MessageBoxes::show(
+                    this, UiMessage{UiMessage::Icon::Critical, result.text, result.caption});
+                // The lists show what was read; the file is not remembered, so that a later
+                // Save cannot replace a file this program could not read.
+                m_results->UpdateCount();
+                updateMenuStates();
+                return;
+            }
+            ShowResults();
+            mResultListFile = fileName;
+        });
 }
 
 bool MainWindow::SaveResultListFile(const QString& fileName)
 {
-    setStatus(QStringLiteral("Saving result list to ") + fileName + QStringLiteral("."));
-    SearchSession session;
-    session.criteria.rows = m_criteria->rows();
-    session.criteria.types = m_options->searchTypes();
-    session.criteria.options = m_options->options();
-    for (int i = 0; i < kResultListCount; ++i)
-        session.lists[std::size_t(i)] = m_lists[std::size_t(i)];
-    const ResultFileMessage result = SaveResultList(fileName, session);
-    if (!result.ok) {
-        setStatus(kReady);
-        MessageBoxes::show(this, UiMessage{UiMessage::Icon::Critical, result.text, result.caption});
+    return saveResultList(fileName, false);
+}
+
+bool MainWindow::saveResultList(const QString& fileName, bool remember)
+{
+    if (isBusy())
         return false;
-    }
-    setStatus(QStringLiteral("Result list - ") + fileName + QStringLiteral(" is saved."));
-    // Saved without the rows whose names the file cannot hold: the message names them.
-    if (!result.text.isEmpty())
-        MessageBoxes::show(this, UiMessage{UiMessage::Icon::Warning, result.text, result.caption});
-    return true;
+    setStatus(QStringLiteral("Saving result list to ") + fileName + QStringLiteral("."));
+    SearchSession criteria;
+    criteria.criteria.rows = m_criteria->rows();
+    criteria.criteria.types = m_options->searchTypes();
+    criteria.criteria.options = m_options->options();
+    return m_jobs->start(
+        // The lists are frozen while the job runs, so the worker copies them itself.
+        [fileName, criteria, lists = &m_lists](SearchControl&) {
+            SearchSession session = criteria;
+            for (int i = 0; i < kResultListCount; ++i)
+                session.lists[std::size_t(i)] = (*lists)[std::size_t(i)];
+            return SaveResultList(fileName, session);
+        },
+        [this, fileName, remember](const ResultFileMessage& result) {
+            if (!result.ok) {
+                setStatus(kReady);
+                MessageBoxes::show(
+                    this, UiMessage{UiMessage::Icon::Critical, result.text, result.caption});
+                return;
+            }
+            if (remember)
+                mResultListFile = fileName;
+            setStatus(QStringLiteral("Result list - ") + fileName + QStringLiteral(" is saved."));
+            // Saved without the rows whose names the file cannot hold: the message names them.
+            if (!result.text.isEmpty())
+                MessageBoxes::show(
+                    this, UiMessage{UiMessage::Icon::Warning, result.text, result.caption});
+        });
 }
 
 void MainWindow::saveResultListCommand()
 {
+    if (isBusy())
+        return;
     if (mResultListFile.isEmpty())
         saveAsResultListCommand();
     else
@@ -145,18 +175,21 @@ void MainWindow::saveResultListCommand()
 
 void MainWindow::saveAsResultListCommand()
 {
+    if (isBusy())
+        return;
     const QString path = FileDialogs::choose(
         this, FileDialogRequest{true, QStringLiteral("Dedupix - Save as search result list"),
                                 kResultListFilters, mResultListFile, mResultListFile,
                                 QStringLiteral("Dedupix")});
     if (path.isEmpty())
         return;
-    if (SaveResultListFile(path))
-        mResultListFile = path;
+    saveResultList(path, true);
 }
 
 void MainWindow::exportCommand()
 {
+    if (isBusy())
+        return;
     const QString path = FileDialogs::choose(
         this, FileDialogRequest{true,
                                 QStringLiteral("Dedupix - Export search result list"),
@@ -176,58 +209,103 @@ void MainWindow::exportCommand()
         captions << m_results->model(current)->headerCaption(c);
         visible[std::size_t(c)] = !view->isColumnHidden(c) && view->columnWidth(c) > 0;
     }
-    const CsvResult result = ExportCsv(path, m_lists[std::size_t(current)], captions, visible);
-    if (!result.ok) {
-        MessageBoxes::show(this, UiMessage{UiMessage::Icon::Critical, result.text, result.caption});
-        return;
-    }
-    const bool open = MessageBoxes::askYesNo(
-        this, UiMessage{UiMessage::Icon::Question,
-                        QStringLiteral("Result list is successfully exported, open it now? ") +
-                            QStringLiteral("\r\n") + path,
-                        QStringLiteral("Open?")});
-    if (open)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    m_jobs->start(
+        [path, list = &m_lists[std::size_t(current)], captions, visible](SearchControl&) {
+            return ExportCsv(path, *list, captions, visible);
+        },
+        [this, path](const CsvResult& result) {
+            if (!result.ok) {
+                MessageBoxes::show(
+                    this, UiMessage{UiMessage::Icon::Critical, result.text, result.caption});
+                return;
+            }
+            const bool open = MessageBoxes::askYesNo(
+                this,
+                UiMessage{UiMessage::Icon::Question,
+                          QStringLiteral("Result list is successfully exported, open it now? ") +
+                              QStringLiteral("\r\n") + path,
+                          QStringLiteral("Open?")});
+            if (open)
+                QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        });
 }
 
 void MainWindow::showVersionsCommand()
 {
+    if (isBusy())
+        return;
     const int current = m_results->current();
-    ResultList& list = m_lists[std::size_t(current)];
-    QTableView* view = m_results->view(current);
-    view->setUpdatesEnabled(false);
+    const ResultList& list = m_lists[std::size_t(current)];
     startProgress(QStringLiteral("Showing version... [value] of ") +
                       QString::number(qint64(list.rows.size())),
                   qint64(list.rows.size()));
-    FillVersions(list, [this](qint64 done) {
-        m_localProgress.setCounter(done);
-        if (done % 200 == 0)
-            QApplication::processEvents();
-    });
-    stopProgress();
-    m_results->model(current)->rowsReplaced();
-    view->setUpdatesEnabled(true);
+    m_jobs->start(
+        // The versions go into a copy, which replaces the list when done.
+        [list = &list](SearchControl& control) {
+            ResultList filled = *list;
+            FillVersions(filled, [&control](qint64 done) { control.setCounter(done); });
+            return filled;
+        },
+        [this, current](ResultList filled) {
+            stopProgress();
+            m_lists[std::size_t(current)] = std::move(filled);
+            m_results->model(current)->rowsReplaced();
+        });
 }
 
 void MainWindow::smartMarkingCommand()
 {
+    if (isBusy())
+        return;
     const int current = m_results->current();
     m_results->syncSelection(current);
-    SmartMarkingDialog dialog(m_lists[std::size_t(current)], current, m_settings, this,
-                              [this](const QString& msg, qint64 items, qint64 done) {
-                                  if (!m_localProgressActive)
-                                      startProgress(msg, items);
-                                  m_localProgress.setCounter(done);
-                                  QApplication::processEvents();
-                                  if (done >= items)
-                                      stopProgress();
-                              });
-    connect(&dialog, &SmartMarkingDialog::marksChanged, this,
-            [this, current] { m_results->model(current)->marksChanged(); });
-    const bool marked = dialog.exec() == QDialog::Accepted;
-    afterListReordered(current);
-    if (marked)
-        startStatusRefresh();
+    // The folder list of the dialog can be long to gather: a job of its own.
+    startProgress();
+    m_jobs->start(
+        [list = &m_lists[std::size_t(current)]](SearchControl& control) {
+            QList<QByteArray> folders = CollectFolders(*list);
+            control.setProgressMsg(QStringLiteral("Smart marking - loading [value] of ") +
+                                   QString::number(folders.size()) + QStringLiteral(" folders..."));
+            control.pbItemsCnt = folders.size();
+            control.setCounter(folders.size());
+            control.progressShown = true;
+            return folders;
+        },
+        [this, current](const QList<QByteArray>& folders) {
+            stopProgress();
+            openSmartMarking(current, folders);
+        });
+}
+
+void MainWindow::openSmartMarking(int list, const QList<QByteArray>& folders)
+{
+    auto* dialog =
+        new SmartMarkingDialog(m_lists[std::size_t(list)], list, m_settings, this, folders);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &SmartMarkingDialog::marksChanged, this,
+            [this, list] { m_results->model(list)->marksChanged(); });
+    connect(dialog, &QDialog::accepted, this,
+            [this, list, dialog] { runSmartMarking(list, dialog->settings()); });
+    connect(dialog, &QDialog::rejected, this, [this, list] { afterListReordered(list); });
+    dialog->open();
+}
+
+void MainWindow::runSmartMarking(int list, const SmartMarkingSettings& settings)
+{
+    if (isBusy())
+        return;
+    m_jobs->start(
+        // The rules sort the list as they go: they work on a copy, which replaces the list.
+        [rows = &m_lists[std::size_t(list)], list, settings](SearchControl&) {
+            ResultList marked = *rows;
+            RunSmartMarking(marked, list, settings);
+            return marked;
+        },
+        [this, list](ResultList marked) {
+            m_lists[std::size_t(list)] = std::move(marked);
+            afterListReordered(list);
+            startStatusRefresh();
+        });
 }
 
 void MainWindow::afterListReordered(int list)

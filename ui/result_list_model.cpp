@@ -65,7 +65,7 @@ QVariant ResultListModel::data(const QModelIndex& index, int role) const
 
 bool ResultListModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (role != Qt::CheckStateRole || index.column() != 0 || !index.isValid())
+    if (role != Qt::CheckStateRole || index.column() != 0 || !index.isValid() || busy())
         return false;
     m_list.rows[std::size_t(index.row())].marked = value.toInt() == Qt::Checked;
     Q_EMIT dataChanged(index, index, {Qt::CheckStateRole});
@@ -76,7 +76,7 @@ bool ResultListModel::setData(const QModelIndex& index, const QVariant& value, i
 Qt::ItemFlags ResultListModel::flags(const QModelIndex& index) const
 {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (index.column() == 0)
+    if (index.column() == 0 && !busy())
         f |= Qt::ItemIsUserCheckable;
     return f;
 }

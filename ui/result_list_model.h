@@ -6,6 +6,8 @@
 #include <QAbstractTableModel>
 #include <QStringList>
 
+#include <functional>
+
 namespace dedupix::ui {
 
 class ResultListModel : public QAbstractTableModel {
@@ -30,6 +32,8 @@ public:
     // Header captions, with the sort arrow where the list was sorted.
     QString headerCaption(int column) const { return m_headers.value(column); }
     void setHeaderArrow(int column, int direction);
+    // While `busy` holds, the check boxes cannot be changed.
+    void setBusyCheck(std::function<bool()> busy) { m_busy = std::move(busy); }
 
 Q_SIGNALS:
     void markToggled();
@@ -38,6 +42,8 @@ private:
     int m_index;
     ResultList& m_list;
     QStringList m_headers;
+    std::function<bool()> m_busy;
+    bool busy() const { return m_busy && m_busy(); }
 };
 
 } // namespace dedupix::ui

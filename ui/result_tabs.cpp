@@ -87,8 +87,17 @@ void ResultTabs::SortResultList(int list, int column, int direction)
     model->setHeaderArrow(column - 1, direction);
 }
 
+void ResultTabs::setBusyCheck(const std::function<bool()>& busy)
+{
+    m_busy = busy;
+    for (ResultListModel* model : m_models)
+        model->setBusyCheck(busy);
+}
+
 void ResultTabs::onHeaderClicked(int list, int section)
 {
+    if (m_busy && m_busy())
+        return;
     // The direction belongs to the list: every click on any of its headers flips it.
     const int direction = (m_lists[std::size_t(list)].sortDirection + 1) % 2;
     SortResultList(list, section + 1, direction);

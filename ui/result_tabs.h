@@ -6,6 +6,7 @@
 #include <QTabWidget>
 
 #include <array>
+#include <functional>
 
 class QTableView;
 
@@ -28,6 +29,8 @@ public:
     void refreshAll();
     // Copies the views' selections into the rows' selected flags.
     void syncSelection(int list);
+    // While `busy` holds, header clicks do not sort and check boxes do not mark.
+    void setBusyCheck(const std::function<bool()>& busy);
 
 Q_SIGNALS:
     void marksOrSelectionChanged();
@@ -35,6 +38,7 @@ Q_SIGNALS:
 private:
     void onHeaderClicked(int list, int section);
     ResultLists& m_lists;
+    std::function<bool()> m_busy;
     std::array<QTableView*, kResultListCount> m_views{};
     std::array<ResultListModel*, kResultListCount> m_models{};
 };

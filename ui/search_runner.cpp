@@ -1,9 +1,8 @@
 #include "search_runner.h"
 
+#include "job_runner.h"
 #include "message_boxes.h"
 
-#include <QPointer>
-#include <QThread>
 #include <QWidget>
 
 namespace dedupix::ui {
@@ -33,34 +32,37 @@ private:
     SearchRunner* m_runner;
 };
 
-SearchRunner::SearchRunner(QWidget* messageParent, QObject* parent)
-    : QObject(parent), m_messageParent(messageParent), m_events(std::make_unique<Events>(this))
+SearchRunner::SearchRunner(JobRunner& jobs, QWidget* messageParent, QObject* parent)
+    : QObject(parent), m_jobs(jobs), m_messageParent(messageParent),
+      m_events(std::make_unique<Events>(this))
 {
 }
 
-SearchRunner::~SearchRunner()
+// The job refers to the events: whoever owns both stops the job before they go.
+SearchRunner::~SearchRunner() = default;
+
+SearchControl& SearchRunner::control()
 {
-    if (m_thread) {
-        m_control.StopSrch = true;
-        m_control.resume();
-        m_thread->wait();
-        delete m_thread;
-    }
+    return m_jobs.control();
 }
 
-void SearchRunner::start(const SearchCriteria& criteria)
+bool SearchRunner::start(const SearchCriteria& criteria)
 {
-    if (m_thread)
-        return;
-    m_criteria = criteria;
-    m_thread = QThread::create(
-        [this] { m_outcome = RunSearch(m_criteria, m_lists, m_control, *m_events); });
-    connect(m_thread, &QThread::finished, this, [this] {
-        m_thread->deleteLater();
-        m_thread = nullptr;
-        Q_EMIT finished();
-    });
-    m_thread->start();
+    struct Found {
+        ResultLists lists;
+        SearchOutcome outcome;
+    };
+    return m_jobs.start(
+        [criteria, events = m_events.get()](SearchControl& control) {
+            Found found;
+            found.outcome = RunSearch(criteria, found.lists, control, *events);
+            return found;
+        },
+        [this](Found found) {
+            m_lists = std::move(found.lists);
+            m_outcome = std::move(found.outcome);
+            Q_EMIT finished();
+        });
 }
 
 } // namespace dedupix::ui

@@ -1,6 +1,6 @@
 #pragma once
-// Runs the search engine on a worker thread so that the window never freezes. Texts reach the
-// window as queued signals; a message box of the search blocks the worker until it is answered.
+// The search as a job of the window's JobRunner. Texts reach the window as queued signals; a
+// message box of the search blocks the worker until it is answered.
 #include "path_row.h"
 #include "result_row.h"
 #include "search_control.h"
@@ -10,19 +10,19 @@
 
 #include <memory>
 
-class QThread;
-
 namespace dedupix::ui {
+
+class JobRunner;
 
 class SearchRunner : public QObject {
     Q_OBJECT
 public:
-    explicit SearchRunner(QWidget* messageParent, QObject* parent = nullptr);
+    SearchRunner(JobRunner& jobs, QWidget* messageParent, QObject* parent = nullptr);
     ~SearchRunner() override;
 
-    void start(const SearchCriteria& criteria);
-    bool running() const { return m_thread != nullptr; }
-    SearchControl& control() { return m_control; }
+    // False when another job is running.
+    bool start(const SearchCriteria& criteria);
+    SearchControl& control();
     // After finished(): the lists found and the outcome.
     ResultLists takeLists() { return std::move(m_lists); }
     const SearchOutcome& outcome() const { return m_outcome; }
@@ -34,13 +34,11 @@ Q_SIGNALS:
 
 private:
     class Events;
+    JobRunner& m_jobs;
     QWidget* m_messageParent;
-    SearchControl m_control;
-    SearchCriteria m_criteria;
     ResultLists m_lists;
     SearchOutcome m_outcome;
     std::unique_ptr<Events> m_events;
-    QThread* m_thread = nullptr;
 };
 
 } // namespace dedupix::ui

@@ -6,7 +6,6 @@
 #include "settings_store.h"
 #include "twips.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -52,7 +51,7 @@ const QString kUnspecified = QStringLiteral("(Unspecified)");
 } // namespace
 
 SmartMarkingDialog::SmartMarkingDialog(ResultList& list, int listIndex, SettingsStore& settings,
-                                       QWidget* parent, const ProgressFn& progress)
+                                       QWidget* parent, const QList<QByteArray>& folders)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
       m_list(list), m_listIndex(listIndex), m_settings(settings)
@@ -95,7 +94,7 @@ SmartMarkingDialog::SmartMarkingDialog(ResultList& list, int listIndex, Settings
     connect(cmdSelAll, &QPushButton::clicked, this, [this] { SelectAllFolders(true); });
     connect(cmdClrAll, &QPushButton::clicked, this, [this] { SelectAllFolders(false); });
 
-    InitSmartMarking(progress);
+    InitSmartMarking(folders);
 }
 
 QWidget* SmartMarkingDialog::makeBasicPage()
@@ -158,7 +157,7 @@ QWidget* SmartMarkingDialog::makeMorePage()
     return page;
 }
 
-void SmartMarkingDialog::InitSmartMarking(const ProgressFn& progress)
+void SmartMarkingDialog::InitSmartMarking(const QList<QByteArray>& folders)
 {
     for (QComboBox* box : {lstSize, lstVer, lstDate, lstLeaveVer})
         box->setCurrentIndex(0);
@@ -168,21 +167,15 @@ void SmartMarkingDialog::InitSmartMarking(const ProgressFn& progress)
     lstVer->setEnabled(versions);
     lstLeaveVer->setEnabled(versions);
 
-    const QList<QByteArray> folders = CollectFolders(m_list);
-    const QString progressMsg = QStringLiteral("Smart marking - loading [value] of ") +
-                                QString::number(folders.size()) + QStringLiteral(" folders...");
-    lstFolder->setUpdatesEnabled(false);
-    qint64 done = 0;
+    QList<QTreeWidgetItem*> items;
+    items.reserve(folders.size());
     for (const QByteArray& folder : folders) {
-        auto* item = new QTreeWidgetItem(lstFolder, {QFile::decodeName(folder)});
+        auto* item = new QTreeWidgetItem(QStringList{QFile::decodeName(folder)});
         item->setToolTip(0, item->text(0));
         item->setData(0, Qt::UserRole, folder);
-        if (progress && (++done % 1000 == 0))
-            progress(progressMsg, folders.size(), done);
+        items.append(item);
     }
-    lstFolder->setUpdatesEnabled(true);
-    if (progress)
-        progress(progressMsg, folders.size(), folders.size());
+    lstFolder->addTopLevelItems(items); // at once: one change of the view, not one per folder
 
     cmbPattern->addItems(m_settings.readHistory(kPatternHistory));
     cmbPattern->setEditText(QString());
@@ -245,7 +238,6 @@ void SmartMarkingDialog::Mark()
         FlashCtl(lstLeaveDate);
         return;
     }
-    RunSmartMarking(m_list, m_listIndex, s, [] { QApplication::processEvents(); });
     QStringList history;
     for (int i = 0; i < cmbPattern->count(); ++i)
         history << cmbPattern->itemText(i);

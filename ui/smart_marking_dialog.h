@@ -1,12 +1,11 @@
 #pragma once
 // "Smart Marking": the rule settings for the list in front, its folder list, and the pattern
-// history. Mark runs the rules and closes; Clear Marks clears every mark and stays open.
+// history. Mark checks the settings and closes, accepted: the caller then runs the rules (a job
+// of the window). Clear Marks clears every mark and stays open.
 #include "result_row.h"
 #include "smart_marking.h"
 
 #include <QDialog>
-
-#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -23,11 +22,10 @@ namespace dedupix::ui {
 class SmartMarkingDialog : public QDialog {
     Q_OBJECT
 public:
-    // `list` is the current result list (index `listIndex`); `progress` shows the loading of the
-    // folder list in the main window's status bar (message, count, done) and ends with done.
-    using ProgressFn = std::function<void(const QString& progressMsg, qint64 items, qint64 done)>;
+    // `list` is the current result list (index `listIndex`); `folders` are its folders as
+    // CollectFolders gives them, gathered beforehand since that can take long.
     SmartMarkingDialog(ResultList& list, int listIndex, SettingsStore& settings,
-                       QWidget* parent = nullptr, const ProgressFn& progress = {});
+                       QWidget* parent = nullptr, const QList<QByteArray>& folders = {});
 
     SmartMarkingSettings settings() const;
 
@@ -60,7 +58,7 @@ Q_SIGNALS:
 private:
     QWidget* makeBasicPage();
     QWidget* makeMorePage();
-    void InitSmartMarking(const ProgressFn& progress);
+    void InitSmartMarking(const QList<QByteArray>& folders);
 
     ResultList& m_list;
     int m_listIndex;

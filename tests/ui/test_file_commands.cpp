@@ -37,24 +37,6 @@ bool exists(const QByteArray& path)
     return ::lstat(path.constData(), &st) == 0;
 }
 
-// A temporary XDG data home, so that the real Trash is never touched.
-struct TemporaryTrash {
-    QTemporaryDir dir;
-    QByteArray saved = qgetenv("XDG_DATA_HOME");
-    explicit TemporaryTrash(bool usable = true)
-    {
-        QByteArray home = QFile::encodeName(dir.path()) + "/data";
-        if (usable)
-            QDir().mkpath(QFile::decodeName(home));
-        else
-            QFile(QFile::decodeName(home)).open(QIODevice::WriteOnly); // a file: no Trash there
-        qputenv("XDG_DATA_HOME", home);
-    }
-    ~TemporaryTrash() { qputenv("XDG_DATA_HOME", saved); }
-    QByteArray files() const { return QFile::encodeName(dir.path()) + "/data/Trash/files/"; }
-    QByteArray info() const { return QFile::encodeName(dir.path()) + "/data/Trash/info/"; }
-};
-
 struct Answers {
     QString folder;
     QString newName;
@@ -105,6 +87,7 @@ TEST(Delete, MarkedFilesGoToTheTrashAndLeaveTheList)
     const QByteArray gone = s.rows()[1].path;
     s.f.messages.clear();
     w.mnuDelete->trigger();
+    ASSERT_TRUE(waitForIdle(w));
     ASSERT_EQ(s.f.messages.size(), 1);
     EXPECT_EQ(s.f.messages[0].text, QStringLiteral("Confirm to delete selected files?\r\n\r\n") +
                                         QFile::decodeName(gone) + QStringLiteral("\r\n"));
@@ -125,6 +108,7 @@ TEST(Delete, FilesThatCannotBeTrashedKeepTheirRowsAndMarks)
     for (ResultRow& row : s.rows())
         row.marked = true;
     s.f.window().mnuDelete->trigger();
+    ASSERT_TRUE(waitForIdle(s.f.window()));
     ASSERT_EQ(s.rows().size(), 3u);
     for (const ResultRow& row : s.rows()) {
         EXPECT_TRUE(row.marked);
@@ -148,6 +132,7 @@ TEST(Move, NeverReplacesAndOffersTheFolder)
     s.f.answer = QMessageBox::Yes;
     int questions = 0;
     s.f.window().mnuMove->trigger();
+    ASSERT_TRUE(waitForIdle(s.f.window()));
     for (const UiMessage& m : s.f.messages)
         questions += m.icon == UiMessage::Icon::Question;
     EXPECT_EQ(questions, 2); // confirm, then open the folder

@@ -65,6 +65,7 @@ TEST(ResultListFiles, SavedListsLoadBackCellByCell)
     w.updateMenuStates();
     ASSERT_TRUE(w.mnuSaveResultList->isEnabled());
     w.mnuSaveResultList->trigger();
+    ASSERT_TRUE(waitForIdle(w));
     ASSERT_EQ(dialogs.asked.size(), 1);
     EXPECT_TRUE(dialogs.asked[0].save);
     EXPECT_EQ(dialogs.asked[0].title, QStringLiteral("Dedupix - Save as search result list"));
@@ -72,11 +73,13 @@ TEST(ResultListFiles, SavedListsLoadBackCellByCell)
     EXPECT_EQ(w.statusText(),
               QStringLiteral("Result list - ") + dialogs.path + QStringLiteral(" is saved."));
     w.mnuSaveResultList->trigger(); // now without a dialog
+    ASSERT_TRUE(waitForIdle(w));
     EXPECT_EQ(dialogs.asked.size(), 1);
 
     w.Init();
     EXPECT_TRUE(w.lists()[DuplicatesList].rows.empty());
     w.mnuLoadResultList->trigger();
+    ASSERT_TRUE(waitForIdle(w));
     EXPECT_EQ(dialogs.asked.back().title, QStringLiteral("Dedupix - load search result list"));
     EXPECT_EQ(dialogs.asked.back().initialName, QStringLiteral("Untitled.Dedupix"));
     EXPECT_TRUE(f.messages.isEmpty());
@@ -110,6 +113,7 @@ TEST(ResultListFiles, SaveWithANameTheFileCannotHoldWarnsNamingIt)
     ASSERT_TRUE(w.mnuSaveAsResultList->isEnabled());
 
     w.mnuSaveAsResultList->trigger();
+    ASSERT_TRUE(waitForIdle(w));
 
     EXPECT_EQ(w.statusText(),
               QStringLiteral("Result list - ") + dialogs.path + QStringLiteral(" is saved."));
@@ -142,6 +146,7 @@ TEST(ResultListFiles, UnreadableFilesExplainAndLeaveTheMenusUsable)
         f.messages.clear();
         dialogs.path = QFile::decodeName(tree.write("bad.Dedupix", c.content));
         w.mnuLoadResultList->trigger();
+        ASSERT_TRUE(waitForIdle(w));
         ASSERT_EQ(f.messages.size(), 1);
         EXPECT_TRUE(f.messages[0].text.startsWith(c.text)) << f.messages[0].text.toStdString();
         EXPECT_EQ(f.messages[0].caption, c.caption);
@@ -165,6 +170,7 @@ TEST(ResultListFiles, FailedSaveLeavesTheEarlierFile)
     w.lists()[DuplicatesList].tag = "Ver\nx";
     dialogs.path = QFile::decodeName(earlier);
     w.mnuSaveAsResultList->trigger();
+    ASSERT_TRUE(waitForIdle(w));
     ASSERT_EQ(f.messages.size(), 1);
     EXPECT_EQ(f.messages[0].icon, UiMessage::Icon::Critical);
     EXPECT_TRUE(f.messages[0].text.contains(QStringLiteral("\"Duplicates\"")))
@@ -197,6 +203,7 @@ TEST(CsvExport, WritesTheVisibleColumnsAndOffersToOpen)
     w.updateMenuStates();
     dialogs.path = QFile::decodeName(sample.tree.path("out.csv"));
     w.mnuExport->trigger();
+    ASSERT_TRUE(waitForIdle(w));
     EXPECT_EQ(dialogs.asked.back().title, QStringLiteral("Dedupix - Export search result list"));
     EXPECT_EQ(dialogs.asked.back().filters.front(),
               QStringLiteral("Comma Seperated Values (*.csv)"));
@@ -228,6 +235,7 @@ TEST(Versions, ShowFileVersionFillsTheColumnAndFlag)
     w.results()->setCurrentIndex(DuplicatesList);
     EXPECT_FALSE(w.lists()[DuplicatesList].hasVersionFlag());
     w.mnuShowVer->trigger();
+    ASSERT_TRUE(waitForIdle(w));
     EXPECT_TRUE(w.lists()[DuplicatesList].hasVersionFlag());
     int withVersion = 0;
     for (const ResultRow& row : w.lists()[DuplicatesList].rows) {
@@ -269,29 +277,38 @@ TEST(SmartMarkingDialog, FolderListDisabledRulesAndPatternHistory)
         EXPECT_TRUE(portionsDialog.lstSize->isEnabled());
     }
 
+    // The window gathers the folders first, then opens the dialog.
     ResultList& dups = w.lists()[DuplicatesList];
-    ui::SmartMarkingDialog dialog(dups, DuplicatesList, f.settings());
+    w.results()->setCurrentIndex(DuplicatesList);
+    w.mnuSmartDel->trigger();
+    ASSERT_TRUE(waitForIdle(w));
+    auto* dialog = w.findChild<ui::SmartMarkingDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->isVisible());
     // Folders in the order first met, each before its ancestors, up to "/".
     QStringList folders;
-    for (int i = 0; i < dialog.lstFolder->topLevelItemCount(); ++i)
-        folders << dialog.lstFolder->topLevelItem(i)->text(0);
+    for (int i = 0; i < dialog->lstFolder->topLevelItemCount(); ++i)
+        folders << dialog->lstFolder->topLevelItem(i)->text(0);
     ASSERT_FALSE(folders.isEmpty());
     EXPECT_EQ(folders.first(), QFile::decodeName(dups.rows[0].folder().toByteArray()));
     EXPECT_TRUE(folders.contains(QStringLiteral("/")));
     EXPECT_EQ(QSet<QString>(folders.begin(), folders.end()).size(), folders.size());
 
     // The keep rule needs a date or a version choice.
-    dialog.lstLeaveDate->setCurrentIndex(0);
-    dialog.Mark();
+    dialog->lstLeaveDate->setCurrentIndex(0);
+    dialog->Mark();
     ASSERT_EQ(f.messages.size(), 1);
     EXPECT_EQ(
         f.messages[0].text,
         QStringLiteral(
             "You have select keep at least one file, please select either by date or version."));
+    ASSERT_TRUE(dialog->isVisible());
 
-    dialog.lstLeaveDate->setCurrentIndex(1);
-    dialog.cmbPattern->setEditText(QStringLiteral("*.jpg"));
-    dialog.Mark();
+    // Mark closes the dialog; the window then marks the list.
+    dialog->lstLeaveDate->setCurrentIndex(1);
+    dialog->cmbPattern->setEditText(QStringLiteral("*.jpg"));
+    dialog->Mark();
+    ASSERT_TRUE(waitForIdle(w));
     int marked = 0;
     for (const ResultRow& row : dups.rows)
         marked += row.marked;

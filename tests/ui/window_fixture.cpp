@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
@@ -83,6 +84,36 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs)
         QThread::msleep(2);
     }
     return true;
+}
+
+TemporaryTrash::TemporaryTrash(bool usable)
+{
+    QByteArray home = QFile::encodeName(dir.path()) + "/data";
+    if (usable)
+        QDir().mkpath(QFile::decodeName(home));
+    else
+        QFile(QFile::decodeName(home)).open(QIODevice::WriteOnly); // a file: no Trash there
+    qputenv("XDG_DATA_HOME", home);
+}
+
+TemporaryTrash::~TemporaryTrash()
+{
+    qputenv("XDG_DATA_HOME", saved);
+}
+
+QByteArray TemporaryTrash::files() const
+{
+    return QFile::encodeName(dir.path()) + "/data/Trash/files/";
+}
+
+QByteArray TemporaryTrash::info() const
+{
+    return QFile::encodeName(dir.path()) + "/data/Trash/info/";
+}
+
+bool waitForIdle(ui::MainWindow& window, int timeoutMs)
+{
+    return waitUntil([&window] { return !window.isBusy(); }, timeoutMs);
 }
 
 } // namespace dedupix::test

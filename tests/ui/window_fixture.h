@@ -5,6 +5,7 @@
 #include "message_boxes.h"
 #include "settings_store.h"
 
+#include <QByteArray>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -46,8 +47,21 @@ private:
     std::unique_ptr<ui::MainWindow> m_window;
 };
 
+// A temporary XDG data home, so that the real Trash is never touched; with `usable` false the
+// Trash cannot be made.
+struct TemporaryTrash {
+    QTemporaryDir dir;
+    QByteArray saved = qgetenv("XDG_DATA_HOME");
+    explicit TemporaryTrash(bool usable = true);
+    ~TemporaryTrash();
+    QByteArray files() const;
+    QByteArray info() const;
+};
+
 // Runs the event loop until `done` or the time is up.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000);
+// Runs the event loop until no job of the window runs any more and its outcome is shown.
+bool waitForIdle(ui::MainWindow& window, int timeoutMs = 20000);
 
 } // namespace dedupix::test
 
