@@ -206,7 +206,7 @@ void MainWindow::Search()
     if (isBusy() && !isSearching())
         return;
     if (m_criteria->rows().isEmpty()) {
-        MessageBoxes::show(this, UiMessage{UiMessage::Icon::Warning,
+        MessageBoxes::show(this, Message{Message::Icon::Warning,
                                            QStringLiteral("Please select path before search. "
                                                           "Remember to click [Add>] to add path."),
                                            QStringLiteral("Select Path")});
@@ -215,7 +215,7 @@ void MainWindow::Search()
         return;
     }
     if (!m_options->AtLeast1Chk()) {
-        MessageBoxes::show(this, UiMessage{UiMessage::Icon::Warning,
+        MessageBoxes::show(this, Message{Message::Icon::Warning,
                                            QStringLiteral("Please select at least one seach type."),
                                            QStringLiteral("Select Search Type")});
         FlashCtl(m_options->lstSrchType);
@@ -241,7 +241,7 @@ void MainWindow::ConfirmCancel()
     SearchControl& control = m_runner->control();
     control.pause(); // the search waits while the question is open
     const bool yes =
-        MessageBoxes::askYesNo(this, UiMessage{UiMessage::Icon::Question,
+        MessageBoxes::askYesNo(this, Message{Message::Icon::Question,
                                                QStringLiteral("Are you sure to cancel searching?"),
                                                QStringLiteral("Cancel Search")});
     if (yes) {
@@ -421,7 +421,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (isSearching()) {
         MessageBoxes::show(this,
-                           UiMessage{UiMessage::Icon::Information,
+                           Message{Message::Icon::Information,
                                      QStringLiteral("Please cancel your search before quitting."),
                                      QStringLiteral("Quit")});
         event->ignore();

@@ -40,9 +40,9 @@ QByteArray readPicture(const QByteArray& path)
     return platform::ReadSmallFile(path, qint64(256) << 20);
 }
 
-UiMessage plain(const QString& text, const QString& caption = QStringLiteral("Dedupix"))
+Message plain(const QString& text, const QString& caption = QStringLiteral("Dedupix"))
 {
-    return UiMessage{UiMessage::Icon::Information, text, caption};
+    return Message{Message::Icon::Information, text, caption};
 }
 
 } // namespace
@@ -141,7 +141,7 @@ void MainWindow::DelFile()
     if (marked.empty())
         return;
     const QString question = DeleteConfirmation(DisplayList(list, marked));
-    if (!MessageBoxes::askYesNo(this, UiMessage{UiMessage::Icon::Question, question, {}}))
+    if (!MessageBoxes::askYesNo(this, Message{Message::Icon::Question, question, {}}))
         return;
     actOnMarked(current, marked, QStringLiteral("deleted"),
                 [](const QByteArray& path) { return platform::MoveToTrash(path); });
@@ -164,7 +164,7 @@ void MainWindow::MoveFiles()
     if (m_lastDestination.isEmpty())
         return;
     const QString question = MoveConfirmation(m_lastDestination, DisplayList(list, marked));
-    if (!MessageBoxes::askYesNo(this, UiMessage{UiMessage::Icon::Question, question, {}}))
+    if (!MessageBoxes::askYesNo(this, Message{Message::Icon::Question, question, {}}))
         return;
     QByteArray folder = QFile::encodeName(m_lastDestination);
     if (!folder.endsWith('/'))
@@ -174,7 +174,7 @@ void MainWindow::MoveFiles()
         [folder](const QByteArray& path) { return platform::MoveFileTo(path, folder); },
         [this, folder](bool allMoved) {
             if (allMoved &&
-                MessageBoxes::askYesNo(this, UiMessage{UiMessage::Icon::Question,
+                MessageBoxes::askYesNo(this, Message{Message::Icon::Question,
                                                        QStringLiteral("Open destination folder?"),
                                                        QStringLiteral("Open folder")}))
                 QDesktopServices::openUrl(fileUrl(folder));
@@ -230,7 +230,7 @@ void MainWindow::actOnMarked(int current, const std::vector<std::size_t>& marked
             startStatusRefresh();
             if (!failures.empty())
                 MessageBoxes::show(
-                    this, UiMessage{UiMessage::Icon::Warning, FailureMessage(what, failures), {}});
+                    this, Message{Message::Icon::Warning, FailureMessage(what, failures), {}});
             if (after)
                 after(failures.empty() && out.results.size() == paths.size());
         });

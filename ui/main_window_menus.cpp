@@ -105,7 +105,7 @@ void MainWindow::buildHelpMenu()
 
 void MainWindow::showAbout()
 {
-    MessageBoxes::show(this, UiMessage{UiMessage::Icon::Information, AboutText(),
+    MessageBoxes::show(this, Message{Message::Icon::Information, AboutText(),
                                        QStringLiteral("About Dedupix")});
 }
 

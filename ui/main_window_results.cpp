@@ -111,8 +111,7 @@ void MainWindow::LoadResultListFile(const QString& fileName)
             stopProgress();
             const ResultFileMessage& result = loaded.result;
             if (!result.ok) {
-                MessageBoxes::show(
-                    this, UiMessage{UiMessage::Icon::Critical, result.text, result.caption});
+                MessageBoxes::show(this, result);
                 // The lists show what was read; the file is not remembered, so that a later
                 // Save cannot replace a file this program could not read.
                 m_results->UpdateCount();
@@ -149,8 +148,7 @@ bool MainWindow::saveResultList(const QString& fileName, bool remember)
         [this, fileName, remember](const ResultFileMessage& result) {
             if (!result.ok) {
                 setStatus(kReady);
-                MessageBoxes::show(
-                    this, UiMessage{UiMessage::Icon::Critical, result.text, result.caption});
+                MessageBoxes::show(this, result);
                 return;
             }
             if (remember)
@@ -158,8 +156,7 @@ bool MainWindow::saveResultList(const QString& fileName, bool remember)
             setStatus(QStringLiteral("Result list - ") + fileName + QStringLiteral(" is saved."));
             // Saved without the rows whose names the file cannot hold: the message names them.
             if (!result.text.isEmpty())
-                MessageBoxes::show(
-                    this, UiMessage{UiMessage::Icon::Warning, result.text, result.caption});
+                MessageBoxes::show(this, result);
         });
 }
 
@@ -209,25 +206,22 @@ void MainWindow::exportCommand()
         captions << m_results->model(current)->headerCaption(c);
         visible[std::size_t(c)] = !view->isColumnHidden(c) && view->columnWidth(c) > 0;
     }
-    m_jobs->start(
-        [path, list = &m_lists[std::size_t(current)], captions, visible](SearchControl&) {
-            return ExportCsv(path, *list, captions, visible);
-        },
-        [this, path](const CsvResult& result) {
-            if (!result.ok) {
-                MessageBoxes::show(
-                    this, UiMessage{UiMessage::Icon::Critical, result.text, result.caption});
-                return;
-            }
-            const bool open = MessageBoxes::askYesNo(
-                this,
-                UiMessage{UiMessage::Icon::Question,
-                          QStringLiteral("Result list is successfully exported, open it now? ") +
-                              QStringLiteral("\r\n") + path,
-                          QStringLiteral("Open?")});
-            if (open)
-                QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-        });
+    m_jobs->start([path, list = &m_lists[std::size_t(current)], captions,
+                   visible](SearchControl&) { return ExportCsv(path, *list, captions, visible); },
+                  [this, path](const CsvResult& result) {
+                      if (!result.ok) {
+                          MessageBoxes::show(this, result);
+                          return;
+                      }
+                      const bool open = MessageBoxes::askYesNo(
+                          this, Message{Message::Icon::Question,
+                                        QStringLiteral(
+                                            "Result list is successfully exported, open it now? ") +
+                                            QStringLiteral("\r\n") + path,
+                                        QStringLiteral("Open?")});
+                      if (open)
+                          QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+                  });
 }
 
 void MainWindow::showVersionsCommand()

@@ -9,23 +9,23 @@ MessageBoxes::Answerer& answerer()
     return instance;
 }
 
-QMessageBox::Icon iconOf(UiMessage::Icon icon)
+QMessageBox::Icon iconOf(Message::Icon icon)
 {
     switch (icon) {
-    case UiMessage::Icon::Critical: return QMessageBox::Critical;
-    case UiMessage::Icon::Warning: return QMessageBox::Warning;
-    case UiMessage::Icon::Question: return QMessageBox::Question;
-    case UiMessage::Icon::Information: break;
+    case Message::Icon::Critical: return QMessageBox::Critical;
+    case Message::Icon::Warning: return QMessageBox::Warning;
+    case Message::Icon::Question: return QMessageBox::Question;
+    case Message::Icon::Information: break;
     }
     return QMessageBox::Information;
 }
 } // namespace
 
-QMessageBox::StandardButton MessageBoxes::show(QWidget* parent, const UiMessage& message)
+QMessageBox::StandardButton MessageBoxes::show(QWidget* parent, const Message& message)
 {
     if (answerer())
         return answerer()(message);
-    const bool question = message.icon == UiMessage::Icon::Question;
+    const bool question = message.icon == Message::Icon::Question;
     QMessageBox box(iconOf(message.icon),
                     message.caption.isEmpty() ? QStringLiteral("Dedupix") : message.caption,
                     message.text, question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
@@ -33,7 +33,7 @@ QMessageBox::StandardButton MessageBoxes::show(QWidget* parent, const UiMessage&
     return QMessageBox::StandardButton(box.exec());
 }
 
-bool MessageBoxes::askYesNo(QWidget* parent, const UiMessage& question)
+bool MessageBoxes::askYesNo(QWidget* parent, const Message& question)
 {
     return show(parent, question) == QMessageBox::Yes;
 }

@@ -11,11 +11,11 @@ namespace dedupix::ui {
 
 class MessageBoxes {
 public:
-    using Answerer = std::function<QMessageBox::StandardButton(const UiMessage&)>;
+    using Answerer = std::function<QMessageBox::StandardButton(const Message&)>;
 
     // Shows the message (OK, or Yes and No for a question) and returns the button pressed.
-    static QMessageBox::StandardButton show(QWidget* parent, const UiMessage& message);
-    static bool askYesNo(QWidget* parent, const UiMessage& question);
+    static QMessageBox::StandardButton show(QWidget* parent, const Message& message);
+    static bool askYesNo(QWidget* parent, const Message& question);
 
     // Tests: every message goes to `answerer` instead of a real box.
     static void setAnswererForTests(Answerer answerer);

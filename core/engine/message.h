@@ -12,7 +12,4 @@ struct Message {
     QString caption; // the application title "Dedupix" when empty
 };
 
-// The window's older name for it, until its code says Message.
-using UiMessage = Message;
-
 } // namespace dedupix

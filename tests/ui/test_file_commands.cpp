@@ -133,8 +133,8 @@ TEST(Move, NeverReplacesAndOffersTheFolder)
     int questions = 0;
     s.f.window().mnuMove->trigger();
     ASSERT_TRUE(waitForIdle(s.f.window()));
-    for (const UiMessage& m : s.f.messages)
-        questions += m.icon == UiMessage::Icon::Question;
+    for (const Message& m : s.f.messages)
+        questions += m.icon == Message::Icon::Question;
     EXPECT_EQ(questions, 2); // confirm, then open the folder
     EXPECT_TRUE(
         s.f.messages[0].text.startsWith(QStringLiteral("Confirm to move selected files to '") +

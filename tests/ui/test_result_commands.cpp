@@ -119,7 +119,7 @@ TEST(ResultListFiles, SaveWithANameTheFileCannotHoldWarnsNamingIt)
               QStringLiteral("Result list - ") + dialogs.path + QStringLiteral(" is saved."));
     EXPECT_EQ(w.resultListFile(), dialogs.path);
     ASSERT_EQ(f.messages.size(), 1);
-    EXPECT_EQ(f.messages[0].icon, UiMessage::Icon::Warning);
+    EXPECT_EQ(f.messages[0].icon, Message::Icon::Warning);
     EXPECT_TRUE(f.messages[0].text.split(QLatin1Char('\n')).contains(QFile::decodeName(odd)))
         << f.messages[0].text.toStdString();
     EXPECT_FALSE(readAll(dialogs.path).contains("odd|-name"));
@@ -172,7 +172,7 @@ TEST(ResultListFiles, FailedSaveLeavesTheEarlierFile)
     w.mnuSaveAsResultList->trigger();
     ASSERT_TRUE(waitForIdle(w));
     ASSERT_EQ(f.messages.size(), 1);
-    EXPECT_EQ(f.messages[0].icon, UiMessage::Icon::Critical);
+    EXPECT_EQ(f.messages[0].icon, Message::Icon::Critical);
     EXPECT_TRUE(f.messages[0].text.contains(QStringLiteral("\"Duplicates\"")))
         << f.messages[0].text.toStdString();
     EXPECT_EQ(readAll(dialogs.path), QByteArray("earlier content"));

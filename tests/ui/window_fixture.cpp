@@ -29,9 +29,9 @@ SampleTree::SampleTree()
 
 WindowFixture::WindowFixture()
 {
-    ui::MessageBoxes::setAnswererForTests([this](const UiMessage& m) {
+    ui::MessageBoxes::setAnswererForTests([this](const Message& m) {
         messages << m;
-        return m.icon == UiMessage::Icon::Question ? answer : QMessageBox::Ok;
+        return m.icon == Message::Icon::Question ? answer : QMessageBox::Ok;
     });
     m_settings = std::make_unique<SettingsStore>(settingsFile());
     m_window = std::make_unique<ui::MainWindow>(*m_settings);

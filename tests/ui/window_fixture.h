@@ -33,7 +33,7 @@ public:
     void restart();
 
     // Messages shown so far; questions get `answer`.
-    QList<UiMessage> messages;
+    QList<Message> messages;
     QMessageBox::StandardButton answer = QMessageBox::Yes;
 
     // Adds a path row for `folder` through the criteria boxes.
