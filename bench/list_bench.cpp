@@ -1,5 +1,6 @@
 // How long the result-list operations take on a list of 200,000 rows, through the real window
 // classes (offscreen): sorting by each column, marking all, colouring, and the status recount.
+#include "dialogs.h"
 #include "main_window.h"
 #include "result_presentation.h"
 #include "result_tabs.h"
@@ -61,7 +62,8 @@ int main(int argc, char** argv)
     const int rows = argc > 1 ? std::atoi(argv[1]) : 200000;
     QTemporaryDir dir;
     SettingsStore settings(dir.filePath(QStringLiteral("settings.ini")));
-    ui::MainWindow window(settings);
+    ui::DesktopDialogs dialogs;
+    ui::MainWindow window(settings, dialogs);
     window.show();
     ResultList& list = window.lists()[DuplicatesList];
     const qint64 before = residentBytes();

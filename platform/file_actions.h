@@ -19,13 +19,13 @@ ActionResult MoveToTrash(const QByteArray& path);
 
 // Moves the file into `folder` (ending in "/"). A name taken there gives a free name such as
 // "name (2).ext". Across file systems the file is copied, the copy checked byte for byte, the
-// time stamps and permissions kept, and only then is the source removed.
-ActionResult MoveFileTo(const QByteArray& path, const QByteArray& folder);
+// time stamps and permissions kept, and only then is the source removed. `way` ByCopy takes
+// the copy path even within one file system (tests of the copy use it).
+enum class MoveWay { RenameWherePossible, ByCopy };
+ActionResult MoveFileTo(const QByteArray& path, const QByteArray& folder,
+                        MoveWay way = MoveWay::RenameWherePossible);
 
 // Renames without ever replacing an existing file.
 ActionResult RenameNoReplace(const QByteArray& from, const QByteArray& to);
-
-// Tests: moves take the copy path even within one file system.
-void SetForceCopyForTests(bool force);
 
 } // namespace dedupix::platform

@@ -7,7 +7,6 @@
 #include "long_path.h"
 #include "path_helpers.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -21,8 +20,6 @@ namespace dedupix::platform {
 namespace {
 
 using detail::Fd;
-
-std::atomic<bool> g_forceCopy{false};
 
 constexpr int kMaxNameTries = 10000;
 constexpr std::size_t kChunk = std::size_t(1) << 20;
@@ -204,7 +201,7 @@ ActionResult MoveByCopy(const QByteArray& path, const QByteArray& folder)
 
 // Moving a file into its own folder leaves it where it is, under its own name: the user asked
 // for it to be in that folder, and it is.
-ActionResult MoveFileTo(const QByteArray& path, const QByteArray& folder)
+ActionResult MoveFileTo(const QByteArray& path, const QByteArray& folder, MoveWay way)
 {
     const QByteArray into = folder.endsWith('/') ? folder : folder + '/';
     struct stat st;
@@ -214,7 +211,7 @@ ActionResult MoveFileTo(const QByteArray& path, const QByteArray& folder)
         return Failure(QStringLiteral("not a regular file"));
     if (SameFolder(path, into))
         return Success(path);
-    if (!g_forceCopy.load()) {
+    if (way == MoveWay::RenameWherePossible) {
         QByteArray newPath;
         const int error = RenameToFreeName(path, into, GetFileName(path), &newPath);
         if (error == 0)
@@ -223,11 +220,6 @@ ActionResult MoveFileTo(const QByteArray& path, const QByteArray& folder)
             return ErrnoFailure(error);
     }
     return MoveByCopy(path, into);
-}
-
-void SetForceCopyForTests(bool force)
-{
-    g_forceCopy.store(force);
 }
 
 } // namespace dedupix::platform

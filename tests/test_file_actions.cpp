@@ -101,11 +101,10 @@ private:
     QByteArray m_old;
 };
 
-class ForceCopy {
-public:
-    explicit ForceCopy(bool force) { SetForceCopyForTests(force); }
-    ~ForceCopy() { SetForceCopyForTests(false); }
-};
+MoveWay WayOf(bool copy)
+{
+    return copy ? MoveWay::ByCopy : MoveWay::RenameWherePossible;
+}
 
 // The Path line of a .trashinfo, decoded; the whole text is checked elsewhere.
 QByteArray TrashedFrom(const QByteArray& infoFile)
@@ -395,15 +394,15 @@ TEST(MoveFileTo, TakenNameGivesNumberedNameAndOtherFileStays)
 {
     for (const bool copy : {false, true}) {
         SCOPED_TRACE(copy ? "copy" : "rename");
-        const ForceCopy mode(copy);
+        const MoveWay way = WayOf(copy);
         FixtureTree tree;
         const QByteArray dest = tree.mkdir("dest") + '/';
         tree.write("dest/photo.jpg", "old");
         const QByteArray first = tree.write("a/photo.jpg", "new 1");
         const QByteArray second = tree.write("b/photo.jpg", "new 2");
 
-        const ActionResult a = MoveFileTo(first, dest);
-        const ActionResult b = MoveFileTo(second, dest);
+        const ActionResult a = MoveFileTo(first, dest, way);
+        const ActionResult b = MoveFileTo(second, dest, way);
 
         ASSERT_TRUE(a.ok) << a.error.toStdString();
         ASSERT_TRUE(b.ok) << b.error.toStdString();
@@ -448,14 +447,15 @@ TEST(MoveFileTo, NumberGoesBeforeTheExtension)
 }
 
 // Content over several copy chunks, odd permissions and times with nanoseconds.
-void ExpectMovedWithAttributes(const QByteArray& source, const QByteArray& dest)
+void ExpectMovedWithAttributes(const QByteArray& source, const QByteArray& dest,
+                               MoveWay way = MoveWay::RenameWherePossible)
 {
     const QByteArray content = ReadAll(source);
     ASSERT_EQ(::chmod(source.constData(), 0751), 0);
     SetTimes(source, {1500000000, 111111111}, {1600000000, 123456789});
     const struct stat before = StatOf(source);
 
-    const ActionResult result = MoveFileTo(source, dest);
+    const ActionResult result = MoveFileTo(source, dest, way);
 
     ASSERT_TRUE(result.ok) << result.error.toStdString();
     EXPECT_EQ(result.newPath, dest + NameOf(source));
@@ -472,10 +472,10 @@ void ExpectMovedWithAttributes(const QByteArray& source, const QByteArray& dest)
 
 TEST(MoveFileTo, CopyKeepsContentPermissionsAndTimes)
 {
-    const ForceCopy mode(true);
+    const MoveWay way = WayOf(true);
     FixtureTree tree;
     const QByteArray source = tree.writePattern("src/big.bin", 3 * 1024 * 1024 + 17, 7);
-    ExpectMovedWithAttributes(source, tree.mkdir("dest") + '/');
+    ExpectMovedWithAttributes(source, tree.mkdir("dest") + '/', way);
 }
 
 TEST(MoveFileTo, AcrossFileSystems)
@@ -503,20 +503,20 @@ TEST(MoveFileTo, FailureLeavesSourceUntouched)
 {
     for (const bool copy : {false, true}) {
         SCOPED_TRACE(copy ? "copy" : "rename");
-        const ForceCopy mode(copy);
+        const MoveWay way = WayOf(copy);
         FixtureTree tree;
         const QByteArray source = tree.write("src/f.txt", "keep");
         tree.write("plain-file", "x");
 
         for (const char* dest : {"missing/", "plain-file/"}) {
             SCOPED_TRACE(dest);
-            const ActionResult result = MoveFileTo(source, tree.path(dest));
+            const ActionResult result = MoveFileTo(source, tree.path(dest), way);
             EXPECT_FALSE(result.ok);
             EXPECT_TRUE(result.error.startsWith(QStringLiteral("Cannot move: ")))
                 << result.error.toStdString();
             EXPECT_EQ(ReadAll(source), "keep");
         }
-        const ActionResult missing = MoveFileTo(tree.path("src/none"), tree.mkdir("dest"));
+        const ActionResult missing = MoveFileTo(tree.path("src/none"), tree.mkdir("dest"), way);
         EXPECT_FALSE(missing.ok);
         EXPECT_TRUE(Entries(tree.path("dest")).empty());
     }
@@ -526,13 +526,13 @@ TEST(MoveFileTo, IntoItsOwnFolderKeepsItsPlace)
 {
     for (const bool copy : {false, true}) {
         SCOPED_TRACE(copy ? "copy" : "rename");
-        const ForceCopy mode(copy);
+        const MoveWay way = WayOf(copy);
         FixtureTree tree;
         const QByteArray path = tree.write("src/f.txt", "keep");
 
         for (const char* folder : {"src/", "src", "src/./", "src/../src/"}) {
             SCOPED_TRACE(folder);
-            const ActionResult result = MoveFileTo(path, tree.path(folder));
+            const ActionResult result = MoveFileTo(path, tree.path(folder), way);
             ASSERT_TRUE(result.ok) << result.error.toStdString();
             EXPECT_EQ(result.newPath, path);
             EXPECT_EQ(ReadAll(path), "keep");
@@ -545,20 +545,20 @@ TEST(MoveFileTo, FileBelowAPathLongerThanPathMax)
 {
     for (const bool copy : {false, true}) {
         SCOPED_TRACE(copy ? "copy" : "rename");
-        const ForceCopy mode(copy);
+        const MoveWay way = WayOf(copy);
         FixtureTree tree;
         const QByteArray path = tree.write(test::deepFolders() + "deep.txt", "deep");
         const QByteArray kept = tree.write(test::deepFolders() + "kept.txt", "kept");
         const QByteArray dest = tree.mkdir("dest") + '/';
 
-        const ActionResult result = MoveFileTo(path, dest);
+        const ActionResult result = MoveFileTo(path, dest, way);
 
         ASSERT_TRUE(result.ok) << result.error.toStdString();
         EXPECT_EQ(result.newPath, dest + "deep.txt");
         EXPECT_EQ(ReadAll(result.newPath), "deep");
         EXPECT_FALSE(Exists(path));
 
-        const ActionResult stays = MoveFileTo(kept, tree.path(test::deepFolders()));
+        const ActionResult stays = MoveFileTo(kept, tree.path(test::deepFolders()), way);
         ASSERT_TRUE(stays.ok) << stays.error.toStdString();
         EXPECT_EQ(stays.newPath, kept);
         EXPECT_EQ(ReadAll(kept), "kept");

@@ -28,8 +28,9 @@ QString MailAddress()
 QString AboutText()
 {
     const QString crlf = QStringLiteral("\r\n");
-    return QStringLiteral("Dedupix Ver. " DEDUPIX_VERSION) + crlf + crlf + QStringLiteral("Web site: ") +
-           SiteAddress() + crlf + QStringLiteral("Email: ") + MailAddress();
+    return QStringLiteral("Dedupix Ver. " DEDUPIX_VERSION) + crlf + crlf +
+           QStringLiteral("Web site: ") + SiteAddress() + crlf + QStringLiteral("Email: ") +
+           MailAddress();
 }
 
 void OpenLink(const QString& target)

@@ -12,7 +12,8 @@ QString SupportLink();
 QString SiteAddress();
 QString MailAddress();
 
-// "Dedupix Ver. " and the version, a blank line, then the site and the mail address, lines ending in CR LF.
+// "Dedupix Ver. " and the version, a blank line, then the site and the mail address, lines ending
+// in CR LF.
 QString AboutText();
 
 // Opens a web or "mailto:" address with the desktop's program for it.

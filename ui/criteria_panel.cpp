@@ -1,8 +1,8 @@
 #include "criteria_panel.h"
 
 #include "criteria_rules.h"
+#include "dialogs.h"
 #include "flash_control.h"
-#include "message_boxes.h"
 #include "twips.h"
 
 #include <QCheckBox>
@@ -67,7 +67,8 @@ void addToHistory(QComboBox* box)
 
 } // namespace
 
-CriteriaPanel::CriteriaPanel(QWidget* parent) : QGroupBox(QStringLiteral("1. Select Paths"), parent)
+CriteriaPanel::CriteriaPanel(Dialogs& dialogs, QWidget* parent)
+    : QGroupBox(QStringLiteral("1. Select Paths"), parent), m_dialogs(dialogs)
 {
     TabPath = place(new QTabWidget(this), 120, 240, 6615 - 240, 1215);
     TabPath->addTab(makePathPage(), QStringLiteral("Path"));
@@ -159,7 +160,7 @@ bool CriteriaPanel::eventFilter(QObject* watched, QEvent* event)
         if (const auto message = CheckSizeText(box->text())) {
             // After the focus change has finished, so that the box can take the focus back.
             QTimer::singleShot(0, box, [this, box, m = *message] {
-                MessageBoxes::show(window(), m);
+                m_dialogs.show(window(), m);
                 box->setFocus();
             });
         }
@@ -182,7 +183,7 @@ void CriteriaPanel::Add()
                         txtMinSz->text(),       txtMaxSz->text(),      txtDate->text()};
     const AddRowResult result = BuildPathRow(input, rows());
     if (result.message)
-        MessageBoxes::show(window(), *result.message);
+        m_dialogs.show(window(), *result.message);
     switch (result.attention) {
     case CriteriaAttention::FlashFileType:
         FlashCtl(txtExt);

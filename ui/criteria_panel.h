@@ -14,10 +14,12 @@ class QTreeWidget;
 
 namespace dedupix::ui {
 
+class Dialogs;
+
 class CriteriaPanel : public QGroupBox {
     Q_OBJECT
 public:
-    explicit CriteriaPanel(QWidget* parent = nullptr);
+    explicit CriteriaPanel(Dialogs& dialogs, QWidget* parent = nullptr);
 
     QList<PathRow> rows() const;
     void setRows(const QList<PathRow>& rows);
@@ -60,6 +62,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    Dialogs& m_dialogs;
     QWidget* makePathPage();
     QWidget* makeSizePage();
     QWidget* makeDatePage();

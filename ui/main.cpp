@@ -3,6 +3,7 @@
 //   dedupix --search FOLDER [--screenshot PNG]  search FOLDER at once; with --screenshot, save a
 //                                               picture of the window when done and quit
 #include "criteria_panel.h"
+#include "dialogs.h"
 #include "main_window.h"
 #include "settings_store.h"
 
@@ -36,7 +37,8 @@ int main(int argc, char** argv)
     parser.process(app);
 
     dedupix::SettingsStore settings;
-    dedupix::ui::MainWindow window(settings);
+    dedupix::ui::DesktopDialogs dialogs;
+    dedupix::ui::MainWindow window(settings, dialogs);
     window.show();
     if (parser.isSet(search)) {
         QString folder = parser.value(search);

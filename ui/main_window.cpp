@@ -1,8 +1,8 @@
 #include "main_window.h"
 
 #include "criteria_panel.h"
+#include "dialogs.h"
 #include "flash_control.h"
-#include "message_boxes.h"
 #include "options_dialog.h"
 #include "result_tabs.h"
 #include "search_options_panel.h"
@@ -35,8 +35,8 @@ const QString kCancelCaption = QStringLiteral("&Cancel");
 const QString kReady = QStringLiteral("Dedupix is ready.");
 } // namespace
 
-MainWindow::MainWindow(SettingsStore& settings, QWidget* parent)
-    : QMainWindow(parent), m_settings(settings)
+MainWindow::MainWindow(SettingsStore& settings, Dialogs& dialogs, QWidget* parent)
+    : QMainWindow(parent), m_settings(settings), m_dialogs(dialogs)
 {
     setWindowTitle(QStringLiteral("Dedupix - Find and Remove Duplicate Files"));
     // The window was designed for an 8-point sans-serif font; larger ones do not fit its twips.
@@ -46,7 +46,7 @@ MainWindow::MainWindow(SettingsStore& settings, QWidget* parent)
     m_client = new QWidget(this);
     setCentralWidget(m_client);
 
-    m_criteria = new CriteriaPanel(m_client);
+    m_criteria = new CriteriaPanel(dialogs, m_client);
     m_criteria->setGeometry(twipsRect(120, 0, 6615, 3135));
     m_options = new SearchOptionsPanel(m_client);
     m_options->setGeometry(twipsRect(6960, 0, 2775, 3255));
@@ -56,7 +56,7 @@ MainWindow::MainWindow(SettingsStore& settings, QWidget* parent)
     m_task->setGeometry(twipsRect(6960, 3360, 1695, 3495));
 
     m_jobs = new JobRunner(this);
-    m_runner = new SearchRunner(*m_jobs, this, this);
+    m_runner = new SearchRunner(*m_jobs, dialogs, this, this);
     tmrProgress = new QTimer(this);
     tmrProgress->setInterval(1000);
     tmrUpdate = new QTimer(this);
@@ -206,18 +206,18 @@ void MainWindow::Search()
     if (isBusy() && !isSearching())
         return;
     if (m_criteria->rows().isEmpty()) {
-        MessageBoxes::show(this, Message{Message::Icon::Warning,
-                                           QStringLiteral("Please select path before search. "
-                                                          "Remember to click [Add>] to add path."),
-                                           QStringLiteral("Select Path")});
+        m_dialogs.show(this, Message{Message::Icon::Warning,
+                                     QStringLiteral("Please select path before search. "
+                                                    "Remember to click [Add>] to add path."),
+                                     QStringLiteral("Select Path")});
         FlashCtl(m_criteria->cmdAdd);
         m_criteria->txtPath->setFocus();
         return;
     }
     if (!m_options->AtLeast1Chk()) {
-        MessageBoxes::show(this, Message{Message::Icon::Warning,
-                                           QStringLiteral("Please select at least one seach type."),
-                                           QStringLiteral("Select Search Type")});
+        m_dialogs.show(this, Message{Message::Icon::Warning,
+                                     QStringLiteral("Please select at least one seach type."),
+                                     QStringLiteral("Select Search Type")});
         FlashCtl(m_options->lstSrchType);
         return;
     }
@@ -240,10 +240,9 @@ void MainWindow::ConfirmCancel()
 {
     SearchControl& control = m_runner->control();
     control.pause(); // the search waits while the question is open
-    const bool yes =
-        MessageBoxes::askYesNo(this, Message{Message::Icon::Question,
-                                               QStringLiteral("Are you sure to cancel searching?"),
-                                               QStringLiteral("Cancel Search")});
+    const bool yes = m_dialogs.askYesNo(
+        this, Message{Message::Icon::Question, QStringLiteral("Are you sure to cancel searching?"),
+                      QStringLiteral("Cancel Search")});
     if (yes) {
         setStatus(QStringLiteral("Stopping ..."));
         control.StopSrch = true;
@@ -420,8 +419,7 @@ void MainWindow::SaveSettings()
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (isSearching()) {
-        MessageBoxes::show(this,
-                           Message{Message::Icon::Information,
+        m_dialogs.show(this, Message{Message::Icon::Information,
                                      QStringLiteral("Please cancel your search before quitting."),
                                      QStringLiteral("Quit")});
         event->ignore();

@@ -27,6 +27,7 @@ class SettingsStore;
 namespace dedupix::ui {
 
 class CriteriaPanel;
+class Dialogs;
 class ResultTabs;
 class SearchOptionsPanel;
 class SearchRunner;
@@ -35,7 +36,8 @@ class TaskColumn;
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(SettingsStore& settings, QWidget* parent = nullptr);
+    // Every message box, file dialog and input box goes through `dialogs`.
+    MainWindow(SettingsStore& settings, Dialogs& dialogs, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     CriteriaPanel* criteria() const { return m_criteria; }
@@ -161,6 +163,7 @@ private:
     QString mCsvFile;
 
     SettingsStore& m_settings;
+    Dialogs& m_dialogs;
     ResultLists m_lists;
     std::array<ListStats, kResultListCount> mListStats{};
     QString mResultListFile;

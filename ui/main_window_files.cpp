@@ -2,13 +2,12 @@
 // Trash, move, and the picture preview.
 #include "main_window.h"
 
+#include "dialogs.h"
+
 #include "file_actions.h"
-#include "file_dialogs.h"
 #include "file_properties_dialog.h"
 #include "file_status.h"
-#include "input_box.h"
 #include "marked_files.h"
-#include "message_boxes.h"
 #include "path_helpers.h"
 #include "resource_paths.h"
 #include "result_tabs.h"
@@ -58,7 +57,7 @@ const ResultRow* MainWindow::selectedRow()
     }
     auto& list = m_lists[std::size_t(current)].rows;
     if (!index.isValid() || index.row() >= int(list.size())) {
-        MessageBoxes::show(
+        m_dialogs.show(
             this, plain(QStringLiteral("Please select a file."), QStringLiteral("Select file")));
         return nullptr;
     }
@@ -101,17 +100,18 @@ void MainWindow::RenFile()
         return;
     auto* row = const_cast<ResultRow*>(selected);
     const QByteArray oldPath = row->path;
-    const QString answer = InputBox::ask(this, QStringLiteral("Rename"),
-                                         QStringLiteral("Please type a new file name for ") +
-                                             QStringLiteral("\r\n") + QFile::decodeName(oldPath),
-                                         QFile::decodeName(GetFileName(oldPath)));
+    const QString answer =
+        m_dialogs.askText(this, QStringLiteral("Rename"),
+                          QStringLiteral("Please type a new file name for ") +
+                              QStringLiteral("\r\n") + QFile::decodeName(oldPath),
+                          QFile::decodeName(GetFileName(oldPath)));
     if (answer.isEmpty())
         return;
     const QByteArray newName = QFile::encodeName(answer);
     const platform::ActionResult result =
         platform::RenameNoReplace(oldPath, GetFolder(oldPath) + newName);
     if (!result.ok) {
-        MessageBoxes::show(
+        m_dialogs.show(
             this, plain(QStringLiteral("File can't be renamed."), QStringLiteral("Can't rename")));
         return;
     }
@@ -127,7 +127,7 @@ std::vector<std::size_t> MainWindow::markedOrExplain(const QString& nothingMarke
         return {};
     std::vector<std::size_t> marked = MarkedRows(list);
     if (marked.empty())
-        MessageBoxes::show(this, plain(nothingMarked));
+        m_dialogs.show(this, plain(nothingMarked));
     return marked;
 }
 
@@ -141,7 +141,7 @@ void MainWindow::DelFile()
     if (marked.empty())
         return;
     const QString question = DeleteConfirmation(DisplayList(list, marked));
-    if (!MessageBoxes::askYesNo(this, Message{Message::Icon::Question, question, {}}))
+    if (!m_dialogs.askYesNo(this, Message{Message::Icon::Question, question, {}}))
         return;
     actOnMarked(current, marked, QStringLiteral("deleted"),
                 [](const QByteArray& path) { return platform::MoveToTrash(path); });
@@ -160,11 +160,11 @@ void MainWindow::MoveFiles()
     request.folder = true;
     request.title = QStringLiteral("Select destination folder");
     request.initialFolder = m_lastDestination;
-    m_lastDestination = FileDialogs::choose(this, request);
+    m_lastDestination = m_dialogs.chooseFile(this, request);
     if (m_lastDestination.isEmpty())
         return;
     const QString question = MoveConfirmation(m_lastDestination, DisplayList(list, marked));
-    if (!MessageBoxes::askYesNo(this, Message{Message::Icon::Question, question, {}}))
+    if (!m_dialogs.askYesNo(this, Message{Message::Icon::Question, question, {}}))
         return;
     QByteArray folder = QFile::encodeName(m_lastDestination);
     if (!folder.endsWith('/'))
@@ -174,9 +174,9 @@ void MainWindow::MoveFiles()
         [folder](const QByteArray& path) { return platform::MoveFileTo(path, folder); },
         [this, folder](bool allMoved) {
             if (allMoved &&
-                MessageBoxes::askYesNo(this, Message{Message::Icon::Question,
-                                                       QStringLiteral("Open destination folder?"),
-                                                       QStringLiteral("Open folder")}))
+                m_dialogs.askYesNo(this, Message{Message::Icon::Question,
+                                                 QStringLiteral("Open destination folder?"),
+                                                 QStringLiteral("Open folder")}))
                 QDesktopServices::openUrl(fileUrl(folder));
         });
 }
@@ -229,8 +229,8 @@ void MainWindow::actOnMarked(int current, const std::vector<std::size_t>& marked
             updateMenuStates();
             startStatusRefresh();
             if (!failures.empty())
-                MessageBoxes::show(
-                    this, Message{Message::Icon::Warning, FailureMessage(what, failures), {}});
+                m_dialogs.show(this,
+                               Message{Message::Icon::Warning, FailureMessage(what, failures), {}});
             if (after)
                 after(failures.empty() && out.results.size() == paths.size());
         });

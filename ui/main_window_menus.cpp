@@ -1,9 +1,10 @@
 // The "Result Files" and "Help" menus, and the tip dialog at start-up.
 #include "main_window.h"
 
+#include "dialogs.h"
+
 #include "app_links.h"
 #include "help_window.h"
-#include "message_boxes.h"
 #include "result_tabs.h"
 #include "settings_store.h"
 #include "tip_dialog.h"
@@ -105,8 +106,8 @@ void MainWindow::buildHelpMenu()
 
 void MainWindow::showAbout()
 {
-    MessageBoxes::show(this, Message{Message::Icon::Information, AboutText(),
-                                       QStringLiteral("About Dedupix")});
+    m_dialogs.show(
+        this, Message{Message::Icon::Information, AboutText(), QStringLiteral("About Dedupix")});
 }
 
 void MainWindow::showTipsAtStartup()

@@ -2,10 +2,10 @@
 // versions and smart marking.
 #include "main_window.h"
 
+#include "dialogs.h"
+
 #include "criteria_panel.h"
 #include "csv_export.h"
-#include "file_dialogs.h"
-#include "message_boxes.h"
 #include "result_list_file.h"
 #include "result_tabs.h"
 #include "search_options_panel.h"
@@ -57,7 +57,7 @@ void MainWindow::loadResultListCommand()
 {
     if (isBusy())
         return;
-    const QString path = FileDialogs::choose(
+    const QString path = m_dialogs.chooseFile(
         this, FileDialogRequest{false,
                                 QStringLiteral("Dedupix - load search result list"),
                                 kResultListFilters,
@@ -111,7 +111,7 @@ void MainWindow::LoadResultListFile(const QString& fileName)
             stopProgress();
             const ResultFileMessage& result = loaded.result;
             if (!result.ok) {
-                MessageBoxes::show(this, result);
+                m_dialogs.show(this, result);
                 // The lists show what was read; the file is not remembered, so that a later
                 // Save cannot replace a file this program could not read.
                 m_results->UpdateCount();
@@ -148,7 +148,7 @@ bool MainWindow::saveResultList(const QString& fileName, bool remember)
         [this, fileName, remember](const ResultFileMessage& result) {
             if (!result.ok) {
                 setStatus(kReady);
-                MessageBoxes::show(this, result);
+                m_dialogs.show(this, result);
                 return;
             }
             if (remember)
@@ -156,7 +156,7 @@ bool MainWindow::saveResultList(const QString& fileName, bool remember)
             setStatus(QStringLiteral("Result list - ") + fileName + QStringLiteral(" is saved."));
             // Saved without the rows whose names the file cannot hold: the message names them.
             if (!result.text.isEmpty())
-                MessageBoxes::show(this, result);
+                m_dialogs.show(this, result);
         });
 }
 
@@ -174,7 +174,7 @@ void MainWindow::saveAsResultListCommand()
 {
     if (isBusy())
         return;
-    const QString path = FileDialogs::choose(
+    const QString path = m_dialogs.chooseFile(
         this, FileDialogRequest{true, QStringLiteral("Dedupix - Save as search result list"),
                                 kResultListFilters, mResultListFile, mResultListFile,
                                 QStringLiteral("Dedupix")});
@@ -187,7 +187,7 @@ void MainWindow::exportCommand()
 {
     if (isBusy())
         return;
-    const QString path = FileDialogs::choose(
+    const QString path = m_dialogs.chooseFile(
         this, FileDialogRequest{true,
                                 QStringLiteral("Dedupix - Export search result list"),
                                 {QStringLiteral("Comma Seperated Values (*.csv)"),
@@ -210,10 +210,10 @@ void MainWindow::exportCommand()
                    visible](SearchControl&) { return ExportCsv(path, *list, captions, visible); },
                   [this, path](const CsvResult& result) {
                       if (!result.ok) {
-                          MessageBoxes::show(this, result);
+                          m_dialogs.show(this, result);
                           return;
                       }
-                      const bool open = MessageBoxes::askYesNo(
+                      const bool open = m_dialogs.askYesNo(
                           this, Message{Message::Icon::Question,
                                         QStringLiteral(
                                             "Result list is successfully exported, open it now? ") +
@@ -273,8 +273,8 @@ void MainWindow::smartMarkingCommand()
 
 void MainWindow::openSmartMarking(int list, const QList<QByteArray>& folders)
 {
-    auto* dialog =
-        new SmartMarkingDialog(m_lists[std::size_t(list)], list, m_settings, this, folders);
+    auto* dialog = new SmartMarkingDialog(m_lists[std::size_t(list)], list, m_settings, m_dialogs,
+                                          this, folders);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &SmartMarkingDialog::marksChanged, this,
             [this, list] { m_results->model(list)->marksChanged(); });

@@ -1,7 +1,7 @@
 #include "search_runner.h"
 
+#include "dialogs.h"
 #include "job_runner.h"
-#include "message_boxes.h"
 
 #include <QWidget>
 
@@ -24,7 +24,7 @@ public:
     void message(const Message& message) override
     {
         QMetaObject::invokeMethod(
-            m_runner, [r = m_runner, message] { MessageBoxes::show(r->m_messageParent, message); },
+            m_runner, [r = m_runner, message] { r->m_dialogs.show(r->m_messageParent, message); },
             Qt::BlockingQueuedConnection);
     }
 
@@ -32,8 +32,9 @@ private:
     SearchRunner* m_runner;
 };
 
-SearchRunner::SearchRunner(JobRunner& jobs, QWidget* messageParent, QObject* parent)
-    : QObject(parent), m_jobs(jobs), m_messageParent(messageParent),
+SearchRunner::SearchRunner(JobRunner& jobs, Dialogs& dialogs, QWidget* messageParent,
+                           QObject* parent)
+    : QObject(parent), m_jobs(jobs), m_dialogs(dialogs), m_messageParent(messageParent),
       m_events(std::make_unique<Events>(this))
 {
 }

@@ -12,12 +12,14 @@
 
 namespace dedupix::ui {
 
+class Dialogs;
 class JobRunner;
 
 class SearchRunner : public QObject {
     Q_OBJECT
 public:
-    SearchRunner(JobRunner& jobs, QWidget* messageParent, QObject* parent = nullptr);
+    SearchRunner(JobRunner& jobs, Dialogs& dialogs, QWidget* messageParent,
+                 QObject* parent = nullptr);
     ~SearchRunner() override;
 
     // False when another job is running.
@@ -35,6 +37,7 @@ Q_SIGNALS:
 private:
     class Events;
     JobRunner& m_jobs;
+    Dialogs& m_dialogs;
     QWidget* m_messageParent;
     ResultLists m_lists;
     SearchOutcome m_outcome;

@@ -1,8 +1,8 @@
 #include "smart_marking_dialog.h"
 
 #include "criteria_rules.h"
+#include "dialogs.h"
 #include "flash_control.h"
-#include "message_boxes.h"
 #include "settings_store.h"
 #include "twips.h"
 
@@ -51,10 +51,11 @@ const QString kUnspecified = QStringLiteral("(Unspecified)");
 } // namespace
 
 SmartMarkingDialog::SmartMarkingDialog(ResultList& list, int listIndex, SettingsStore& settings,
-                                       QWidget* parent, const QList<QByteArray>& folders)
+                                       Dialogs& dialogs, QWidget* parent,
+                                       const QList<QByteArray>& folders)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
-      m_list(list), m_listIndex(listIndex), m_settings(settings)
+      m_list(list), m_listIndex(listIndex), m_settings(settings), m_dialogs(dialogs)
 {
     setWindowTitle(QStringLiteral("Smart Marking"));
     setModal(true);
@@ -233,7 +234,7 @@ void SmartMarkingDialog::Mark()
 {
     const SmartMarkingSettings s = settings();
     if (const auto problem = CheckSmartMarking(s)) {
-        MessageBoxes::show(this, *problem);
+        m_dialogs.show(this, *problem);
         TabOptions->setCurrentIndex(1);
         FlashCtl(lstLeaveDate);
         return;

@@ -19,12 +19,14 @@ class SettingsStore;
 
 namespace dedupix::ui {
 
+class Dialogs;
+
 class SmartMarkingDialog : public QDialog {
     Q_OBJECT
 public:
     // `list` is the current result list (index `listIndex`); `folders` are its folders as
     // CollectFolders gives them, gathered beforehand since that can take long.
-    SmartMarkingDialog(ResultList& list, int listIndex, SettingsStore& settings,
+    SmartMarkingDialog(ResultList& list, int listIndex, SettingsStore& settings, Dialogs& dialogs,
                        QWidget* parent = nullptr, const QList<QByteArray>& folders = {});
 
     SmartMarkingSettings settings() const;
@@ -63,6 +65,7 @@ private:
     ResultList& m_list;
     int m_listIndex;
     SettingsStore& m_settings;
+    Dialogs& m_dialogs;
 };
 
 } // namespace dedupix::ui

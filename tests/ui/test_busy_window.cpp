@@ -1,9 +1,7 @@
 // While a job of the window runs the lists are the job's: no command may read or change them,
 // whichever way it is reached, and closing the window stops the job and waits for it.
 #include "criteria_panel.h"
-#include "file_dialogs.h"
 #include "fixture_tree.h"
-#include "input_box.h"
 #include "qt_printers.h"
 #include "result_tabs.h"
 #include "search_options_panel.h"
@@ -94,18 +92,18 @@ struct Searched {
         w.results()->setCurrentIndex(DuplicatesList);
         EXPECT_TRUE(w.SaveResultListFile(listFile));
         EXPECT_TRUE(waitForIdle(w));
-        ui::FileDialogs::setAnswererForTests([this](const ui::FileDialogRequest& r) {
+        f.dialogs.file = [this](const ui::FileDialogRequest& r) {
             ++fileDialogs;
             if (r.folder)
                 return QFile::decodeName(target);
             if (r.title.contains(QStringLiteral("Export")))
                 return csvFile;
             return r.save ? savedAgain : listFile;
-        });
-        ui::InputBox::setAnswererForTests([this](const QString&, const QString&) {
+        };
+        f.dialogs.text = [this](const QString&, const QString&) {
             ++inputBoxes;
             return QStringLiteral("renamed.jpg");
-        });
+        };
         rows()[1].marked = true;
         // A current row that is not selected: Preview would show it, the file commands would
         // ask for a selection.
@@ -117,8 +115,8 @@ struct Searched {
     }
     ~Searched()
     {
-        ui::FileDialogs::setAnswererForTests({});
-        ui::InputBox::setAnswererForTests({});
+        f.dialogs.file = {};
+        f.dialogs.text = {};
     }
     ui::MainWindow& w() { return f.window(); }
     std::vector<ResultRow>& rows() { return w().lists()[DuplicatesList].rows; }

@@ -1,10 +1,8 @@
 // Acting on files from the window: delete to the Trash, move, rename, preview, and the menu
 // enabling rules. The Trash is always a temporary one (XDG_DATA_HOME).
 #include "criteria_panel.h"
-#include "file_dialogs.h"
 #include "file_reader.h"
 #include "fixture_tree.h"
-#include "input_box.h"
 #include "qt_printers.h"
 #include "result_tabs.h"
 #include "search_options_panel.h"
@@ -40,17 +38,16 @@ bool exists(const QByteArray& path)
 struct Answers {
     QString folder;
     QString newName;
-    Answers()
+    WindowFixture& f;
+    explicit Answers(WindowFixture& fixture) : f(fixture)
     {
-        ui::FileDialogs::setAnswererForTests(
-            [this](const ui::FileDialogRequest&) { return folder; });
-        ui::InputBox::setAnswererForTests(
-            [this](const QString&, const QString&) { return newName; });
+        f.dialogs.file = [this](const ui::FileDialogRequest&) { return folder; };
+        f.dialogs.text = [this](const QString&, const QString&) { return newName; };
     }
     ~Answers()
     {
-        ui::FileDialogs::setAnswererForTests({});
-        ui::InputBox::setAnswererForTests({});
+        f.dialogs.file = {};
+        f.dialogs.text = {};
     }
 };
 
@@ -121,7 +118,7 @@ TEST(Delete, FilesThatCannotBeTrashedKeepTheirRowsAndMarks)
 TEST(Move, NeverReplacesAndOffersTheFolder)
 {
     Searched s;
-    Answers answers;
+    Answers answers(s.f);
     const QByteArray target = s.tree.mkdir("target");
     s.tree.write("target/photo.jpg", "already here");
     answers.folder = QFile::decodeName(target);
@@ -156,7 +153,7 @@ TEST(Move, NeverReplacesAndOffersTheFolder)
 TEST(Rename, KeepsTakenNamesAndRenamesOtherwise)
 {
     Searched s;
-    Answers answers;
+    Answers answers(s.f);
     ui::MainWindow& w = s.f.window();
     w.mnuRen->trigger();
     ASSERT_EQ(s.f.messages.size(), 1);

@@ -1,7 +1,6 @@
 // The window's commands on whole result lists: saving and loading result-list files, CSV
 // export, file versions and the smart marking dialog.
 #include "criteria_panel.h"
-#include "file_dialogs.h"
 #include "fixture_tree.h"
 #include "qt_printers.h"
 #include "result_tabs.h"
@@ -29,14 +28,15 @@ namespace {
 struct DialogAnswers {
     QString path;
     QList<ui::FileDialogRequest> asked;
-    DialogAnswers()
+    WindowFixture& f;
+    explicit DialogAnswers(WindowFixture& fixture) : f(fixture)
     {
-        ui::FileDialogs::setAnswererForTests([this](const ui::FileDialogRequest& r) {
+        f.dialogs.file = [this](const ui::FileDialogRequest& r) {
             asked << r;
             return path;
-        });
+        };
     }
-    ~DialogAnswers() { ui::FileDialogs::setAnswererForTests({}); }
+    ~DialogAnswers() { f.dialogs.file = {}; }
 };
 
 QByteArray readAll(const QString& path)
@@ -51,7 +51,7 @@ TEST(ResultListFiles, SavedListsLoadBackCellByCell)
 {
     SampleTree sample;
     WindowFixture f;
-    DialogAnswers dialogs;
+    DialogAnswers dialogs(f);
     ui::MainWindow& w = f.window();
     f.addFolder(sample.tree.root());
     w.searchOptions()->chkVer->setChecked(true);
@@ -104,7 +104,7 @@ TEST(ResultListFiles, SaveWithANameTheFileCannotHoldWarnsNamingIt)
     SampleTree sample;
     const QByteArray odd = sample.tree.write("photos/odd|-name.jpg", patternBytes(3000, 1));
     WindowFixture f;
-    DialogAnswers dialogs;
+    DialogAnswers dialogs(f);
     ui::MainWindow& w = f.window();
     f.addFolder(sample.tree.root());
     ASSERT_TRUE(f.searchAndWait());
@@ -129,7 +129,7 @@ TEST(ResultListFiles, UnreadableFilesExplainAndLeaveTheMenusUsable)
 {
     FixtureTree tree;
     WindowFixture f;
-    DialogAnswers dialogs;
+    DialogAnswers dialogs(f);
     ui::MainWindow& w = f.window();
     struct Case {
         QByteArray content;
@@ -161,7 +161,7 @@ TEST(ResultListFiles, FailedSaveLeavesTheEarlierFile)
 {
     SampleTree sample;
     WindowFixture f;
-    DialogAnswers dialogs;
+    DialogAnswers dialogs(f);
     ui::MainWindow& w = f.window();
     f.addFolder(sample.tree.root());
     ASSERT_TRUE(f.searchAndWait());
@@ -183,7 +183,7 @@ TEST(CsvExport, WritesTheVisibleColumnsAndOffersToOpen)
 {
     SampleTree sample;
     WindowFixture f;
-    DialogAnswers dialogs;
+    DialogAnswers dialogs(f);
     f.answer = QMessageBox::No;
     ui::MainWindow& w = f.window();
     f.addFolder(sample.tree.path("music"));
@@ -267,13 +267,13 @@ TEST(SmartMarkingDialog, FolderListDisabledRulesAndPatternHistory)
     ASSERT_TRUE(f.searchAndWait());
 
     {
-        ui::SmartMarkingDialog same(w.lists()[SameNameList], SameNameList, f.settings());
+        ui::SmartMarkingDialog same(w.lists()[SameNameList], SameNameList, f.settings(), f.dialogs);
         EXPECT_FALSE(same.lstSize->isEnabled());
         EXPECT_FALSE(same.lstVer->isEnabled());
         EXPECT_FALSE(same.lstLeaveVer->isEnabled());
         EXPECT_EQ(same.lstLeaveDate->currentIndex(), 1);
         ResultList portions;
-        ui::SmartMarkingDialog portionsDialog(portions, PortionsList, f.settings());
+        ui::SmartMarkingDialog portionsDialog(portions, PortionsList, f.settings(), f.dialogs);
         EXPECT_TRUE(portionsDialog.lstSize->isEnabled());
     }
 
@@ -316,7 +316,8 @@ TEST(SmartMarkingDialog, FolderListDisabledRulesAndPatternHistory)
     EXPECT_EQ(f.settings().readHistory(kPatternHistory), (QStringList{QStringLiteral("*.jpg")}));
 
     f.restart();
-    ui::SmartMarkingDialog again(f.window().lists()[DuplicatesList], DuplicatesList, f.settings());
+    ui::SmartMarkingDialog again(f.window().lists()[DuplicatesList], DuplicatesList, f.settings(),
+                                 f.dialogs);
     ASSERT_EQ(again.cmbPattern->count(), 1);
     EXPECT_EQ(again.cmbPattern->itemText(0), QStringLiteral("*.jpg"));
     EXPECT_TRUE(again.cmbPattern->currentText().isEmpty());

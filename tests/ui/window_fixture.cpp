@@ -29,19 +29,14 @@ SampleTree::SampleTree()
 
 WindowFixture::WindowFixture()
 {
-    ui::MessageBoxes::setAnswererForTests([this](const Message& m) {
-        messages << m;
-        return m.icon == Message::Icon::Question ? answer : QMessageBox::Ok;
-    });
     m_settings = std::make_unique<SettingsStore>(settingsFile());
-    m_window = std::make_unique<ui::MainWindow>(*m_settings);
+    m_window = std::make_unique<ui::MainWindow>(*m_settings, dialogs);
     m_window->show();
 }
 
 WindowFixture::~WindowFixture()
 {
     m_window.reset();
-    ui::MessageBoxes::setAnswererForTests({});
 }
 
 QString WindowFixture::settingsFile() const
@@ -54,7 +49,7 @@ void WindowFixture::restart()
     m_window->close();
     m_window.reset();
     m_settings = std::make_unique<SettingsStore>(settingsFile());
-    m_window = std::make_unique<ui::MainWindow>(*m_settings);
+    m_window = std::make_unique<ui::MainWindow>(*m_settings, dialogs);
     m_window->show();
 }
 

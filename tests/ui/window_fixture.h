@@ -1,8 +1,8 @@
 #pragma once
 // A main window on a temporary settings file, with every message box answered by the test.
+#include "dialogs.h"
 #include "fixture_tree.h"
 #include "main_window.h"
-#include "message_boxes.h"
 #include "settings_store.h"
 
 #include <QByteArray>
@@ -21,6 +21,31 @@ struct SampleTree {
     SampleTree();
 };
 
+// Dialogs answered by the test: every message is recorded (a question gets `answer`); file
+// dialogs and input boxes answer what `file` and `text` say, or are cancelled without them.
+class ScriptedDialogs : public ui::Dialogs {
+public:
+    QList<Message> messages;
+    QMessageBox::StandardButton answer = QMessageBox::Yes;
+    std::function<QString(const ui::FileDialogRequest&)> file;
+    std::function<QString(const QString& prompt, const QString& initial)> text;
+
+    QMessageBox::StandardButton show(QWidget*, const Message& message) override
+    {
+        messages << message;
+        return message.icon == Message::Icon::Question ? answer : QMessageBox::Ok;
+    }
+    QString chooseFile(QWidget*, const ui::FileDialogRequest& request) override
+    {
+        return file ? file(request) : QString();
+    }
+    QString askText(QWidget*, const QString&, const QString& prompt,
+                    const QString& initial) override
+    {
+        return text ? text(prompt, initial) : QString();
+    }
+};
+
 class WindowFixture {
 public:
     WindowFixture();
@@ -32,9 +57,10 @@ public:
     // A new window on the same settings, as after a restart.
     void restart();
 
+    ScriptedDialogs dialogs;
     // Messages shown so far; questions get `answer`.
-    QList<Message> messages;
-    QMessageBox::StandardButton answer = QMessageBox::Yes;
+    QList<Message>& messages = dialogs.messages;
+    QMessageBox::StandardButton& answer = dialogs.answer;
 
     // Adds a path row for `folder` through the criteria boxes.
     void addFolder(const QByteArray& folder, const QString& patterns = QStringLiteral("*.*"));

@@ -1,0 +1,64 @@
+#include "dialogs.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+
+namespace dedupix::ui {
+
+namespace {
+
+QMessageBox::Icon iconOf(Message::Icon icon)
+{
+    switch (icon) {
+    case Message::Icon::Critical: return QMessageBox::Critical;
+    case Message::Icon::Warning: return QMessageBox::Warning;
+    case Message::Icon::Question: return QMessageBox::Question;
+    case Message::Icon::Information: break;
+    }
+    return QMessageBox::Information;
+}
+
+} // namespace
+
+QMessageBox::StandardButton DesktopDialogs::show(QWidget* parent, const Message& message)
+{
+    const bool question = message.icon == Message::Icon::Question;
+    QMessageBox box(iconOf(message.icon),
+                    message.caption.isEmpty() ? QStringLiteral("Dedupix") : message.caption,
+                    message.text, question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
+                    parent);
+    return QMessageBox::StandardButton(box.exec());
+}
+
+QString DesktopDialogs::chooseFile(QWidget* parent, const FileDialogRequest& request)
+{
+    if (request.folder)
+        return QFileDialog::getExistingDirectory(parent, request.title, request.initialFolder);
+    QFileDialog dialog(parent, request.title);
+    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setNameFilters(request.filters);
+    dialog.setDefaultSuffix(request.defaultSuffix);
+    QString folder = request.initialFolder;
+    if (!folder.isEmpty() && !QFileInfo(folder).isDir())
+        folder = QFileInfo(folder).absolutePath();
+    if (!folder.isEmpty())
+        dialog.setDirectory(folder);
+    if (!request.initialName.isEmpty())
+        dialog.selectFile(request.initialName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().front();
+}
+
+QString DesktopDialogs::askText(QWidget* parent, const QString& title, const QString& prompt,
+                                const QString& initial)
+{
+    bool ok = false;
+    const QString text =
+        QInputDialog::getText(parent, title, prompt, QLineEdit::Normal, initial, &ok);
+    return ok ? text : QString();
+}
+
+} // namespace dedupix::ui

@@ -1,0 +1,50 @@
+#pragma once
+// Every message box, file dialog and input box of the window goes through the Dialogs object the
+// window is given, so that tests can answer them and read what they say.
+#include "message.h"
+
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace dedupix::ui {
+
+struct FileDialogRequest {
+    bool save = false;
+    QString title;
+    QStringList filters; // "Dedupix Result List (*.Dedupix)", "All Files (*.*)"
+    QString initialName;
+    QString initialFolder;
+    QString defaultSuffix;
+    bool folder = false; // choose a folder instead of a file
+};
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // Shows the message (OK, or Yes and No for a question) and returns the button pressed.
+    virtual QMessageBox::StandardButton show(QWidget* parent, const Message& message) = 0;
+    // The chosen path, or an empty text when cancelled. Save dialogs ask before replacing a file.
+    virtual QString chooseFile(QWidget* parent, const FileDialogRequest& request) = 0;
+    // The text typed, or an empty text when cancelled.
+    virtual QString askText(QWidget* parent, const QString& title, const QString& prompt,
+                            const QString& initial) = 0;
+
+    bool askYesNo(QWidget* parent, const Message& question)
+    {
+        return show(parent, question) == QMessageBox::Yes;
+    }
+};
+
+// The desktop's own dialogs.
+class DesktopDialogs : public Dialogs {
+public:
+    QMessageBox::StandardButton show(QWidget* parent, const Message& message) override;
+    QString chooseFile(QWidget* parent, const FileDialogRequest& request) override;
+    QString askText(QWidget* parent, const QString& title, const QString& prompt,
+                    const QString& initial) override;
+};
+
+} // namespace dedupix::ui
