@@ -67,9 +67,10 @@ int main(int argc, char** argv)
     window.show();
     ResultList& list = window.lists()[DuplicatesList];
     const qint64 before = residentBytes();
-    fill(list, rows);
+    ResultList made;
+    fill(made, rows);
     qint64 pathBytes = 0;
-    for (const ResultRow& row : list.rows)
+    for (const ResultRow& row : made.rows)
         pathBytes += row.path.size();
     const qint64 filled = residentBytes() - before;
     ui::ResultTabs* tabs = window.results();
@@ -79,7 +80,7 @@ int main(int argc, char** argv)
                 "memory per row beyond the path", double(filled - pathBytes) / rows,
                 double(filled) / rows);
     timed("show (model reset and repaint)", [&] {
-        tabs->model(DuplicatesList)->rowsReplaced();
+        tabs->model(DuplicatesList)->replace(std::move(made));
         QApplication::processEvents();
     });
     for (int column = 1; column <= 6; ++column) {
@@ -92,7 +93,7 @@ int main(int argc, char** argv)
     timed("sort by group for colouring", [&] { tabs->SortResultList(DuplicatesList, 3, 0); });
     timed("colour groups", [&] {
         ColorGroups(list, DuplicatesList);
-        tabs->model(DuplicatesList)->rowsReplaced();
+        tabs->model(DuplicatesList)->coloursChanged();
         QApplication::processEvents();
     });
     timed("mark all", [&] {

@@ -4,6 +4,7 @@
 #include "dialogs.h"
 #include "flash_control.h"
 #include "options_dialog.h"
+#include "result_store.h"
 #include "result_tabs.h"
 #include "search_options_panel.h"
 #include "search_runner.h"
@@ -50,7 +51,8 @@ MainWindow::MainWindow(SettingsStore& settings, Dialogs& dialogs, QWidget* paren
     m_criteria->setGeometry(twipsRect(120, 0, 6615, 3135));
     m_options = new SearchOptionsPanel(m_client);
     m_options->setGeometry(twipsRect(6960, 0, 2775, 3255));
-    m_results = new ResultTabs(m_lists, m_client);
+    m_store = new ResultStore(this);
+    m_results = new ResultTabs(*m_store, m_client);
     m_results->setGeometry(twipsRect(120, 3360, 6015, 975));
     m_task = new TaskColumn(m_client);
     m_task->setGeometry(twipsRect(6960, 3360, 1695, 3495));
@@ -177,9 +179,14 @@ void MainWindow::setStatus(const QString& text)
     msgBar->setText(text);
 }
 
+ResultLists& MainWindow::lists()
+{
+    return m_store->lists();
+}
+
 bool MainWindow::isSearching() const
 {
-    return m_options->cmdSrch->text() == kCancelCaption;
+    return m_searching;
 }
 
 void MainWindow::updateMenuStates()
@@ -192,7 +199,7 @@ void MainWindow::updateMenuStates()
     for (QAction* a :
          {mnuSrch, mnuNewSrch, mnuLoadResultList, mnuSaveResultList, mnuSaveAsResultList})
         a->setEnabled(idle);
-    const bool rows = !m_lists[std::size_t(m_results->current())].rows.empty();
+    const bool rows = !m_store->lists()[std::size_t(m_results->current())].rows.empty();
     // All twelve items of "Result Files", whatever a row's selection or mark: the commands
     // themselves deal with those.
     for (QAction* a : {mnuOpen, mnuDelete, mnuMove, mnuRen, mnuExport, mnuPropPage, mnuOpenFolder,
@@ -267,10 +274,8 @@ void MainWindow::setCriteriaEnabled(bool enabled)
 
 void MainWindow::LockSearchUI()
 {
-    for (int i = 0; i < kResultListCount; ++i) {
-        m_lists[std::size_t(i)].clear();
-        m_results->model(i)->rowsReplaced();
-    }
+    m_searching = true;
+    m_store->clearAll();
     m_results->UpdateCount();
     m_options->cmdSrch->setText(kCancelCaption);
     setCriteriaEnabled(false);
@@ -278,6 +283,7 @@ void MainWindow::LockSearchUI()
 
 void MainWindow::UnlockSearchUI()
 {
+    m_searching = false;
     m_options->cmdSrch->setText(kSearchCaption);
     setCriteriaEnabled(true);
     updateMenuStates();
@@ -285,7 +291,7 @@ void MainWindow::UnlockSearchUI()
 
 void MainWindow::onSearchFinished()
 {
-    m_lists = m_runner->takeLists();
+    m_store->replaceAll(m_runner->takeLists());
     pbMain->setValue(0);
     tmrProgress->stop();
     setStatus(m_runner->outcome().completionText);
@@ -328,12 +334,12 @@ void MainWindow::ShowResults()
     m_results->SortResultList(SameNameList, 1, 0);
     m_results->SortResultList(ZeroSizeList, 1, 0);
     m_results->SortResultList(PortionsList, 3, 0);
-    m_results->model(ReadErrorsList)->rowsReplaced();
-    for (int list : {DuplicatesList, SameNameList, PortionsList})
-        ColorGroups(m_lists[std::size_t(list)], list);
-    m_results->refreshAll();
+    for (int list : {DuplicatesList, SameNameList, PortionsList}) {
+        ColorGroups(m_store->lists()[std::size_t(list)], list);
+        m_store->model(list)->coloursChanged();
+    }
     m_results->UpdateCount();
-    m_results->setCurrentIndex(FrontListAfterShowing(m_results->current(), m_lists));
+    m_results->setCurrentIndex(FrontListAfterShowing(m_results->current(), m_store->lists()));
     updateMenuStates();
 }
 
@@ -359,10 +365,7 @@ void MainWindow::Init()
 {
     if (isBusy())
         return;
-    for (int i = 0; i < kResultListCount; ++i) {
-        m_lists[std::size_t(i)].clear();
-        m_results->model(i)->rowsReplaced();
-    }
+    m_store->clearAll();
     m_criteria->clearRows();
     if (!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
         const int H = pixelsToTwips(frameGeometry().height());
@@ -386,8 +389,8 @@ void MainWindow::UpdateStatusLine()
     const int current = m_results->current();
     m_results->syncSelection(current);
     ListStats& stats = mListStats[std::size_t(current)];
-    CountList(m_lists[std::size_t(current)], true, true, stats);
-    setStatus(StatusLineText(stats, qint64(m_lists[std::size_t(current)].rows.size())));
+    CountList(m_store->lists()[std::size_t(current)], true, true, stats);
+    setStatus(StatusLineText(stats, qint64(m_store->lists()[std::size_t(current)].rows.size())));
 }
 
 void MainWindow::startStatusRefresh()

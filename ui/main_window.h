@@ -27,6 +27,7 @@ class SettingsStore;
 namespace dedupix::ui {
 
 class CriteriaPanel;
+class ResultStore;
 class Dialogs;
 class ResultTabs;
 class SearchOptionsPanel;
@@ -44,7 +45,7 @@ public:
     SearchOptionsPanel* searchOptions() const { return m_options; }
     ResultTabs* results() const { return m_results; }
     TaskColumn* taskColumn() const { return m_task; }
-    ResultLists& lists() { return m_lists; }
+    ResultLists& lists();
     QString statusText() const;
     QProgressBar* progressBar() const { return pbMain; }
     bool isSearching() const;
@@ -148,7 +149,6 @@ private:
                      const std::function<platform::ActionResult(const QByteArray&)>& act,
                      const std::function<void(bool allDone)>& after = {});
     QString m_lastDestination;
-    void afterListReordered(int list);
     bool saveResultList(const QString& fileName, bool remember);
     void openSmartMarking(int list, const QList<QByteArray>& folders);
     void runSmartMarking(int list, const SmartMarkingSettings& settings);
@@ -164,7 +164,8 @@ private:
 
     SettingsStore& m_settings;
     Dialogs& m_dialogs;
-    ResultLists m_lists;
+    ResultStore* m_store = nullptr; // the one owner of the result lists
+    bool m_searching = false;
     std::array<ListStats, kResultListCount> mListStats{};
     QString mResultListFile;
 

@@ -3,6 +3,7 @@
 #include "main_window.h"
 
 #include "dialogs.h"
+#include "result_store.h"
 
 #include "file_actions.h"
 #include "file_properties_dialog.h"
@@ -55,7 +56,7 @@ const ResultRow* MainWindow::selectedRow()
         const QModelIndexList rows = view->selectionModel()->selectedRows();
         index = rows.isEmpty() ? QModelIndex() : rows.front();
     }
-    auto& list = m_lists[std::size_t(current)].rows;
+    auto& list = m_store->lists()[std::size_t(current)].rows;
     if (!index.isValid() || index.row() >= int(list.size())) {
         m_dialogs.show(
             this, plain(QStringLiteral("Please select a file."), QStringLiteral("Select file")));
@@ -98,8 +99,7 @@ void MainWindow::RenFile()
     const ResultRow* selected = selectedRow();
     if (!selected)
         return;
-    auto* row = const_cast<ResultRow*>(selected);
-    const QByteArray oldPath = row->path;
+    const QByteArray oldPath = selected->path;
     const QString answer =
         m_dialogs.askText(this, QStringLiteral("Rename"),
                           QStringLiteral("Please type a new file name for ") +
@@ -115,14 +115,12 @@ void MainWindow::RenFile()
             this, plain(QStringLiteral("File can't be renamed."), QStringLiteral("Can't rename")));
         return;
     }
-    row->path = GetFolder(oldPath) + newName;
-    const int current = m_results->current();
-    m_results->model(current)->rowChanged(int(row - m_lists[std::size_t(current)].rows.data()));
+    m_store->renamed(oldPath, GetFolder(oldPath) + newName);
 }
 
 std::vector<std::size_t> MainWindow::markedOrExplain(const QString& nothingMarked)
 {
-    const ResultList& list = m_lists[std::size_t(m_results->current())];
+    const ResultList& list = m_store->lists()[std::size_t(m_results->current())];
     if (list.rows.empty())
         return {};
     std::vector<std::size_t> marked = MarkedRows(list);
@@ -136,7 +134,7 @@ void MainWindow::DelFile()
     if (isBusy())
         return;
     const int current = m_results->current();
-    const ResultList& list = m_lists[std::size_t(current)];
+    const ResultList& list = m_store->lists()[std::size_t(current)];
     const auto marked = markedOrExplain(QStringLiteral("Please mark files before deletion."));
     if (marked.empty())
         return;
@@ -152,7 +150,7 @@ void MainWindow::MoveFiles()
     if (isBusy())
         return;
     const int current = m_results->current();
-    const ResultList& list = m_lists[std::size_t(current)];
+    const ResultList& list = m_store->lists()[std::size_t(current)];
     const auto marked = markedOrExplain(QStringLiteral("Please mark files before moving files."));
     if (marked.empty())
         return;
@@ -186,7 +184,7 @@ void MainWindow::actOnMarked(int current, const std::vector<std::size_t>& marked
                              const std::function<platform::ActionResult(const QByteArray&)>& act,
                              const std::function<void(bool allDone)>& after)
 {
-    const ResultList& list = m_lists[std::size_t(current)];
+    const ResultList& list = m_store->lists()[std::size_t(current)];
     std::vector<QByteArray> paths;
     for (std::size_t row : marked)
         paths.push_back(list.rows[row].path);
@@ -223,8 +221,7 @@ void MainWindow::actOnMarked(int current, const std::vector<std::size_t>& marked
                                                         ? QStringLiteral("still there")
                                                         : out.results[i].error);
             }
-            RemoveRows(m_lists[std::size_t(current)], done);
-            m_results->model(current)->rowsReplaced();
+            m_store->model(current)->removeRowsAt(done);
             m_results->UpdateCount();
             updateMenuStates();
             startStatusRefresh();
@@ -243,7 +240,7 @@ void MainWindow::Preview()
     const int current = m_results->current();
     QTableView* view = m_results->view(current);
     const QModelIndex index = view->currentIndex();
-    const auto& rows = m_lists[std::size_t(current)].rows;
+    const auto& rows = m_store->lists()[std::size_t(current)].rows;
     if (!index.isValid() || index.row() >= int(rows.size()))
         return;
     if (!m_task->chkPreview->isChecked())

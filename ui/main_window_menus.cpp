@@ -2,6 +2,7 @@
 #include "main_window.h"
 
 #include "dialogs.h"
+#include "result_store.h"
 
 #include "app_links.h"
 #include "help_window.h"
@@ -69,7 +70,7 @@ void MainWindow::markAll(bool marked)
 {
     if (isBusy())
         return;
-    SetAllMarks(m_lists[std::size_t(m_results->current())], marked);
+    SetAllMarks(m_store->lists()[std::size_t(m_results->current())], marked);
     m_results->model(m_results->current())->marksChanged();
     // Clearing does not start a status refresh: like switching pages, it leaves the counts to
     // the next mark change, row click or mark command.
@@ -83,7 +84,7 @@ void MainWindow::markSelected()
         return;
     const int current = m_results->current();
     m_results->syncSelection(current);
-    MarkSelected(m_lists[std::size_t(current)]);
+    MarkSelected(m_store->lists()[std::size_t(current)]);
     m_results->model(current)->marksChanged();
     startStatusRefresh();
 }

@@ -6,7 +6,9 @@
 
 #include "criteria_panel.h"
 #include "csv_export.h"
+#include "file_details.h"
 #include "result_list_file.h"
+#include "result_store.h"
 #include "result_tabs.h"
 #include "search_options_panel.h"
 #include "settings_store.h"
@@ -105,9 +107,7 @@ void MainWindow::LoadResultListFile(const QString& fileName)
             m_criteria->setRows(read.criteria.rows);
             m_options->setSearchTypes(read.criteria.types);
             m_options->setOptions(read.criteria.options);
-            for (int i = 0; i < kResultListCount; ++i)
-                m_lists[std::size_t(i)] = std::move(read.lists[std::size_t(i)]);
-            m_results->refreshAll();
+            m_store->replaceAll(std::move(read.lists));
             stopProgress();
             const ResultFileMessage& result = loaded.result;
             if (!result.ok) {
@@ -139,7 +139,7 @@ bool MainWindow::saveResultList(const QString& fileName, bool remember)
     criteria.criteria.options = m_options->options();
     return m_jobs->start(
         // The lists are frozen while the job runs, so the worker copies them itself.
-        [fileName, criteria, lists = &m_lists](SearchControl&) {
+        [fileName, criteria, lists = &m_store->lists()](SearchControl&) {
             SearchSession session = criteria;
             for (int i = 0; i < kResultListCount; ++i)
                 session.lists[std::size_t(i)] = (*lists)[std::size_t(i)];
@@ -206,7 +206,7 @@ void MainWindow::exportCommand()
         captions << m_results->model(current)->headerCaption(c);
         visible[std::size_t(c)] = !view->isColumnHidden(c) && view->columnWidth(c) > 0;
     }
-    m_jobs->start([path, list = &m_lists[std::size_t(current)], captions,
+    m_jobs->start([path, list = &m_store->lists()[std::size_t(current)], captions,
                    visible](SearchControl&) { return ExportCsv(path, *list, captions, visible); },
                   [this, path](const CsvResult& result) {
                       if (!result.ok) {
@@ -229,21 +229,24 @@ void MainWindow::showVersionsCommand()
     if (isBusy())
         return;
     const int current = m_results->current();
-    const ResultList& list = m_lists[std::size_t(current)];
+    const ResultList& list = m_store->lists()[std::size_t(current)];
     startProgress(QStringLiteral("Showing version... [value] of ") +
                       QString::number(qint64(list.rows.size())),
                   qint64(list.rows.size()));
     m_jobs->start(
         // The versions go into a copy, which replaces the list when done.
         [list = &list](SearchControl& control) {
-            ResultList filled = *list;
-            FillVersions(filled, [&control](qint64 done) { control.setCounter(done); });
-            return filled;
+            std::vector<QByteArray> versions;
+            versions.reserve(list->rows.size());
+            for (const ResultRow& row : list->rows) {
+                versions.push_back(GetFileVersion(row.path));
+                control.setCounter(qint64(versions.size()));
+            }
+            return versions;
         },
-        [this, current](ResultList filled) {
+        [this, current](std::vector<QByteArray> versions) {
             stopProgress();
-            m_lists[std::size_t(current)] = std::move(filled);
-            m_results->model(current)->rowsReplaced();
+            m_store->model(current)->setVersions(std::move(versions));
         });
 }
 
@@ -256,7 +259,7 @@ void MainWindow::smartMarkingCommand()
     // The folder list of the dialog can be long to gather: a job of its own.
     startProgress();
     m_jobs->start(
-        [list = &m_lists[std::size_t(current)]](SearchControl& control) {
+        [list = &m_store->lists()[std::size_t(current)]](SearchControl& control) {
             QList<QByteArray> folders = CollectFolders(*list);
             control.setProgressMsg(QStringLiteral("Smart marking - loading [value] of ") +
                                    QString::number(folders.size()) + QStringLiteral(" folders..."));
@@ -273,14 +276,13 @@ void MainWindow::smartMarkingCommand()
 
 void MainWindow::openSmartMarking(int list, const QList<QByteArray>& folders)
 {
-    auto* dialog = new SmartMarkingDialog(m_lists[std::size_t(list)], list, m_settings, m_dialogs,
-                                          this, folders);
+    auto* dialog = new SmartMarkingDialog(m_store->lists()[std::size_t(list)], list, m_settings,
+                                          m_dialogs, this, folders);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &SmartMarkingDialog::marksChanged, this,
             [this, list] { m_results->model(list)->marksChanged(); });
     connect(dialog, &QDialog::accepted, this,
             [this, list, dialog] { runSmartMarking(list, dialog->settings()); });
-    connect(dialog, &QDialog::rejected, this, [this, list] { afterListReordered(list); });
     dialog->open();
 }
 
@@ -290,25 +292,20 @@ void MainWindow::runSmartMarking(int list, const SmartMarkingSettings& settings)
         return;
     m_jobs->start(
         // The rules sort the list as they go: they work on a copy, which replaces the list.
-        [rows = &m_lists[std::size_t(list)], list, settings](SearchControl&) {
+        [rows = &m_store->list(list), list, settings](SearchControl&) {
             ResultList marked = *rows;
             RunSmartMarking(marked, list, settings);
-            return marked;
+            return SmartMarks::of(*rows, marked);
         },
-        [this, list](ResultList marked) {
-            m_lists[std::size_t(list)] = std::move(marked);
-            afterListReordered(list);
+        [this, list](const SmartMarks& marks) {
+            // The rules sort a list by its groups: the view is sorted the same way, so that
+            // the selection moves with its rows, and then gets the marks.
+            ResultListModel* model = m_store->model(list);
+            if (marks.resorted)
+                model->sort(marks.sortColumn + 1, marks.sortDirection);
+            model->setMarks(marks.marks);
             startStatusRefresh();
         });
-}
-
-void MainWindow::afterListReordered(int list)
-{
-    const ResultList& rows = m_lists[std::size_t(list)];
-    ResultListModel* model = m_results->model(list);
-    model->rowsReplaced();
-    if (rows.sorted)
-        model->setHeaderArrow(rows.sortColumn, rows.sortDirection);
 }
 
 } // namespace dedupix::ui

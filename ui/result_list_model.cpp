@@ -1,6 +1,7 @@
 #include "result_list_model.h"
 
 #include "result_presentation.h"
+#include "result_sort.h"
 #include "row_text.h"
 
 #include <QColor>
@@ -92,10 +93,73 @@ QVariant ResultListModel::headerData(int section, Qt::Orientation orientation, i
     return {};
 }
 
-void ResultListModel::rowsReplaced()
+void ResultListModel::replace(ResultList list)
 {
     beginResetModel();
+    m_list = std::move(list);
     endResetModel();
+}
+
+void ResultListModel::removeRowsAt(const std::vector<std::size_t>& rows)
+{
+    // Runs of adjacent rows go in one step each, from the end so that the earlier indexes hold.
+    std::size_t end = rows.size();
+    while (end > 0) {
+        std::size_t begin = end - 1;
+        while (begin > 0 && rows[begin - 1] + 1 == rows[begin])
+            --begin;
+        const int first = int(rows[begin]);
+        const int last = int(rows[end - 1]);
+        beginRemoveRows(QModelIndex(), first, last);
+        m_list.rows.erase(m_list.rows.begin() + first, m_list.rows.begin() + last + 1);
+        endRemoveRows();
+        end = begin;
+    }
+}
+
+void ResultListModel::sort(int column, int direction)
+{
+    const std::vector<std::size_t> order = SortOrder(m_list, column, direction);
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    // Where each old row goes, so that the views' selections and current rows move with it.
+    std::vector<int> newPlace(order.size());
+    for (std::size_t k = 0; k < order.size(); ++k)
+        newPlace[order[k]] = int(k);
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& index : before)
+        after.append(index.row() < int(newPlace.size())
+                         ? this->index(newPlace[std::size_t(index.row())], index.column())
+                         : QModelIndex());
+    ApplySortOrder(m_list, order, column, direction);
+    changePersistentIndexList(before, after);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    setHeaderArrow(column - 1, direction);
+}
+
+void ResultListModel::setMarks(const std::vector<char>& marks)
+{
+    for (std::size_t i = 0; i < marks.size() && i < m_list.rows.size(); ++i)
+        m_list.rows[i].marked = marks[i] != 0;
+    marksChanged();
+}
+
+void ResultListModel::setVersions(std::vector<QByteArray> versions)
+{
+    for (std::size_t i = 0; i < versions.size() && i < m_list.rows.size(); ++i) {
+        m_list.rows[i].version = std::move(versions[i]);
+        m_list.rows[i].hasVersion = true;
+    }
+    m_list.tag = kVersionFlag;
+    if (!m_list.rows.empty())
+        Q_EMIT dataChanged(index(0, 5), index(rowCount() - 1, 5), {Qt::DisplayRole});
+}
+
+void ResultListModel::coloursChanged()
+{
+    if (!m_list.rows.empty())
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, 5), {Qt::ForegroundRole});
 }
 
 void ResultListModel::marksChanged()

@@ -1,12 +1,15 @@
 #pragma once
 // A result list as a table model: six columns, a check box per row for its mark, group colours.
-// The rows live in core's ResultList; the model holds no logic of its own.
+// The rows live in core's ResultList, owned by the ResultStore; every change of them goes
+// through the model and reaches the views as the signal that fits it, so that the selection
+// and the scroll position follow the rows.
 #include "result_row.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 namespace dedupix::ui {
 
@@ -24,9 +27,18 @@ public:
 
     int listIndex() const { return m_index; }
     ResultList& list() { return m_list; }
-    // The rows changed as a whole (search, load, sort, marks).
-    void rowsReplaced();
+    // A new list as a whole (a search, a load, versions or smart marking done on a copy).
+    void replace(ResultList list);
+    // Removes the rows at the indexes (ascending).
+    void removeRowsAt(const std::vector<std::size_t>& rows);
+    // Sorts by the column (1-based) in the direction; the selection stays with its rows.
+    void sort(int column, int direction);
+    // Marks (check boxes) or colours of every row were set.
     void marksChanged();
+    // New marks for every row, and the versions of every row (which sets the list's flag).
+    void setMarks(const std::vector<char>& marks);
+    void setVersions(std::vector<QByteArray> versions);
+    void coloursChanged();
     // One row's cells changed (a rename); the selection stays.
     void rowChanged(int row);
     // Header captions, with the sort arrow where the list was sorted.

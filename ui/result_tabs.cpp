@@ -10,12 +10,12 @@
 
 namespace dedupix::ui {
 
-ResultTabs::ResultTabs(ResultLists& lists, QWidget* parent) : QTabWidget(parent), m_lists(lists)
+ResultTabs::ResultTabs(ResultStore& store, QWidget* parent) : QTabWidget(parent), m_store(store)
 {
     setToolTip(QStringLiteral("Search result"));
     for (int i = 0; i < kResultListCount; ++i) {
         auto* view = new QTableView;
-        auto* model = new ResultListModel(i, lists[std::size_t(i)], view);
+        ResultListModel* model = store.model(i);
         view->setModel(model);
         view->setSelectionBehavior(QAbstractItemView::SelectRows);
         view->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -50,7 +50,6 @@ ResultTabs::ResultTabs(ResultLists& lists, QWidget* parent) : QTabWidget(parent)
         connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                 &ResultTabs::marksOrSelectionChanged);
         m_views[std::size_t(i)] = view;
-        m_models[std::size_t(i)] = model;
         addTab(view, ResultListCaption(i));
     }
     UpdateCount();
@@ -59,39 +58,20 @@ ResultTabs::ResultTabs(ResultLists& lists, QWidget* parent) : QTabWidget(parent)
 void ResultTabs::UpdateCount()
 {
     for (int i = 0; i < kResultListCount; ++i)
-        setTabText(i, TabCaption(tabText(i), qint64(m_lists[std::size_t(i)].rows.size())));
+        setTabText(i, TabCaption(tabText(i), qint64(m_store.list(i).rows.size())));
 }
 
 void ResultTabs::SortResultList(int list, int column, int direction)
 {
-    syncSelection(list);
-    ResultListModel* model = m_models[std::size_t(list)];
-    SortRows(m_lists[std::size_t(list)], column, direction);
-    model->rowsReplaced();
-    // The selection travels with the rows: one range per run of selected rows.
-    QItemSelection selection;
-    const auto& rows = m_lists[std::size_t(list)].rows;
-    for (std::size_t r = 0; r < rows.size();) {
-        if (!rows[r].selected) {
-            ++r;
-            continue;
-        }
-        std::size_t end = r;
-        while (end + 1 < rows.size() && rows[end + 1].selected)
-            ++end;
-        selection.select(model->index(int(r), 0), model->index(int(end), 5));
-        r = end + 1;
-    }
-    m_views[std::size_t(list)]->selectionModel()->select(selection,
-                                                         QItemSelectionModel::ClearAndSelect);
-    model->setHeaderArrow(column - 1, direction);
+    // The selection and the current row travel with their rows.
+    model(list)->sort(column, direction);
 }
 
 void ResultTabs::setBusyCheck(const std::function<bool()>& busy)
 {
     m_busy = busy;
-    for (ResultListModel* model : m_models)
-        model->setBusyCheck(busy);
+    for (int i = 0; i < kResultListCount; ++i)
+        model(i)->setBusyCheck(busy);
 }
 
 void ResultTabs::onHeaderClicked(int list, int section)
@@ -99,19 +79,13 @@ void ResultTabs::onHeaderClicked(int list, int section)
     if (m_busy && m_busy())
         return;
     // The direction belongs to the list: every click on any of its headers flips it.
-    const int direction = (m_lists[std::size_t(list)].sortDirection + 1) % 2;
+    const int direction = (m_store.list(list).sortDirection + 1) % 2;
     SortResultList(list, section + 1, direction);
-}
-
-void ResultTabs::refreshAll()
-{
-    for (ResultListModel* model : m_models)
-        model->rowsReplaced();
 }
 
 void ResultTabs::syncSelection(int list)
 {
-    auto& rows = m_lists[std::size_t(list)].rows;
+    auto& rows = m_store.lists()[std::size_t(list)].rows;
     for (ResultRow& row : rows)
         row.selected = false;
     const QModelIndexList selected = m_views[std::size_t(list)]->selectionModel()->selectedRows();

@@ -2,6 +2,7 @@
 // The five result lists on their tab strip.
 #include "result_list_model.h"
 #include "result_row.h"
+#include "result_store.h"
 
 #include <QTabWidget>
 
@@ -15,18 +16,16 @@ namespace dedupix::ui {
 class ResultTabs : public QTabWidget {
     Q_OBJECT
 public:
-    ResultTabs(ResultLists& lists, QWidget* parent = nullptr);
+    ResultTabs(ResultStore& store, QWidget* parent = nullptr);
 
     QTableView* view(int list) const { return m_views[std::size_t(list)]; }
-    ResultListModel* model(int list) const { return m_models[std::size_t(list)]; }
+    ResultListModel* model(int list) const { return m_store.model(list); }
     int current() const { return currentIndex(); } // mIntCurFrame
 
     // Tab captions with the row counts.
     void UpdateCount();
     // Sorts a list by a column (1-based) in a direction and puts the arrow in its header.
     void SortResultList(int list, int column, int direction);
-    // All lists changed as a whole.
-    void refreshAll();
     // Copies the views' selections into the rows' selected flags.
     void syncSelection(int list);
     // While `busy` holds, header clicks do not sort and check boxes do not mark.
@@ -37,10 +36,9 @@ Q_SIGNALS:
 
 private:
     void onHeaderClicked(int list, int section);
-    ResultLists& m_lists;
+    ResultStore& m_store;
     std::function<bool()> m_busy;
     std::array<QTableView*, kResultListCount> m_views{};
-    std::array<ResultListModel*, kResultListCount> m_models{};
 };
 
 } // namespace dedupix::ui

@@ -62,10 +62,17 @@ std::vector<std::size_t> orderFor(const ResultList& list, int column, int direct
 
 } // namespace
 
-void SortRows(ResultList& list, int column, int direction)
+std::vector<std::size_t> SortOrder(const ResultList& list, int column, int direction)
 {
-    if (!list.rows.empty()) {
-        const std::vector<std::size_t> order = orderFor(list, column, direction);
+    if (list.rows.empty())
+        return {};
+    return orderFor(list, column, direction);
+}
+
+void ApplySortOrder(ResultList& list, const std::vector<std::size_t>& order, int column,
+                    int direction)
+{
+    if (order.size() == list.rows.size()) {
         std::vector<ResultRow> sorted;
         sorted.reserve(list.rows.size());
         for (std::size_t i : order)
@@ -75,6 +82,11 @@ void SortRows(ResultList& list, int column, int direction)
     list.sortColumn = column - 1;
     list.sortDirection = direction;
     list.sorted = true;
+}
+
+void SortRows(ResultList& list, int column, int direction)
+{
+    ApplySortOrder(list, SortOrder(list, column, direction), column, direction);
 }
 
 void SortForShowing(ResultLists& lists)

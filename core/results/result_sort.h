@@ -5,6 +5,14 @@
 
 namespace dedupix {
 
+// The order of the rows sorted by the column in the direction: entry k is the index of the row
+// that comes k-th. The same order as SortRows.
+std::vector<std::size_t> SortOrder(const ResultList& list, int column, int direction);
+
+// Puts the rows in `order` (as SortOrder gives it) and records the sort state.
+void ApplySortOrder(ResultList& list, const std::vector<std::size_t>& order, int column,
+                    int direction);
+
 // Sorts the rows by the column in the direction (0 ascending, 1 descending) and records the sort
 // state. Numbers sort by value, texts without regard to letter case, the version column by the
 // version texts compared part by part as numbers (CompareVersions; a row without a version comes

@@ -250,6 +250,19 @@ void RunSmartMarking(ResultList& list, int listIndex, const SmartMarkingSettings
     applyChoice(list, listIndex, settings.byVersion, MarkColumn::Version, false, afterGroup);
 }
 
+SmartMarks SmartMarks::of(const ResultList& before, const ResultList& after)
+{
+    SmartMarks result;
+    result.resorted = after.sorted && (!before.sorted || after.sortColumn != before.sortColumn ||
+                                       after.sortDirection != before.sortDirection);
+    result.sortColumn = after.sortColumn;
+    result.sortDirection = after.sortDirection;
+    result.marks.reserve(after.rows.size());
+    for (const ResultRow& row : after.rows)
+        result.marks.push_back(row.marked);
+    return result;
+}
+
 void MarkGroups(ResultList& list, int listIndex, bool keepLowest, MarkColumn column, bool keepOnly,
                 const std::function<void()>& afterGroup)
 {

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace dedupix {
 
@@ -38,6 +39,17 @@ std::optional<Message> CheckSmartMarking(const SmartMarkingSettings& settings);
 // `afterGroup` runs after every group (to let the window breathe).
 void RunSmartMarking(ResultList& list, int listIndex, const SmartMarkingSettings& settings,
                      const std::function<void()>& afterGroup = {});
+
+// What the rules did to a copy of a list, to be applied to the list itself: whether they sorted
+// it (by which column and direction; a stable sort of the list gives the same order), and the
+// marks in the order they left.
+struct SmartMarks {
+    bool resorted = false;
+    int sortColumn = 0;
+    int sortDirection = 0;
+    std::vector<char> marks;
+    static SmartMarks of(const ResultList& before, const ResultList& after);
+};
 
 // Sorts the list by its group key ("Name" for the "Same Name" list, "Duplicate #" otherwise)
 // and applies MarkGroup to every run of two or more rows with equal keys.

@@ -4,6 +4,7 @@
 #include "file_reader.h"
 #include "fixture_tree.h"
 #include "qt_printers.h"
+#include "result_list_model.h"
 #include "result_tabs.h"
 #include "search_options_panel.h"
 #include "task_column.h"
@@ -12,6 +13,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -200,15 +202,14 @@ TEST(Preview, ShowsPicturesTheFallbackOrNothing)
     w.searchOptions()->setSearchTypes({false, false, true, false});
     ASSERT_TRUE(f.searchAndWait());
     // Put the three files into one list to click on.
-    ResultList& list = w.lists()[SameNameList];
-    list.rows.clear();
+    ResultList list;
     for (const char* name : {"Photo.JPG", "broken.gif", "notes.txt"}) {
         ResultRow row;
         row.path = tree.root() + name;
         list.rows.push_back(row);
     }
     w.results()->setCurrentIndex(SameNameList);
-    w.results()->refreshAll();
+    w.results()->model(SameNameList)->replace(list);
     QTableView* view = w.results()->view(SameNameList);
     ui::TaskColumn* task = w.taskColumn();
     auto click = [&](int row) {
@@ -290,4 +291,71 @@ TEST(Help, AboutBoxAndMenuCaptions)
     EXPECT_TRUE(w.mnuWebSite->text().startsWith(QStringLiteral("Dedupix &Web Site - ")));
     EXPECT_TRUE(w.mnuEmail->text().startsWith(QStringLiteral("&Email Dedupix (")));
     EXPECT_EQ(w.mnuHelp->text(), QStringLiteral("&Content and Index"));
+}
+
+namespace {
+
+std::size_t rowOf(const ResultList& list, const QByteArray& path)
+{
+    for (std::size_t r = 0; r < list.rows.size(); ++r)
+        if (list.rows[r].path == path)
+            return r;
+    return list.rows.size();
+}
+
+} // namespace
+
+TEST(ResultStore, ChangesReachTheViewsAsTheirOwnSignals)
+{
+    TemporaryTrash trash;
+    SampleTree sample;
+    WindowFixture f;
+    Answers answers(f);
+    ui::MainWindow& w = f.window();
+    f.addFolder(sample.tree.root());
+    ASSERT_TRUE(f.searchAndWait());
+    w.results()->setCurrentIndex(DuplicatesList);
+    ui::ResultListModel* model = w.results()->model(DuplicatesList);
+    QTableView* view = w.results()->view(DuplicatesList);
+    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+    QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy layouts(model, &QAbstractItemModel::layoutChanged);
+    const ResultList& dups = w.lists()[DuplicatesList];
+    ASSERT_EQ(dups.rows.size(), 5u);
+
+    // Sorting takes the selection and the current row along with their row.
+    const QByteArray beach = sample.tree.path("photos/beach.jpg");
+    view->selectRow(int(rowOf(dups, beach)));
+    for (int column : {0, 1, 3}) {
+        Q_EMIT view->horizontalHeader()->sectionClicked(column);
+        const QModelIndexList selected = view->selectionModel()->selectedRows();
+        ASSERT_EQ(selected.size(), 1) << column;
+        EXPECT_EQ(dups.rows[std::size_t(selected[0].row())].path, beach) << column;
+        EXPECT_EQ(view->currentIndex().row(), selected[0].row()) << column;
+    }
+
+    // A rename shows in every list that holds the file.
+    answers.newName = QStringLiteral("sea.jpg");
+    w.mnuRen->trigger();
+    const QByteArray sea = sample.tree.path("photos/sea.jpg");
+    ASSERT_TRUE(QFile::exists(QFile::decodeName(sea)));
+    for (int list : {DuplicatesList, SameNameList}) {
+        EXPECT_EQ(rowOf(w.lists()[std::size_t(list)], beach),
+                  w.lists()[std::size_t(list)].rows.size())
+            << list;
+        EXPECT_LT(rowOf(w.lists()[std::size_t(list)], sea),
+                  w.lists()[std::size_t(list)].rows.size())
+            << list;
+    }
+
+    // Deleting takes out just the rows of the files that went.
+    const QByteArray song = sample.tree.path("music/song.mp3");
+    w.lists()[DuplicatesList].rows[rowOf(dups, song)].marked = true;
+    w.mnuDelete->trigger();
+    ASSERT_TRUE(waitForIdle(w));
+    EXPECT_EQ(dups.rows.size(), 4u);
+    EXPECT_EQ(rowOf(dups, song), dups.rows.size());
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_EQ(layouts.count(), 3);
+    EXPECT_EQ(resets.count(), 0);
 }

@@ -189,16 +189,16 @@ TEST(CsvExport, WritesTheVisibleColumnsAndOffersToOpen)
     f.addFolder(sample.tree.path("music"));
     ASSERT_TRUE(f.searchAndWait());
     w.results()->setCurrentIndex(SameNameList);
-    w.lists()[SameNameList].rows.clear();
+    w.results()->model(SameNameList)->replace({});
     w.results()->setCurrentIndex(DuplicatesList);
-    auto& rows = w.lists()[DuplicatesList].rows;
-    ASSERT_EQ(rows.size(), 0u); // one song only in music/: make rows by hand
+    ASSERT_EQ(w.lists()[DuplicatesList].rows.size(), 0u); // one song only: make rows by hand
     ResultRow row;
     row.path = "/m/a\"b,c.mp3";
     row.group = 0;
     row.size = 2048;
-    rows.push_back(row);
-    w.results()->refreshAll();
+    ResultList made;
+    made.rows.push_back(row);
+    w.results()->model(DuplicatesList)->replace(made);
     w.results()->view(DuplicatesList)->setColumnHidden(4, true); // no "Date Modified"
     w.updateMenuStates();
     dialogs.path = QFile::decodeName(sample.tree.path("out.csv"));

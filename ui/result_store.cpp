@@ -1,0 +1,41 @@
+#include "result_store.h"
+
+namespace dedupix::ui {
+
+ResultStore::ResultStore(QObject* parent) : QObject(parent)
+{
+    for (int i = 0; i < kResultListCount; ++i)
+        m_models[std::size_t(i)] = new ResultListModel(i, m_lists[std::size_t(i)], this);
+}
+
+void ResultStore::replaceAll(ResultLists lists)
+{
+    for (int i = 0; i < kResultListCount; ++i)
+        model(i)->replace(std::move(lists[std::size_t(i)]));
+}
+
+void ResultStore::clearAll()
+{
+    for (int i = 0; i < kResultListCount; ++i) {
+        // Empty, but sorted as before: the next header click goes on from the last direction.
+        ResultList empty;
+        empty.sortColumn = list(i).sortColumn;
+        empty.sortDirection = list(i).sortDirection;
+        model(i)->replace(std::move(empty));
+    }
+}
+
+void ResultStore::renamed(const QByteArray& oldPath, const QByteArray& newPath)
+{
+    for (int i = 0; i < kResultListCount; ++i) {
+        auto& rows = m_lists[std::size_t(i)].rows;
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            if (rows[r].path == oldPath) {
+                rows[r].path = newPath;
+                model(i)->rowChanged(int(r));
+            }
+        }
+    }
+}
+
+} // namespace dedupix::ui

@@ -1,0 +1,34 @@
+#pragma once
+// The one owner of the five result lists and their models. The window, its controllers and the
+// tabs change the lists only through here (or through a list's model), so that every view hears
+// of every change as the model signal that fits it.
+#include "result_list_model.h"
+#include "result_row.h"
+
+#include <QObject>
+
+#include <array>
+
+namespace dedupix::ui {
+
+class ResultStore : public QObject {
+    Q_OBJECT
+public:
+    explicit ResultStore(QObject* parent = nullptr);
+
+    ResultLists& lists() { return m_lists; }
+    const ResultList& list(int index) const { return m_lists[std::size_t(index)]; }
+    ResultListModel* model(int index) const { return m_models[std::size_t(index)]; }
+
+    // New lists as a whole, after a search or a load.
+    void replaceAll(ResultLists lists);
+    void clearAll();
+    // Every row of the file at `oldPath`, in every list, now names `newPath`.
+    void renamed(const QByteArray& oldPath, const QByteArray& newPath);
+
+private:
+    ResultLists m_lists;
+    std::array<ResultListModel*, kResultListCount> m_models{};
+};
+
+} // namespace dedupix::ui
