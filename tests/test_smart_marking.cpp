@@ -365,34 +365,36 @@ TEST(RunSmartMarking, EveryChoiceOfEveryRule)
              s.keepDate = 1;
          },
          {false, false, false}},
+        // Keep rules keep what they name: r1 has the latest date, r2 the earliest, r0 the
+        // highest version and r1 the lowest.
         {"Keep Newest Files after *",
          [](SmartMarkingSettings& s) {
              s.patterns = QStringLiteral("*");
              s.keepAtLeastOne = true;
              s.keepDate = 1;
          },
-         {true, true, false}},
+         {true, false, true}},
         {"Keep Oldest Files after *",
          [](SmartMarkingSettings& s) {
              s.patterns = QStringLiteral("*");
              s.keepAtLeastOne = true;
              s.keepDate = 2;
          },
-         {true, false, true}},
+         {true, true, false}},
         {"Keep Newest Version after *",
          [](SmartMarkingSettings& s) {
              s.patterns = QStringLiteral("*");
              s.keepAtLeastOne = true;
              s.keepVersion = 1;
          },
-         {true, false, true}},
+         {false, true, true}},
         {"Keep Oldest Version after *",
          [](SmartMarkingSettings& s) {
              s.patterns = QStringLiteral("*");
              s.keepAtLeastOne = true;
              s.keepVersion = 2;
          },
-         {false, true, true}},
+         {true, false, true}},
         {"keep choices without keep at least one",
          [](SmartMarkingSettings& s) {
              s.patterns = QStringLiteral("*");
@@ -430,7 +432,7 @@ TEST(RunSmartMarking, EveryChoiceOfEveryRule)
              s.keepDate = 1;
              s.keepVersion = 1;
          },
-         {true, false, false}},
+         {false, false, true}},
     };
     for (const Case& c : cases) {
         ResultList list = ThreeWayGroup();
@@ -458,7 +460,7 @@ TEST(RunSmartMarking, NewerFileKeepsTheOldestAndOlderFileTheNewest)
     }
 }
 
-TEST(RunSmartMarking, KeepNewestFilesWithEveryNameClearsTheEarliestRowOfEachGroup)
+TEST(RunSmartMarking, KeepNewestFilesWithEveryNameClearsTheLatestRowOfEachGroup)
 {
     ResultList list;
     list.rows = {Row("a1", 1, "2003/01/05 10:00:00"), Row("b1", 2, "2010/06/01 00:00:00"),
@@ -473,7 +475,7 @@ TEST(RunSmartMarking, KeepNewestFilesWithEveryNameClearsTheEarliestRowOfEachGrou
 
     EXPECT_EQ(Names(list), (std::vector<QByteArray>{"a1", "a2", "a3", "b1", "b2", "c"}));
     // "c" is alone in its group: no rule of a group touches it, so the pattern's mark stays.
-    EXPECT_EQ(Marks(list), (std::vector<bool>{true, true, false, true, false, true}));
+    EXPECT_EQ(Marks(list), (std::vector<bool>{true, false, true, false, true, true}));
     EXPECT_EQ(groups, 2);
 }
 

@@ -240,10 +240,15 @@ void RunSmartMarking(ResultList& list, int listIndex, const SmartMarkingSettings
 {
     markByFolders(list, settings);
     markByPatterns(list, settings.patterns);
-    // The keep rules only clear marks, so that every group keeps at least one file.
+    // The keep rules only clear marks, so that every group keeps at least one file. They keep
+    // what they name: "Keep Newest Files" (1) the latest date, "Keep Oldest Files" (2) the
+    // earliest, and so for versions; 1 is the highest key here, unlike the group rules.
     if (settings.keepAtLeastOne) {
-        applyChoice(list, listIndex, settings.keepDate, MarkColumn::Date, true, afterGroup);
-        applyChoice(list, listIndex, settings.keepVersion, MarkColumn::Version, true, afterGroup);
+        const auto keepChoice = [](int choice) { return choice == 1 ? 2 : choice == 2 ? 1 : 0; };
+        applyChoice(list, listIndex, keepChoice(settings.keepDate), MarkColumn::Date, true,
+                    afterGroup);
+        applyChoice(list, listIndex, keepChoice(settings.keepVersion), MarkColumn::Version, true,
+                    afterGroup);
     }
     applyChoice(list, listIndex, settings.byDate, MarkColumn::Date, false, afterGroup);
     applyChoice(list, listIndex, settings.bySize, MarkColumn::Size, false, afterGroup);

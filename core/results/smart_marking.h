@@ -25,6 +25,7 @@ struct SmartMarkingSettings {
     QList<QByteArray> selectedFolders; // folders ending in "/"
     bool subFolders = true;
     bool keepAtLeastOne = true;
+    // 1 keeps the newest (latest date, highest version), 2 the oldest, in every group.
     int keepDate = 1;    // "Keep Newest Files", "Keep Oldest Files"
     int keepVersion = 0; // "Keep Newest Version", "Keep Oldest Version"
 };
