@@ -311,14 +311,24 @@ public:
         return line;
     }
 
-    int number(const QByteArray& line) const
+    // A line or cell holding a whole number of 64 bits (`cellNumber`) or 32 bits (`number`).
+    qint64 cellNumber(const QByteArray& text) const
     {
         bool ok = false;
-        const int value = line.trimmed().toInt(&ok);
+        const qint64 value = text.trimmed().toLongLong(&ok);
         if (!ok)
             fail(NotANumberError,
-                 QStringLiteral("a whole number was expected, found ") + Quoted(line));
+                 QStringLiteral("a whole number was expected, found ") + Quoted(text));
         return value;
+    }
+
+    int number(const QByteArray& line) const
+    {
+        const qint64 value = cellNumber(line);
+        if (value != qint64(int(value)))
+            fail(NotANumberError,
+                 QStringLiteral("a whole number was expected, found ") + Quoted(line));
+        return int(value);
     }
 
     bool flag(const QByteArray& text) const
@@ -328,17 +338,6 @@ public:
             fail(NotAFlagError,
                  QStringLiteral("True or False was expected, found ") + Quoted(text));
         return *value;
-    }
-
-    // A cell of a result row: a whole number of 64 bits.
-    qint64 cellNumber(const QByteArray& cell) const
-    {
-        bool ok = false;
-        const qint64 value = cell.trimmed().toLongLong(&ok);
-        if (!ok)
-            fail(NotANumberError,
-                 QStringLiteral("a whole number was expected, found ") + Quoted(cell));
-        return value;
     }
 
     qint64 date(const QByteArray& cell) const
