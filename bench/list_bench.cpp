@@ -104,7 +104,7 @@ int main(int argc, char** argv)
         tabs->view(DuplicatesList)->selectAll();
         QApplication::processEvents();
     });
-    timed("status recount", [&] { window.UpdateStatusLine(); });
+    timed("status recount", [&] { window.updateStatusLine(); });
     std::printf("status: %s\n", qPrintable(window.statusText()));
     return 0;
 }

@@ -55,7 +55,7 @@ int main(int argc, char** argv)
                 });
             });
         }
-        QTimer::singleShot(0, &window, [&window] { window.Search(); });
+        QTimer::singleShot(0, &window, [&window] { window.search(); });
     }
     return app.exec();
 }

@@ -76,7 +76,7 @@ TEST(ResultListFiles, SavedListsLoadBackCellByCell)
     ASSERT_TRUE(waitForIdle(w));
     EXPECT_EQ(dialogs.asked.size(), 1);
 
-    w.Init();
+    w.newSearch();
     EXPECT_TRUE(w.lists()[DuplicatesList].rows.empty());
     w.mnuLoadResultList->trigger();
     ASSERT_TRUE(waitForIdle(w));

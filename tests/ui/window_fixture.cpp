@@ -64,7 +64,7 @@ void WindowFixture::addFolder(const QByteArray& folder, const QString& patterns)
 bool WindowFixture::searchAndWait(int timeoutMs)
 {
     QSignalSpy finished(m_window.get(), &ui::MainWindow::searchFinished);
-    m_window->Search();
+    m_window->search();
     return finished.count() > 0 || finished.wait(timeoutMs);
 }
 
