@@ -237,7 +237,7 @@ void FileActionsController::actOnMarked(
                                                         : out.results[i].error);
             }
             m_store.model(current)->removeRowsAt(done);
-            m_tabs.UpdateCount();
+            m_tabs.updateCounts();
             m_updateMenus();
             m_progress.refreshStatusSoon();
             if (!failures.empty())

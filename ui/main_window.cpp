@@ -190,7 +190,7 @@ void MainWindow::search()
         m_criteria->txtPath->setFocus();
         return;
     }
-    if (!m_options->AtLeast1Chk()) {
+    if (!m_options->hasSearchType()) {
         m_dialogs.show(this, Message{Message::Icon::Warning,
                                      QStringLiteral("Please select at least one seach type."),
                                      QStringLiteral("Select Search Type")});
@@ -245,7 +245,7 @@ void MainWindow::lockSearchUi()
 {
     m_searching = true;
     m_store->clearAll();
-    m_results->UpdateCount();
+    m_results->updateCounts();
     m_options->cmdSrch->setText(kCancelCaption);
     setCriteriaEnabled(false);
 }
@@ -286,15 +286,15 @@ void MainWindow::onJobFinished()
 void MainWindow::showResults()
 {
     fitWindowForResults();
-    m_results->SortResultList(DuplicatesList, 3, 0);
-    m_results->SortResultList(SameNameList, 1, 0);
-    m_results->SortResultList(ZeroSizeList, 1, 0);
-    m_results->SortResultList(PortionsList, 3, 0);
+    m_results->sortList(DuplicatesList, 3, 0);
+    m_results->sortList(SameNameList, 1, 0);
+    m_results->sortList(ZeroSizeList, 1, 0);
+    m_results->sortList(PortionsList, 3, 0);
     for (int list : {DuplicatesList, SameNameList, PortionsList}) {
         ColorGroups(m_store->lists()[std::size_t(list)], list);
         m_store->model(list)->coloursChanged();
     }
-    m_results->UpdateCount();
+    m_results->updateCounts();
     m_results->setCurrentIndex(FrontListAfterShowing(m_results->current(), m_store->lists()));
     updateMenuStates();
 }
@@ -332,7 +332,7 @@ void MainWindow::newSearch()
     }
     m_options->setSearchTypes({true, true, true, false});
     m_criteria->resetForNewSearch();
-    m_results->UpdateCount();
+    m_results->updateCounts();
     m_resultFiles->forgetResultListFile();
     m_progress->showReady();
     updateMenuStates();

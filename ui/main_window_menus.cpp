@@ -72,7 +72,7 @@ void MainWindow::buildHelpMenu()
 {
     mnuMainHelp = menuBar()->addMenu(QStringLiteral("&Help"));
     mnuHelp = mnuMainHelp->addAction(QStringLiteral("&Content and Index"), this,
-                                     [this] { HelpWindow::ShowHelp(this); });
+                                     [this] { HelpWindow::showHelp(this); });
     mnuSuppForum = mnuMainHelp->addAction(QStringLiteral("Online &Support Forum"), this,
                                           [] { OpenLink(SupportLink()); });
     mnuWebSite = mnuMainHelp->addAction(QStringLiteral("Dedupix &Web Site - ") + SiteAddress(),

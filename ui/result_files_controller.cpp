@@ -104,7 +104,7 @@ void ResultFilesController::loadFile(const QString& fileName)
                 m_dialogs.show(m_dialogParent, result);
                 // The lists show what was read; the file is not remembered, so that a later
                 // Save cannot replace a file this program could not read.
-                m_tabs.UpdateCount();
+                m_tabs.updateCounts();
                 m_steps.updateMenus();
                 return;
             }

@@ -251,7 +251,7 @@ TEST(BusyWindow, NoListCommandRunsWhileAJobRuns)
              ASSERT_TRUE(waitUntil([&] { return s.openDialog() != nullptr; }));
              ui::SmartMarkingDialog* dialog = s.openDialog();
              dialog->cmbPattern->setEditText(QStringLiteral("*.jpg"));
-             dialog->Mark();
+             dialog->mark();
          },
          [](Searched& s) {
              int marked = 0;

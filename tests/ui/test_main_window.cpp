@@ -115,9 +115,9 @@ TEST(Criteria, AddBuildsRowsAndExplainsRefusals)
     EXPECT_TRUE(c->txtDate->isHidden());
 
     c->lstPath->setCurrentItem(c->lstPath->topLevelItem(0));
-    c->Remove();
+    c->removePath();
     EXPECT_EQ(c->lstPath->topLevelItemCount(), 0);
-    c->Remove(); // nothing selected: nothing happens
+    c->removePath(); // nothing selected: nothing happens
 }
 
 TEST(Search, ChecksComeFirst)

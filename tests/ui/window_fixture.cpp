@@ -58,7 +58,7 @@ void WindowFixture::addFolder(const QByteArray& folder, const QString& patterns)
     ui::CriteriaPanel* c = m_window->criteria();
     c->txtPath->setEditText(QFile::decodeName(folder));
     c->txtExt->setEditText(patterns);
-    c->Add();
+    c->addPath();
 }
 
 bool WindowFixture::searchAndWait(int timeoutMs)
