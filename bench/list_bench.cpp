@@ -86,11 +86,11 @@ int main(int argc, char** argv)
     for (int column = 1; column <= 6; ++column) {
         const QByteArray what = "sort by column " + QByteArray::number(column);
         timed(what.constData(), [&] {
-            tabs->SortResultList(DuplicatesList, column, column % 2);
+            tabs->sortList(DuplicatesList, column, column % 2);
             QApplication::processEvents();
         });
     }
-    timed("sort by group for colouring", [&] { tabs->SortResultList(DuplicatesList, 3, 0); });
+    timed("sort by group for colouring", [&] { tabs->sortList(DuplicatesList, 3, 0); });
     timed("colour groups", [&] {
         ColorGroups(list, DuplicatesList);
         tabs->model(DuplicatesList)->coloursChanged();
@@ -104,7 +104,7 @@ int main(int argc, char** argv)
         tabs->view(DuplicatesList)->selectAll();
         QApplication::processEvents();
     });
-    timed("status recount", [&] { window.UpdateStatusLine(); });
+    timed("status recount", [&] { window.updateStatusLine(); });
     std::printf("status: %s\n", qPrintable(window.statusText()));
     return 0;
 }

@@ -97,9 +97,9 @@ CriteriaPanel::CriteriaPanel(Dialogs& dialogs, QWidget* parent)
                         lstPath->fontMetrics().horizontalAdvance(lstPath->headerItem()->text(c)) +
                             16));
 
-    connect(cmdAdd, &QPushButton::clicked, this, &CriteriaPanel::Add);
-    connect(cmdRemove, &QPushButton::clicked, this, &CriteriaPanel::Remove);
-    connect(lstPath, &QTreeWidget::itemDoubleClicked, this, [this] { Remove(); });
+    connect(cmdAdd, &QPushButton::clicked, this, &CriteriaPanel::addPath);
+    connect(cmdRemove, &QPushButton::clicked, this, &CriteriaPanel::removePath);
+    connect(lstPath, &QTreeWidget::itemDoubleClicked, this, [this] { removePath(); });
     for (QComboBox* box : {txtPath, txtExt})
         connect(box->lineEdit(), &QLineEdit::returnPressed, this, &CriteriaPanel::searchRequested);
     for (QLineEdit* edit : {txtMinSz, txtMaxSz, txtDate})
@@ -119,7 +119,7 @@ QWidget* CriteriaPanel::makePathPage()
     typeLabel->setBuddy(txtExt);
     chkSubDir = place(new QCheckBox(QStringLiteral("S&ub-Folder"), page), 3840, 600, 1335, 255);
     chkSubDir->setChecked(true);
-    connect(cmdBrowseFolder, &QPushButton::clicked, this, &CriteriaPanel::Browse);
+    connect(cmdBrowseFolder, &QPushButton::clicked, this, &CriteriaPanel::browseFolder);
     return page;
 }
 
@@ -177,7 +177,7 @@ void CriteriaPanel::chooseDateKind(int kind)
     txtDate->setText(choice.text);
 }
 
-void CriteriaPanel::Add()
+void CriteriaPanel::addPath()
 {
     CriteriaInput input{txtPath->currentText(), txtExt->currentText(), chkSubDir->isChecked(),
                         txtMinSz->text(),       txtMaxSz->text(),      txtDate->text()};
@@ -211,14 +211,14 @@ void CriteriaPanel::Add()
     addToHistory(txtExt);
 }
 
-void CriteriaPanel::Remove()
+void CriteriaPanel::removePath()
 {
     const QList<QTreeWidgetItem*> selected = lstPath->selectedItems();
     if (!selected.isEmpty())
         delete selected.front();
 }
 
-void CriteriaPanel::Browse()
+void CriteriaPanel::browseFolder()
 {
     const QString folder = QFileDialog::getExistingDirectory(
         window(), QStringLiteral("Select a folder"), txtPath->currentText());

@@ -49,9 +49,9 @@ public:
     QPushButton* cmdRemove = nullptr;
     QTreeWidget* lstPath = nullptr;
 
-    void Add();
-    void Remove();
-    void Browse();
+    void addPath();
+    void removePath();
+    void browseFolder();
     void chooseDateKind(int kind);
 
 Q_SIGNALS:

@@ -54,7 +54,7 @@ void HelpWindow::load(const QString& startFile)
     browser->setSource(QUrl::fromLocalFile(page.absoluteFilePath()));
 }
 
-void HelpWindow::ShowHelp(QWidget* owner)
+void HelpWindow::showHelp(QWidget* owner)
 {
     // One help window for the whole program; it closes with the owner's window and does not
     // keep the program running on its own.

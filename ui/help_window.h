@@ -17,7 +17,7 @@ public:
     explicit HelpWindow(const QString& startFile, QWidget* parent = nullptr);
 
     // Opens the help on the quick start page, or brings the open help window to the front.
-    static void ShowHelp(QWidget* owner);
+    static void showHelp(QWidget* owner);
 
     QTextBrowser* browser = nullptr;
     QPushButton* cmdBack = nullptr;

@@ -43,7 +43,7 @@ int main(int argc, char** argv)
     if (parser.isSet(search)) {
         QString folder = parser.value(search);
         window.criteria()->txtPath->setEditText(folder);
-        window.criteria()->Add();
+        window.criteria()->addPath();
         const QString picture = parser.value(screenshot);
         if (!picture.isEmpty()) {
             QObject::connect(&window, &dedupix::ui::MainWindow::searchFinished, &window, [&] {
@@ -55,7 +55,7 @@ int main(int argc, char** argv)
                 });
             });
         }
-        QTimer::singleShot(0, &window, [&window] { window.Search(); });
+        QTimer::singleShot(0, &window, [&window] { window.search(); });
     }
     return app.exec();
 }

@@ -17,15 +17,12 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTableView>
-#include <QTimer>
 #include <QTreeWidget>
 
 namespace dedupix::ui {
@@ -33,7 +30,6 @@ namespace dedupix::ui {
 namespace {
 const QString kSearchCaption = QStringLiteral("&Search");
 const QString kCancelCaption = QStringLiteral("&Cancel");
-const QString kReady = QStringLiteral("Dedupix is ready.");
 } // namespace
 
 MainWindow::MainWindow(SettingsStore& settings, Dialogs& dialogs, QWidget* parent)
@@ -59,19 +55,20 @@ MainWindow::MainWindow(SettingsStore& settings, Dialogs& dialogs, QWidget* paren
 
     m_jobs = new JobRunner(this);
     m_runner = new SearchRunner(*m_jobs, dialogs, this, this);
-    tmrProgress = new QTimer(this);
-    tmrProgress->setInterval(1000);
-    tmrUpdate = new QTimer(this);
-    tmrUpdate->setInterval(300);
-    tmrUpdate->setSingleShot(true);
+    m_progress = new ProgressDisplay(*m_jobs, *statusBar(), this);
+    const auto updateMenus = [this] { updateMenuStates(); };
+    m_fileActions = new FileActionsController(*m_store, *m_results, *m_task, *m_jobs, dialogs,
+                                              *m_progress, this, updateMenus);
+    m_resultFiles = new ResultFilesController(
+        *m_store, *m_results, *m_criteria, *m_options, *m_jobs, dialogs, settings, *m_progress,
+        this, {[this] { newSearch(); }, [this] { showResults(); }, updateMenus});
 
     buildMenus();
-    buildStatusBar();
 
-    connect(m_options->cmdSrch, &QPushButton::clicked, this, &MainWindow::Search);
-    connect(m_options->cmdNewSrch, &QPushButton::clicked, this, &MainWindow::Init);
-    connect(m_criteria, &CriteriaPanel::searchRequested, this, &MainWindow::Search);
-    connect(m_runner, &SearchRunner::statusText, this, &MainWindow::setStatus);
+    connect(m_options->cmdSrch, &QPushButton::clicked, this, &MainWindow::search);
+    connect(m_options->cmdNewSrch, &QPushButton::clicked, this, &MainWindow::newSearch);
+    connect(m_criteria, &CriteriaPanel::searchRequested, this, &MainWindow::search);
+    connect(m_runner, &SearchRunner::statusText, m_progress, &ProgressDisplay::setStatus);
     connect(m_runner, &SearchRunner::pathRowStarted, this, [this](int row) {
         if (QTreeWidgetItem* item = m_criteria->lstPath->topLevelItem(row))
             m_criteria->lstPath->setCurrentItem(item);
@@ -80,9 +77,9 @@ MainWindow::MainWindow(SettingsStore& settings, Dialogs& dialogs, QWidget* paren
     connect(m_jobs, &JobRunner::started, this, &MainWindow::onJobStarted);
     connect(m_jobs, &JobRunner::finished, this, &MainWindow::onJobFinished);
     m_results->setBusyCheck([this] { return isBusy(); });
-    connect(tmrProgress, &QTimer::timeout, this, &MainWindow::onProgressTick);
-    connect(tmrUpdate, &QTimer::timeout, this, &MainWindow::UpdateStatusLine);
-    connect(m_results, &ResultTabs::marksOrSelectionChanged, this, &MainWindow::startStatusRefresh);
+    connect(m_progress, &ProgressDisplay::statusRefreshDue, this, &MainWindow::updateStatusLine);
+    connect(m_results, &ResultTabs::marksOrSelectionChanged, m_progress,
+            &ProgressDisplay::refreshStatusSoon);
     connect(m_results, &QTabWidget::currentChanged, this, [this] {
         applyLayout();
         updateMenuStates();
@@ -96,10 +93,11 @@ MainWindow::MainWindow(SettingsStore& settings, Dialogs& dialogs, QWidget* paren
     for (int i = 0; i < kResultListCount; ++i) {
         QTableView* view = m_results->view(i);
         connect(view, &QAbstractItemView::clicked, this, [this] {
-            Preview();
-            startStatusRefresh();
+            m_fileActions->preview();
+            m_progress->refreshStatusSoon();
         });
-        connect(view, &QAbstractItemView::doubleClicked, this, &MainWindow::OpenFile);
+        connect(view, &QAbstractItemView::doubleClicked, m_fileActions,
+                &FileActionsController::openFile);
         view->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& at) {
             if (isBusy())
@@ -111,8 +109,8 @@ MainWindow::MainWindow(SettingsStore& settings, Dialogs& dialogs, QWidget* paren
 
     resize(twipsToPixels(LayoutConstants::designWidth),
            twipsToPixels(LayoutConstants::designHeight));
-    Init();
-    LoadHistory();
+    newSearch();
+    loadHistory();
 }
 
 MainWindow::~MainWindow()
@@ -123,24 +121,26 @@ MainWindow::~MainWindow()
 
 void MainWindow::buildMenus()
 {
-    MnuMain = menuBar()->addMenu(QStringLiteral("&Menu"));
-    mnuOptions = MnuMain->addAction(QStringLiteral("&Options"), this, &MainWindow::showOptions);
-    MnuMain->addSeparator();
-    MnuQuit = MnuMain->addAction(QStringLiteral("&Quit"), this, &QWidget::close);
+    mnuMain = menuBar()->addMenu(QStringLiteral("&Menu"));
+    mnuOptions = mnuMain->addAction(QStringLiteral("&Options"), this, &MainWindow::showOptions);
+    mnuMain->addSeparator();
+    mnuQuit = mnuMain->addAction(QStringLiteral("&Quit"), this, &QWidget::close);
 
     mnuSrchSession = menuBar()->addMenu(QStringLiteral("Search Sess&ion"));
-    mnuSrch = mnuSrchSession->addAction(QStringLiteral("&Search!"), this, &MainWindow::Search);
+    mnuSrch = mnuSrchSession->addAction(QStringLiteral("&Search!"), this, &MainWindow::search);
     mnuSrch->setShortcut(Qt::Key_F5);
-    mnuNewSrch = mnuSrchSession->addAction(QStringLiteral("&New Search"), this, &MainWindow::Init);
+    mnuNewSrch =
+        mnuSrchSession->addAction(QStringLiteral("&New Search"), this, &MainWindow::newSearch);
     mnuSrchSession->addSeparator();
-    mnuLoadResultList = mnuSrchSession->addAction(QStringLiteral("&Load Result List"), this,
-                                                  &MainWindow::loadResultListCommand);
+    mnuLoadResultList = mnuSrchSession->addAction(
+        QStringLiteral("&Load Result List"), m_resultFiles, &ResultFilesController::loadCommand);
     mnuLoadResultList->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
-    mnuSaveResultList = mnuSrchSession->addAction(QStringLiteral("&Save Result List"), this,
-                                                  &MainWindow::saveResultListCommand);
+    mnuSaveResultList = mnuSrchSession->addAction(
+        QStringLiteral("&Save Result List"), m_resultFiles, &ResultFilesController::saveCommand);
     mnuSaveResultList->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    mnuSaveAsResultList = mnuSrchSession->addAction(QStringLiteral("Save &As Result List"), this,
-                                                    &MainWindow::saveAsResultListCommand);
+    mnuSaveAsResultList =
+        mnuSrchSession->addAction(QStringLiteral("Save &As Result List"), m_resultFiles,
+                                  &ResultFilesController::saveAsCommand);
     mnuSaveAsResultList->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
 
     buildResultFilesMenu();
@@ -150,43 +150,9 @@ void MainWindow::buildMenus()
         connect(menu, &QMenu::aboutToShow, this, &MainWindow::updateMenuStates);
 }
 
-void MainWindow::buildStatusBar()
-{
-    pbMain = new QProgressBar;
-    pbMain->setRange(0, 100);
-    pbMain->setValue(0);
-    pbMain->setTextVisible(false);
-    // Panel 1 holds the progress bar, 40 twips in from its edges; panel 2 the message text.
-    auto* panel = new QWidget;
-    panel->setFixedWidth(twipsToPixels(3000));
-    pbMain->setParent(panel);
-    pbMain->setGeometry(twipsToPixels(40), twipsToPixels(40), twipsToPixels(3000 - 80),
-                        twipsToPixels(255 - 40));
-    panel->setMinimumHeight(twipsToPixels(255));
-    msgBar = new QLabel;
-    statusBar()->addWidget(panel);
-    statusBar()->addWidget(msgBar, 1);
-    statusBar()->setSizeGripEnabled(true);
-}
-
-QString MainWindow::statusText() const
-{
-    return msgBar->text();
-}
-
-void MainWindow::setStatus(const QString& text)
-{
-    msgBar->setText(text);
-}
-
 ResultLists& MainWindow::lists()
 {
     return m_store->lists();
-}
-
-bool MainWindow::isSearching() const
-{
-    return m_searching;
 }
 
 void MainWindow::updateMenuStates()
@@ -207,7 +173,7 @@ void MainWindow::updateMenuStates()
         a->setEnabled(idle && rows);
 }
 
-void MainWindow::Search()
+void MainWindow::search()
 {
     // While searching the button is Cancel; any other job leaves the search for later.
     if (isBusy() && !isSearching())
@@ -221,7 +187,7 @@ void MainWindow::Search()
         m_criteria->txtPath->setFocus();
         return;
     }
-    if (!m_options->AtLeast1Chk()) {
+    if (!m_options->hasSearchType()) {
         m_dialogs.show(this, Message{Message::Icon::Warning,
                                      QStringLiteral("Please select at least one seach type."),
                                      QStringLiteral("Select Search Type")});
@@ -229,7 +195,7 @@ void MainWindow::Search()
         return;
     }
     if (isSearching()) {
-        ConfirmCancel();
+        confirmCancel();
         return;
     }
     QApplication::setOverrideCursor(Qt::BusyCursor);
@@ -237,13 +203,13 @@ void MainWindow::Search()
     criteria.rows = m_criteria->rows();
     criteria.types = m_options->searchTypes();
     criteria.options = m_options->options();
-    setStatus(QStringLiteral("Start ..."));
-    LockSearchUI();
-    tmrProgress->start();
+    m_progress->setStatus(QStringLiteral("Start ..."));
+    lockSearchUi();
+    m_progress->startSearch();
     m_runner->start(criteria);
 }
 
-void MainWindow::ConfirmCancel()
+void MainWindow::confirmCancel()
 {
     SearchControl& control = m_runner->control();
     control.pause(); // the search waits while the question is open
@@ -251,9 +217,9 @@ void MainWindow::ConfirmCancel()
         this, Message{Message::Icon::Question, QStringLiteral("Are you sure to cancel searching?"),
                       QStringLiteral("Cancel Search")});
     if (yes) {
-        setStatus(QStringLiteral("Stopping ..."));
+        m_progress->setStatus(QStringLiteral("Stopping ..."));
         control.StopSrch = true;
-        tmrProgress->stop();
+        m_progress->stopTicking();
         control.clearCounter();
     }
     control.resume();
@@ -272,16 +238,16 @@ void MainWindow::setCriteriaEnabled(bool enabled)
         w->setEnabled(enabled);
 }
 
-void MainWindow::LockSearchUI()
+void MainWindow::lockSearchUi()
 {
     m_searching = true;
     m_store->clearAll();
-    m_results->UpdateCount();
+    m_results->updateCounts();
     m_options->cmdSrch->setText(kCancelCaption);
     setCriteriaEnabled(false);
 }
 
-void MainWindow::UnlockSearchUI()
+void MainWindow::unlockSearchUi()
 {
     m_searching = false;
     m_options->cmdSrch->setText(kSearchCaption);
@@ -292,11 +258,10 @@ void MainWindow::UnlockSearchUI()
 void MainWindow::onSearchFinished()
 {
     m_store->replaceAll(m_runner->takeLists());
-    pbMain->setValue(0);
-    tmrProgress->stop();
-    setStatus(m_runner->outcome().completionText);
-    UnlockSearchUI();
-    ShowResults();
+    m_progress->endSearch();
+    m_progress->setStatus(m_runner->outcome().completionText);
+    unlockSearchUi();
+    showResults();
     QApplication::restoreOverrideCursor();
     Q_EMIT searchFinished();
 }
@@ -315,30 +280,18 @@ void MainWindow::onJobFinished()
     updateMenuStates();
 }
 
-void MainWindow::onProgressTick()
-{
-    const SearchControl& control = m_jobs->control();
-    if (control.progressShown) {
-        setStatus(ProgressText(control.progressMsg(), control.counter()));
-        const auto value = ProgressBarValue(control.counter(), control.pbItemsCnt);
-        pbMain->setValue(value ? *value : control.percent.load());
-    }
-    if (control.StopSrch)
-        tmrProgress->stop();
-}
-
-void MainWindow::ShowResults()
+void MainWindow::showResults()
 {
     fitWindowForResults();
-    m_results->SortResultList(DuplicatesList, 3, 0);
-    m_results->SortResultList(SameNameList, 1, 0);
-    m_results->SortResultList(ZeroSizeList, 1, 0);
-    m_results->SortResultList(PortionsList, 3, 0);
+    m_results->sortList(DuplicatesList, 3, 0);
+    m_results->sortList(SameNameList, 1, 0);
+    m_results->sortList(ZeroSizeList, 1, 0);
+    m_results->sortList(PortionsList, 3, 0);
     for (int list : {DuplicatesList, SameNameList, PortionsList}) {
         ColorGroups(m_store->lists()[std::size_t(list)], list);
         m_store->model(list)->coloursChanged();
     }
-    m_results->UpdateCount();
+    m_results->updateCounts();
     m_results->setCurrentIndex(FrontListAfterShowing(m_results->current(), m_store->lists()));
     updateMenuStates();
 }
@@ -361,7 +314,7 @@ void MainWindow::fitWindowForResults()
         move(twipsToPixels(300), y());
 }
 
-void MainWindow::Init()
+void MainWindow::newSearch()
 {
     if (isBusy())
         return;
@@ -376,27 +329,22 @@ void MainWindow::Init()
     }
     m_options->setSearchTypes({true, true, true, false});
     m_criteria->resetForNewSearch();
-    m_results->UpdateCount();
-    mResultListFile.clear();
-    setStatus(kReady);
+    m_results->updateCounts();
+    m_resultFiles->forgetResultListFile();
+    m_progress->showReady();
     updateMenuStates();
 }
 
-void MainWindow::UpdateStatusLine()
+void MainWindow::updateStatusLine()
 {
     if (isBusy())
         return; // the selection goes into the rows, which are the job's now
     const int current = m_results->current();
     m_results->syncSelection(current);
-    ListStats& stats = mListStats[std::size_t(current)];
+    ListStats& stats = m_listStats[std::size_t(current)];
     CountList(m_store->lists()[std::size_t(current)], true, true, stats);
-    setStatus(StatusLineText(stats, qint64(m_store->lists()[std::size_t(current)].rows.size())));
-}
-
-void MainWindow::startStatusRefresh()
-{
-    if (!tmrUpdate->isActive())
-        tmrUpdate->start();
+    m_progress->setStatus(
+        StatusLineText(stats, qint64(m_store->lists()[std::size_t(current)].rows.size())));
 }
 
 void MainWindow::showOptions()
@@ -406,13 +354,13 @@ void MainWindow::showOptions()
     dialog.exec();
 }
 
-void MainWindow::LoadHistory()
+void MainWindow::loadHistory()
 {
     m_criteria->setHistories(m_settings.readHistory(kPathHistory),
                              m_settings.readHistory(kExtHistory));
 }
 
-void MainWindow::SaveSettings()
+void MainWindow::saveSettings()
 {
     m_settings.writeHistory(kPathHistory, m_criteria->pathHistory());
     m_settings.writeHistory(kExtHistory, m_criteria->extHistory());
@@ -432,10 +380,10 @@ void MainWindow::closeEvent(QCloseEvent* event)
     // for; what it did no longer needs showing.
     if (isBusy()) {
         m_jobs->abandon();
-        stopProgress();
+        m_progress->stopJob();
         onJobFinished();
     }
-    SaveSettings();
+    saveSettings();
     event->accept();
 }
 

@@ -1,24 +1,21 @@
 #pragma once
-// frmMain: the criteria, the search options, the result tabs and the task column, with the
-// menus, the status line and the two timers. The logic lives in core/; this class forwards.
-#include "file_actions.h"
+// frmMain: builds the criteria, the search options, the result tabs, the task column, the menus
+// and the status line, and wires them to the controllers that do the work. The search itself
+// stays here: it locks and unlocks the whole window.
+#include "file_actions_controller.h"
 #include "job_runner.h"
+#include "progress_display.h"
+#include "result_files_controller.h"
 #include "result_presentation.h"
 #include "result_row.h"
-#include "search_control.h"
-#include "smart_marking.h"
 
 #include <QMainWindow>
 
 #include <array>
-#include <functional>
-#include <vector>
 
 class QAction;
-class QLabel;
 class QMenu;
 class QProgressBar;
-class QTimer;
 
 namespace dedupix {
 class SettingsStore;
@@ -46,48 +43,50 @@ public:
     ResultTabs* results() const { return m_results; }
     TaskColumn* taskColumn() const { return m_task; }
     ResultLists& lists();
-    QString statusText() const;
-    QProgressBar* progressBar() const { return pbMain; }
-    bool isSearching() const;
+    QString statusText() const { return m_progress->statusText(); }
+    QProgressBar* progressBar() const { return m_progress->progressBar(); }
+    bool isSearching() const { return m_searching; }
     // A job (search, load, save, export, versions, smart marking, delete, move) is running: the
     // lists are frozen and no command that reads or changes them runs.
     bool isBusy() const { return m_jobs->running(); }
     SearchRunner* runner() const { return m_runner; }
     JobRunner* jobs() const { return m_jobs; }
+    FileActionsController* fileActions() const { return m_fileActions; }
+    ResultFilesController* resultFiles() const { return m_resultFiles; }
 
     // Commands, as the buttons and menus run them.
-    void Search();
-    void Init();
-    void ShowResults();
-    void UpdateStatusLine();
+    void search();
+    void newSearch();
+    void showResults();
+    void updateStatusLine();
     void showOptions();
-    // Commands on files of the list in front.
-    void OpenFile();
-    void OpenFolder();
-    void RenFile();
-    void ShowProperties();
-    void DelFile();
-    void MoveFiles();
-    void Preview();
     void showAbout();
+    // Commands on files of the list in front.
+    void openFile() { m_fileActions->openFile(); }
+    void openFolder() { m_fileActions->openFolder(); }
+    void renameFile() { m_fileActions->renameFile(); }
+    void showProperties() { m_fileActions->showProperties(); }
+    void deleteMarked() { m_fileActions->deleteMarked(); }
+    void moveMarked() { m_fileActions->moveMarked(); }
+    void preview() { m_fileActions->preview(); }
     // Result-list files, export and versions, as the menu items run them.
-    void loadResultListCommand();
-    void saveResultListCommand();
-    void saveAsResultListCommand();
-    void LoadResultListFile(const QString& fileName);
+    void loadResultListCommand() { m_resultFiles->loadCommand(); }
+    void saveResultListCommand() { m_resultFiles->saveCommand(); }
+    void saveAsResultListCommand() { m_resultFiles->saveAsCommand(); }
+    void loadResultListFile(const QString& fileName) { m_resultFiles->loadFile(fileName); }
     // Starts saving; false when it cannot start now.
-    bool SaveResultListFile(const QString& fileName);
-    void exportCommand();
-    void showVersionsCommand();
-    void smartMarkingCommand();
-    QString resultListFile() const { return mResultListFile; }
+    bool saveResultListFile(const QString& fileName) { return m_resultFiles->saveFile(fileName); }
+    void exportCommand() { m_resultFiles->exportCommand(); }
+    void showVersionsCommand() { m_resultFiles->showVersionsCommand(); }
+    void smartMarkingCommand() { m_resultFiles->smartMarkingCommand(); }
+    QString resultListFile() const { return m_resultFiles->resultListFile(); }
 
     // Menus and their items, public so that tests can trigger them.
-    QMenu* MnuMain = nullptr;
+    QMenu* mnuMain = nullptr;
     QMenu* mnuSrchSession = nullptr;
     QMenu* mnuFile = nullptr;
     QAction* mnuOptions = nullptr;
-    QAction* MnuQuit = nullptr;
+    QAction* mnuQuit = nullptr;
     QAction* mnuSrch = nullptr;
     QAction* mnuNewSrch = nullptr;
     QAction* mnuLoadResultList = nullptr;
@@ -123,63 +122,37 @@ protected:
 
 private:
     void buildMenus();
-    void buildStatusBar();
-    void ConfirmCancel();
-    void LockSearchUI();
-    void setCriteriaEnabled(bool enabled);
-    void UnlockSearchUI();
-    void onSearchFinished();
-    void onProgressTick();
-    void startStatusRefresh();
-    void applyLayout();
-    void fitWindowForResults();
-    void LoadHistory();
-    void SaveSettings();
-    void setStatus(const QString& text);
     void buildResultFilesMenu();
     void buildHelpMenu();
-    void showTipsAtStartup();
-    // The selected row of the list in front, or nothing (with the message) when none is.
-    const ResultRow* selectedRow();
-    // The marked rows of the list in front; with rows but no mark, the message is shown.
-    std::vector<std::size_t> markedOrExplain(const QString& nothingMarked);
-    // Runs `act` on every marked file as a job; afterwards rows of files gone from their place
-    // leave the list and `after` learns whether every file was done.
-    void actOnMarked(int current, const std::vector<std::size_t>& marked, const QString& what,
-                     const std::function<platform::ActionResult(const QByteArray&)>& act,
-                     const std::function<void(bool allDone)>& after = {});
-    QString m_lastDestination;
-    bool saveResultList(const QString& fileName, bool remember);
-    void openSmartMarking(int list, const QList<QByteArray>& folders);
-    void runSmartMarking(int list, const SmartMarkingSettings& settings);
-    void markAll(bool marked);
-    void markSelected();
+    void confirmCancel();
+    void lockSearchUi();
+    void setCriteriaEnabled(bool enabled);
+    void unlockSearchUi();
+    void onSearchFinished();
     void onJobStarted();
     void onJobFinished();
-    // The progress display for work outside a search.
-    void startProgress(const QString& progressMsg = {}, qint64 items = 0);
-    void stopProgress();
-    bool m_jobProgress = false;
-    QString mCsvFile;
+    void applyLayout();
+    void fitWindowForResults();
+    void loadHistory();
+    void saveSettings();
+    void showTipsAtStartup();
 
     SettingsStore& m_settings;
     Dialogs& m_dialogs;
     ResultStore* m_store = nullptr; // the one owner of the result lists
     bool m_searching = false;
-    std::array<ListStats, kResultListCount> mListStats{};
-    QString mResultListFile;
+    std::array<ListStats, kResultListCount> m_listStats{};
 
     CriteriaPanel* m_criteria = nullptr;
     SearchOptionsPanel* m_options = nullptr;
     ResultTabs* m_results = nullptr;
     TaskColumn* m_task = nullptr;
     QWidget* m_client = nullptr;
-    QProgressBar* pbMain = nullptr;
-    QLabel* msgBar = nullptr;
-    QTimer* tmrProgress = nullptr;
-    QTimer* tmrUpdate = nullptr;
     JobRunner* m_jobs = nullptr;
     SearchRunner* m_runner = nullptr;
+    ProgressDisplay* m_progress = nullptr;
+    FileActionsController* m_fileActions = nullptr;
+    ResultFilesController* m_resultFiles = nullptr;
 };
 
 } // namespace dedupix::ui

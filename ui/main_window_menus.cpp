@@ -52,48 +52,27 @@ void MainWindow::buildResultFilesMenu()
     mnuClearMarks =
         addItem(mnuFile, QStringLiteral("&Clear all marks"), QKeySequence(Qt::CTRL | Qt::Key_C));
 
-    connect(mnuOpen, &QAction::triggered, this, &MainWindow::OpenFile);
-    connect(mnuOpenFolder, &QAction::triggered, this, &MainWindow::OpenFolder);
-    connect(mnuDelete, &QAction::triggered, this, &MainWindow::DelFile);
-    connect(mnuMove, &QAction::triggered, this, &MainWindow::MoveFiles);
-    connect(mnuRen, &QAction::triggered, this, &MainWindow::RenFile);
-    connect(mnuExport, &QAction::triggered, this, &MainWindow::exportCommand);
-    connect(mnuPropPage, &QAction::triggered, this, &MainWindow::ShowProperties);
-    connect(mnuShowVer, &QAction::triggered, this, &MainWindow::showVersionsCommand);
-    connect(mnuSmartDel, &QAction::triggered, this, &MainWindow::smartMarkingCommand);
-    connect(mnuMarkAll, &QAction::triggered, this, [this] { markAll(true); });
-    connect(mnuMarkSelected, &QAction::triggered, this, &MainWindow::markSelected);
-    connect(mnuClearMarks, &QAction::triggered, this, [this] { markAll(false); });
-}
-
-void MainWindow::markAll(bool marked)
-{
-    if (isBusy())
-        return;
-    SetAllMarks(m_store->lists()[std::size_t(m_results->current())], marked);
-    m_results->model(m_results->current())->marksChanged();
-    // Clearing does not start a status refresh: like switching pages, it leaves the counts to
-    // the next mark change, row click or mark command.
-    if (marked)
-        startStatusRefresh();
-}
-
-void MainWindow::markSelected()
-{
-    if (isBusy())
-        return;
-    const int current = m_results->current();
-    m_results->syncSelection(current);
-    MarkSelected(m_store->lists()[std::size_t(current)]);
-    m_results->model(current)->marksChanged();
-    startStatusRefresh();
+    FileActionsController* files = m_fileActions;
+    connect(mnuOpen, &QAction::triggered, files, &FileActionsController::openFile);
+    connect(mnuOpenFolder, &QAction::triggered, files, &FileActionsController::openFolder);
+    connect(mnuDelete, &QAction::triggered, files, &FileActionsController::deleteMarked);
+    connect(mnuMove, &QAction::triggered, files, &FileActionsController::moveMarked);
+    connect(mnuRen, &QAction::triggered, files, &FileActionsController::renameFile);
+    connect(mnuPropPage, &QAction::triggered, files, &FileActionsController::showProperties);
+    ResultFilesController* lists = m_resultFiles;
+    connect(mnuExport, &QAction::triggered, lists, &ResultFilesController::exportCommand);
+    connect(mnuShowVer, &QAction::triggered, lists, &ResultFilesController::showVersionsCommand);
+    connect(mnuSmartDel, &QAction::triggered, lists, &ResultFilesController::smartMarkingCommand);
+    connect(mnuMarkAll, &QAction::triggered, lists, [lists] { lists->markAll(true); });
+    connect(mnuMarkSelected, &QAction::triggered, lists, &ResultFilesController::markSelected);
+    connect(mnuClearMarks, &QAction::triggered, lists, [lists] { lists->markAll(false); });
 }
 
 void MainWindow::buildHelpMenu()
 {
     mnuMainHelp = menuBar()->addMenu(QStringLiteral("&Help"));
     mnuHelp = mnuMainHelp->addAction(QStringLiteral("&Content and Index"), this,
-                                     [this] { HelpWindow::ShowHelp(this); });
+                                     [this] { HelpWindow::showHelp(this); });
     mnuSuppForum = mnuMainHelp->addAction(QStringLiteral("Online &Support Forum"), this,
                                           [] { OpenLink(SupportLink()); });
     mnuWebSite = mnuMainHelp->addAction(QStringLiteral("Dedupix &Web Site - ") + SiteAddress(),

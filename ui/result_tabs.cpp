@@ -52,16 +52,16 @@ ResultTabs::ResultTabs(ResultStore& store, QWidget* parent) : QTabWidget(parent)
         m_views[std::size_t(i)] = view;
         addTab(view, ResultListCaption(i));
     }
-    UpdateCount();
+    updateCounts();
 }
 
-void ResultTabs::UpdateCount()
+void ResultTabs::updateCounts()
 {
     for (int i = 0; i < kResultListCount; ++i)
         setTabText(i, TabCaption(tabText(i), qint64(m_store.list(i).rows.size())));
 }
 
-void ResultTabs::SortResultList(int list, int column, int direction)
+void ResultTabs::sortList(int list, int column, int direction)
 {
     // The selection and the current row travel with their rows.
     model(list)->sort(column, direction);
@@ -80,7 +80,7 @@ void ResultTabs::onHeaderClicked(int list, int section)
         return;
     // The direction belongs to the list: every click on any of its headers flips it.
     const int direction = (m_store.list(list).sortDirection + 1) % 2;
-    SortResultList(list, section + 1, direction);
+    sortList(list, section + 1, direction);
 }
 
 void ResultTabs::syncSelection(int list)

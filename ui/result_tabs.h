@@ -23,9 +23,9 @@ public:
     int current() const { return currentIndex(); } // mIntCurFrame
 
     // Tab captions with the row counts.
-    void UpdateCount();
+    void updateCounts();
     // Sorts a list by a column (1-based) in a direction and puts the arrow in its header.
-    void SortResultList(int list, int column, int direction);
+    void sortList(int list, int column, int direction);
     // Copies the views' selections into the rows' selected flags.
     void syncSelection(int list);
     // While `busy` holds, header clicks do not sort and check boxes do not mark.

@@ -87,7 +87,7 @@ void SearchOptionsPanel::setOptions(const SearchOptions& o)
     chkVer->setChecked(o.showFileVersion);
 }
 
-bool SearchOptionsPanel::AtLeast1Chk() const
+bool SearchOptionsPanel::hasSearchType() const
 {
     for (bool checked : searchTypes())
         if (checked)

@@ -22,7 +22,7 @@ public:
     SearchOptions options() const;
     void setOptions(const SearchOptions& options);
     // True when at least one search type is checked.
-    bool AtLeast1Chk() const;
+    bool hasSearchType() const;
 
     QGroupBox* fraSrchOpt = nullptr;
     QListWidget* lstSrchType = nullptr;

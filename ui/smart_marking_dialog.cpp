@@ -88,14 +88,14 @@ SmartMarkingDialog::SmartMarkingDialog(ResultList& list, int listIndex, Settings
     cmdMark->setToolTip(QStringLiteral("Mark those files fulfilling the above criteria."));
     CancelButton = button(this, QStringLiteral("Close"), 5520, 5580, 1215, 375);
 
-    connect(cmdClearMarks, &QPushButton::clicked, this, &SmartMarkingDialog::ClearMarks);
-    connect(cmdMark, &QPushButton::clicked, this, &SmartMarkingDialog::Mark);
+    connect(cmdClearMarks, &QPushButton::clicked, this, &SmartMarkingDialog::clearMarks);
+    connect(cmdMark, &QPushButton::clicked, this, &SmartMarkingDialog::mark);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject); // Esc does the same
-    connect(cmdGetSelections, &QPushButton::clicked, this, &SmartMarkingDialog::GetSelections);
-    connect(cmdSelAll, &QPushButton::clicked, this, [this] { SelectAllFolders(true); });
-    connect(cmdClrAll, &QPushButton::clicked, this, [this] { SelectAllFolders(false); });
+    connect(cmdGetSelections, &QPushButton::clicked, this, &SmartMarkingDialog::getSelections);
+    connect(cmdSelAll, &QPushButton::clicked, this, [this] { selectAllFolders(true); });
+    connect(cmdClrAll, &QPushButton::clicked, this, [this] { selectAllFolders(false); });
 
-    InitSmartMarking(folders);
+    initSmartMarking(folders);
 }
 
 QWidget* SmartMarkingDialog::makeBasicPage()
@@ -158,7 +158,7 @@ QWidget* SmartMarkingDialog::makeMorePage()
     return page;
 }
 
-void SmartMarkingDialog::InitSmartMarking(const QList<QByteArray>& folders)
+void SmartMarkingDialog::initSmartMarking(const QList<QByteArray>& folders)
 {
     for (QComboBox* box : {lstSize, lstVer, lstDate, lstLeaveVer})
         box->setCurrentIndex(0);
@@ -202,7 +202,7 @@ SmartMarkingSettings SmartMarkingDialog::settings() const
     return s;
 }
 
-void SmartMarkingDialog::GetSelections()
+void SmartMarkingDialog::getSelections()
 {
     for (const ResultRow& row : m_list.rows) {
         if (!row.selected)
@@ -216,21 +216,21 @@ void SmartMarkingDialog::GetSelections()
     lstFolder->setFocus();
 }
 
-void SmartMarkingDialog::SelectAllFolders(bool selected)
+void SmartMarkingDialog::selectAllFolders(bool selected)
 {
     for (int i = 0; i < lstFolder->topLevelItemCount(); ++i)
         lstFolder->topLevelItem(i)->setSelected(selected);
     lstFolder->setFocus();
 }
 
-void SmartMarkingDialog::ClearMarks()
+void SmartMarkingDialog::clearMarks()
 {
     for (ResultRow& row : m_list.rows)
         row.marked = false;
     Q_EMIT marksChanged();
 }
 
-void SmartMarkingDialog::Mark()
+void SmartMarkingDialog::mark()
 {
     const SmartMarkingSettings s = settings();
     if (const auto problem = CheckSmartMarking(s)) {

@@ -48,10 +48,10 @@ public:
     QPushButton* cmdMark = nullptr;
     QPushButton* CancelButton = nullptr;
 
-    void GetSelections();
-    void SelectAllFolders(bool selected);
-    void ClearMarks();
-    void Mark();
+    void getSelections();
+    void selectAllFolders(bool selected);
+    void clearMarks();
+    void mark();
 
 Q_SIGNALS:
     // Marks changed while the dialog stays open.
@@ -60,7 +60,7 @@ Q_SIGNALS:
 private:
     QWidget* makeBasicPage();
     QWidget* makeMorePage();
-    void InitSmartMarking(const QList<QByteArray>& folders);
+    void initSmartMarking(const QList<QByteArray>& folders);
 
     ResultList& m_list;
     int m_listIndex;

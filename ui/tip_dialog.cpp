@@ -46,11 +46,11 @@ TipDialog::TipDialog(SettingsStore& settings, const QString& tipFile, QWidget* p
     : QDialog(parent), m_settings(settings)
 {
     buildControls();
-    mShouldShow = m_settings.showTipsAtStartup();
-    if (!mShouldShow)
+    m_shouldShow = m_settings.showTipsAtStartup();
+    if (!m_shouldShow)
         return;
     chkLoadTipsAtStartup->setChecked(true);
-    if (!LoadTips(tipFile))
+    if (!loadTips(tipFile))
         showFileNotFound();
 }
 
@@ -93,7 +93,7 @@ void TipDialog::buildControls()
 
     // Esc rejects through QDialog; both close the dialog.
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cmdNextTip, &QPushButton::clicked, this, &TipDialog::PickRandomTip);
+    connect(cmdNextTip, &QPushButton::clicked, this, &TipDialog::pickRandomTip);
     connect(chkLoadTipsAtStartup, &QCheckBox::clicked, this, [this](bool checked) {
         m_settings.setShowTipsAtStartup(checked);
         m_settings.sync();
@@ -101,29 +101,29 @@ void TipDialog::buildControls()
     cmdOK->setFocus();
 }
 
-bool TipDialog::LoadTips(const QString& fileName)
+bool TipDialog::loadTips(const QString& fileName)
 {
     if (fileName.isEmpty())
         return false;
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    mTips = splitLines(QString::fromUtf8(file.readAll()));
-    PickRandomTip();
+    m_tips = splitLines(QString::fromUtf8(file.readAll()));
+    pickRandomTip();
     return true;
 }
 
-void TipDialog::PickRandomTip()
+void TipDialog::pickRandomTip()
 {
     const double r = QRandomGenerator::global()->generateDouble(); // in [0, 1)
-    mIntCurTip = int(r * double(mTips.size())) + 1;
-    DisplayCurrentTip();
+    m_currentTip = int(r * double(m_tips.size())) + 1;
+    displayCurrentTip();
 }
 
-void TipDialog::DisplayCurrentTip()
+void TipDialog::displayCurrentTip()
 {
-    if (mIntCurTip >= 1 && mIntCurTip <= mTips.size())
-        lblTipText->setText(mTips.at(mIntCurTip - 1));
+    if (m_currentTip >= 1 && m_currentTip <= m_tips.size())
+        lblTipText->setText(m_tips.at(m_currentTip - 1));
 }
 
 void TipDialog::showFileNotFound()

@@ -24,18 +24,18 @@ public:
     explicit TipDialog(SettingsStore& settings, QWidget* parent = nullptr);
     TipDialog(SettingsStore& settings, const QString& tipFile, QWidget* parent = nullptr);
 
-    bool shouldShow() const { return mShouldShow; }
+    bool shouldShow() const { return m_shouldShow; }
 
     // False for an empty name or a file that cannot be opened. Otherwise every line is a tip
     // (an empty one too; CR LF or LF ends a line, and a final line end adds no tip), a random
     // one is shown and the result is true, even when the file holds no tip at all.
-    bool LoadTips(const QString& fileName);
+    bool loadTips(const QString& fileName);
     // Picks one of the tips at random and shows it; shows nothing when there are none.
-    void PickRandomTip();
+    void pickRandomTip();
 
-    QStringList tips() const { return mTips; }
+    QStringList tips() const { return m_tips; }
     // 1-based, as picked; meaningless while there are no tips.
-    int currentTip() const { return mIntCurTip; }
+    int currentTip() const { return m_currentTip; }
 
     QLabel* imgTip = nullptr;
     QLabel* lblDidYouKnow = nullptr;
@@ -46,13 +46,13 @@ public:
 
 private:
     void buildControls();
-    void DisplayCurrentTip();
+    void displayCurrentTip();
     void showFileNotFound();
 
     SettingsStore& m_settings;
-    QStringList mTips;
-    int mIntCurTip = 0;
-    bool mShouldShow = false;
+    QStringList m_tips;
+    int m_currentTip = 0;
+    bool m_shouldShow = false;
 };
 
 } // namespace dedupix::ui

@@ -90,7 +90,7 @@ struct Searched {
         w.searchOptions()->setSearchTypes({false, true, false, false});
         EXPECT_TRUE(f.searchAndWait());
         w.results()->setCurrentIndex(DuplicatesList);
-        EXPECT_TRUE(w.SaveResultListFile(listFile));
+        EXPECT_TRUE(w.saveResultListFile(listFile));
         EXPECT_TRUE(waitForIdle(w));
         f.dialogs.file = [this](const ui::FileDialogRequest& r) {
             ++fileDialogs;
@@ -105,7 +105,7 @@ struct Searched {
             return QStringLiteral("renamed.jpg");
         };
         rows()[1].marked = true;
-        // A current row that is not selected: Preview would show it, the file commands would
+        // A current row that is not selected: preview would show it, the file commands would
         // ask for a selection.
         QTableView* view = w.results()->view(DuplicatesList);
         view->clearSelection();
@@ -176,20 +176,20 @@ void tryEveryListCommand(Searched& s)
     ui::MainWindow& w = s.w();
     using Command = void (ui::MainWindow::*)();
     for (Command command :
-         {&ui::MainWindow::OpenFile, &ui::MainWindow::OpenFolder, &ui::MainWindow::RenFile,
-          &ui::MainWindow::ShowProperties, &ui::MainWindow::DelFile, &ui::MainWindow::MoveFiles,
-          &ui::MainWindow::Preview, &ui::MainWindow::loadResultListCommand,
-          &ui::MainWindow::saveResultListCommand, &ui::MainWindow::saveAsResultListCommand,
-          &ui::MainWindow::exportCommand, &ui::MainWindow::showVersionsCommand,
-          &ui::MainWindow::smartMarkingCommand, &ui::MainWindow::Init,
-          &ui::MainWindow::UpdateStatusLine})
+         {&ui::MainWindow::openFile, &ui::MainWindow::openFolder, &ui::MainWindow::renameFile,
+          &ui::MainWindow::showProperties, &ui::MainWindow::deleteMarked,
+          &ui::MainWindow::moveMarked, &ui::MainWindow::preview,
+          &ui::MainWindow::loadResultListCommand, &ui::MainWindow::saveResultListCommand,
+          &ui::MainWindow::saveAsResultListCommand, &ui::MainWindow::exportCommand,
+          &ui::MainWindow::showVersionsCommand, &ui::MainWindow::smartMarkingCommand,
+          &ui::MainWindow::newSearch, &ui::MainWindow::updateStatusLine})
         (w.*command)();
-    w.LoadResultListFile(s.listFile);
-    EXPECT_FALSE(w.SaveResultListFile(s.savedAgain));
+    w.loadResultListFile(s.listFile);
+    EXPECT_FALSE(w.saveResultListFile(s.savedAgain));
     // While searching, Search is the Cancel button, which stays possible.
     const bool searching = w.isSearching();
     if (!searching)
-        w.Search();
+        w.search();
     for (QAction* action : listActions(w))
         if (!(searching && action == w.mnuSrch))
             Q_EMIT action->triggered(false);
@@ -221,9 +221,9 @@ TEST(BusyWindow, NoListCommandRunsWhileAJobRuns)
         std::function<void(Searched&)> start;
         std::function<void(Searched&)> outcome; // once released
     } cases[] = {
-        {"search", 1, [](Searched& s) { s.w().Search(); },
+        {"search", 1, [](Searched& s) { s.w().search(); },
          [](Searched& s) { EXPECT_EQ(s.rows().size(), 3u); }},
-        {"load", 1, [](Searched& s) { s.w().LoadResultListFile(s.listFile); },
+        {"load", 1, [](Searched& s) { s.w().loadResultListFile(s.listFile); },
          [](Searched& s) {
              EXPECT_EQ(s.rows().size(), 3u);
              EXPECT_EQ(s.w().resultListFile(), s.listFile);
@@ -251,7 +251,7 @@ TEST(BusyWindow, NoListCommandRunsWhileAJobRuns)
              ASSERT_TRUE(waitUntil([&] { return s.openDialog() != nullptr; }));
              ui::SmartMarkingDialog* dialog = s.openDialog();
              dialog->cmbPattern->setEditText(QStringLiteral("*.jpg"));
-             dialog->Mark();
+             dialog->mark();
          },
          [](Searched& s) {
              int marked = 0;
@@ -259,9 +259,9 @@ TEST(BusyWindow, NoListCommandRunsWhileAJobRuns)
                  marked += row.marked;
              EXPECT_EQ(marked, 2); // three photos, one kept
          }},
-        {"delete", 1, [](Searched& s) { s.w().DelFile(); },
+        {"delete", 1, [](Searched& s) { s.w().deleteMarked(); },
          [](Searched& s) { EXPECT_EQ(s.rows().size(), 2u); }},
-        {"move", 1, [](Searched& s) { s.w().MoveFiles(); },
+        {"move", 1, [](Searched& s) { s.w().moveMarked(); },
          [](Searched& s) { EXPECT_EQ(s.rows().size(), 2u); }},
     };
     for (const Case& c : cases) {
@@ -318,7 +318,7 @@ TEST(BusyWindow, ClosingStopsTheJobAndWaitsForIt)
     for (const ResultRow& row : s.rows())
         paths.push_back(row.path);
     HeldJob hold(w, 1);
-    w.DelFile();
+    w.deleteMarked();
     ASSERT_TRUE(hold.waitUntilHeld());
 
     w.close();

@@ -214,7 +214,7 @@ TEST(Preview, ShowsPicturesTheFallbackOrNothing)
     ui::TaskColumn* task = w.taskColumn();
     auto click = [&](int row) {
         view->setCurrentIndex(view->model()->index(row, 0));
-        w.Preview();
+        w.preview();
     };
     click(0);
     ASSERT_TRUE(task->imgPreview->pixmap().toImage().size() == QSize(40, 30));
@@ -267,7 +267,7 @@ TEST(Menus, EnablingRulesForEveryState)
     w.results()->setCurrentIndex(DuplicatesList);
     HeldSearch hold(w);
     QSignalSpy finished(&w, &ui::MainWindow::searchFinished);
-    w.Search();
+    w.search();
     ASSERT_TRUE(hold.waitUntilHeld());
     Q_EMIT w.mnuFile->aboutToShow();
     EXPECT_EQ(states(fileItems), 0);

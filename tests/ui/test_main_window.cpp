@@ -115,15 +115,15 @@ TEST(Criteria, AddBuildsRowsAndExplainsRefusals)
     EXPECT_TRUE(c->txtDate->isHidden());
 
     c->lstPath->setCurrentItem(c->lstPath->topLevelItem(0));
-    c->Remove();
+    c->removePath();
     EXPECT_EQ(c->lstPath->topLevelItemCount(), 0);
-    c->Remove(); // nothing selected: nothing happens
+    c->removePath(); // nothing selected: nothing happens
 }
 
 TEST(Search, ChecksComeFirst)
 {
     WindowFixture f;
-    f.window().Search();
+    f.window().search();
     ASSERT_EQ(f.messages.size(), 1);
     EXPECT_EQ(f.messages[0].caption, QStringLiteral("Select Path"));
     EXPECT_EQ(
@@ -133,7 +133,7 @@ TEST(Search, ChecksComeFirst)
     f.messages.clear();
     f.addFolder("/srv");
     f.window().searchOptions()->setSearchTypes({false, false, false, false});
-    f.window().Search();
+    f.window().search();
     ASSERT_EQ(f.messages.size(), 1);
     EXPECT_EQ(f.messages[0].text, QStringLiteral("Please select at least one seach type."));
     EXPECT_EQ(f.messages[0].caption, QStringLiteral("Select Search Type"));
@@ -193,7 +193,7 @@ TEST(Search, CancelAsksAndStopsOnYesOnly)
         // Hold the search inside its first comparison until the test has answered.
         HeldSearch hold(f.window());
         QSignalSpy finished(&f.window(), &ui::MainWindow::searchFinished);
-        f.window().Search();
+        f.window().search();
         ASSERT_TRUE(hold.waitUntilHeld());
         EXPECT_TRUE(f.window().isSearching());
         EXPECT_FALSE(f.window().criteria()->isEnabled());
@@ -207,7 +207,7 @@ TEST(Search, CancelAsksAndStopsOnYesOnly)
                   QStringLiteral("Please cancel your search before quitting."));
         EXPECT_EQ(f.messages.back().caption, QStringLiteral("Quit"));
 
-        f.window().Search(); // the button now reads "&Cancel"
+        f.window().search(); // the button now reads "&Cancel"
         EXPECT_EQ(f.messages.back().text, QStringLiteral("Are you sure to cancel searching?"));
         EXPECT_EQ(f.messages.back().caption, QStringLiteral("Cancel Search"));
         EXPECT_EQ(f.window().runner()->control().StopSrch.load(), answer == QMessageBox::Yes);
@@ -268,7 +268,7 @@ TEST(Results, MarksAndTheStatusLine)
     w.mnuMarkSelected->trigger();
     EXPECT_TRUE(w.lists()[DuplicatesList].rows[0].marked);
     EXPECT_FALSE(w.lists()[DuplicatesList].rows[1].marked);
-    w.UpdateStatusLine();
+    w.updateStatusLine();
     EXPECT_TRUE(w.statusText().startsWith(QStringLiteral("1 files (")));
     EXPECT_TRUE(w.statusText().contains(QStringLiteral("1 files (")));
 
@@ -309,7 +309,7 @@ TEST(NewSearch, ResetsCriteriaAndListsButKeepsOptions)
     w.searchOptions()->chkHidden->setChecked(true);
     w.criteria()->txtMinSz->setText(QStringLiteral("5"));
     ASSERT_TRUE(f.searchAndWait());
-    w.Init();
+    w.newSearch();
     EXPECT_EQ(w.criteria()->lstPath->topLevelItemCount(), 0);
     EXPECT_EQ(w.searchOptions()->searchTypes(), (std::array<bool, 4>{true, true, true, false}));
     EXPECT_TRUE(w.searchOptions()->chkHidden->isChecked());

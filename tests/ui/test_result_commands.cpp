@@ -76,7 +76,7 @@ TEST(ResultListFiles, SavedListsLoadBackCellByCell)
     ASSERT_TRUE(waitForIdle(w));
     EXPECT_EQ(dialogs.asked.size(), 1);
 
-    w.Init();
+    w.newSearch();
     EXPECT_TRUE(w.lists()[DuplicatesList].rows.empty());
     w.mnuLoadResultList->trigger();
     ASSERT_TRUE(waitForIdle(w));
@@ -296,7 +296,7 @@ TEST(SmartMarkingDialog, FolderListDisabledRulesAndPatternHistory)
 
     // The keep rule needs a date or a version choice.
     dialog->lstLeaveDate->setCurrentIndex(0);
-    dialog->Mark();
+    dialog->mark();
     ASSERT_EQ(f.messages.size(), 1);
     EXPECT_EQ(
         f.messages[0].text,
@@ -307,7 +307,7 @@ TEST(SmartMarkingDialog, FolderListDisabledRulesAndPatternHistory)
     // Mark closes the dialog; the window then marks the list.
     dialog->lstLeaveDate->setCurrentIndex(1);
     dialog->cmbPattern->setEditText(QStringLiteral("*.jpg"));
-    dialog->Mark();
+    dialog->mark();
     ASSERT_TRUE(waitForIdle(w));
     int marked = 0;
     for (const ResultRow& row : dups.rows)

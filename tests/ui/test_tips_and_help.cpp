@@ -87,7 +87,7 @@ TEST_F(TipDialogTest, MissingFileTellsHowToMakeOne)
               QStringLiteral("That the TIPOFDAY.TXT file was not found? \r\n\r\nCreate a text file "
                              "named TIPOFDAY.TXT using NotePad with 1 tip per line. Then place it "
                              "in the same directory as the application. "));
-    EXPECT_FALSE(dialog.LoadTips(QString()));
+    EXPECT_FALSE(dialog.loadTips(QString()));
     // Next Tip with nothing loaded leaves the note alone.
     const QString note = dialog.lblTipText->text();
     dialog.cmdNextTip->click();
@@ -99,7 +99,7 @@ TEST_F(TipDialogTest, EmptyFileLoadsButHasNoTip)
     auto dialog = dialogOn(QByteArray());
     EXPECT_TRUE(dialog->tips().isEmpty());
     EXPECT_EQ(dialog->lblTipText->text(), QString());
-    EXPECT_TRUE(dialog->LoadTips(tipFile(QByteArray())));
+    EXPECT_TRUE(dialog->loadTips(tipFile(QByteArray())));
     dialog->cmdNextTip->click();
     EXPECT_EQ(dialog->lblTipText->text(), QString());
 }
@@ -362,8 +362,8 @@ TEST(HelpWindow, ShowHelpKeepsOneWindowOpen)
 {
     QWidget owner;
     owner.show();
-    HelpWindow::ShowHelp(&owner);
-    HelpWindow::ShowHelp(&owner);
+    HelpWindow::showHelp(&owner);
+    HelpWindow::showHelp(&owner);
     const QList<HelpWindow*> open = owner.findChildren<HelpWindow*>();
     ASSERT_EQ(open.size(), 1);
     EXPECT_TRUE(open.front()->isVisible());

@@ -58,13 +58,13 @@ void WindowFixture::addFolder(const QByteArray& folder, const QString& patterns)
     ui::CriteriaPanel* c = m_window->criteria();
     c->txtPath->setEditText(QFile::decodeName(folder));
     c->txtExt->setEditText(patterns);
-    c->Add();
+    c->addPath();
 }
 
 bool WindowFixture::searchAndWait(int timeoutMs)
 {
     QSignalSpy finished(m_window.get(), &ui::MainWindow::searchFinished);
-    m_window->Search();
+    m_window->search();
     return finished.count() > 0 || finished.wait(timeoutMs);
 }
 

@@ -1,8 +1,8 @@
-// The main window's commands on files: open, open folder, rename, properties, delete to the
-// Trash, move, and the picture preview.
-#include "main_window.h"
+#include "file_actions_controller.h"
 
 #include "dialogs.h"
+#include "job_runner.h"
+#include "progress_display.h"
 #include "result_store.h"
 
 #include "file_actions.h"
@@ -47,25 +47,40 @@ Message plain(const QString& text, const QString& caption = QStringLiteral("Dedu
 
 } // namespace
 
-const ResultRow* MainWindow::selectedRow()
+FileActionsController::FileActionsController(ResultStore& store, ResultTabs& tabs, TaskColumn& task,
+                                             JobRunner& jobs, Dialogs& dialogs,
+                                             ProgressDisplay& progress, QWidget* dialogParent,
+                                             std::function<void()> updateMenus)
+    : QObject(dialogParent), m_store(store), m_tabs(tabs), m_task(task), m_jobs(jobs),
+      m_dialogs(dialogs), m_progress(progress), m_dialogParent(dialogParent),
+      m_updateMenus(std::move(updateMenus))
 {
-    const int current = m_results->current();
-    QTableView* view = m_results->view(current);
+}
+
+bool FileActionsController::isBusy() const
+{
+    return m_jobs.running();
+}
+
+const ResultRow* FileActionsController::selectedRow()
+{
+    const int current = m_tabs.current();
+    QTableView* view = m_tabs.view(current);
     QModelIndex index = view->currentIndex();
     if (!index.isValid() || !view->selectionModel()->isRowSelected(index.row(), {})) {
         const QModelIndexList rows = view->selectionModel()->selectedRows();
         index = rows.isEmpty() ? QModelIndex() : rows.front();
     }
-    auto& list = m_store->lists()[std::size_t(current)].rows;
+    auto& list = m_store.lists()[std::size_t(current)].rows;
     if (!index.isValid() || index.row() >= int(list.size())) {
-        m_dialogs.show(
-            this, plain(QStringLiteral("Please select a file."), QStringLiteral("Select file")));
+        m_dialogs.show(m_dialogParent, plain(QStringLiteral("Please select a file."),
+                                             QStringLiteral("Select file")));
         return nullptr;
     }
     return &list[std::size_t(index.row())];
 }
 
-void MainWindow::OpenFile()
+void FileActionsController::openFile()
 {
     if (isBusy())
         return;
@@ -73,7 +88,7 @@ void MainWindow::OpenFile()
         QDesktopServices::openUrl(fileUrl(row->path));
 }
 
-void MainWindow::OpenFolder()
+void FileActionsController::openFolder()
 {
     if (isBusy())
         return;
@@ -81,18 +96,18 @@ void MainWindow::OpenFolder()
         QDesktopServices::openUrl(fileUrl(row->folder().toByteArray()));
 }
 
-void MainWindow::ShowProperties()
+void FileActionsController::showProperties()
 {
     if (isBusy())
         return;
     if (const ResultRow* row = selectedRow()) {
-        auto* dialog = new FilePropertiesDialog(row->path, this);
+        auto* dialog = new FilePropertiesDialog(row->path, m_dialogParent);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->show(); // stays open on its own, like a properties sheet
     }
 }
 
-void MainWindow::RenFile()
+void FileActionsController::renameFile()
 {
     if (isBusy())
         return;
@@ -101,7 +116,7 @@ void MainWindow::RenFile()
         return;
     const QByteArray oldPath = selected->path;
     const QString answer =
-        m_dialogs.askText(this, QStringLiteral("Rename"),
+        m_dialogs.askText(m_dialogParent, QStringLiteral("Rename"),
                           QStringLiteral("Please type a new file name for ") +
                               QStringLiteral("\r\n") + QFile::decodeName(oldPath),
                           QFile::decodeName(GetFileName(oldPath)));
@@ -111,46 +126,46 @@ void MainWindow::RenFile()
     const platform::ActionResult result =
         platform::RenameNoReplace(oldPath, GetFolder(oldPath) + newName);
     if (!result.ok) {
-        m_dialogs.show(
-            this, plain(QStringLiteral("File can't be renamed."), QStringLiteral("Can't rename")));
+        m_dialogs.show(m_dialogParent, plain(QStringLiteral("File can't be renamed."),
+                                             QStringLiteral("Can't rename")));
         return;
     }
-    m_store->renamed(oldPath, GetFolder(oldPath) + newName);
+    m_store.renamed(oldPath, GetFolder(oldPath) + newName);
 }
 
-std::vector<std::size_t> MainWindow::markedOrExplain(const QString& nothingMarked)
+std::vector<std::size_t> FileActionsController::markedOrExplain(const QString& nothingMarked)
 {
-    const ResultList& list = m_store->lists()[std::size_t(m_results->current())];
+    const ResultList& list = m_store.lists()[std::size_t(m_tabs.current())];
     if (list.rows.empty())
         return {};
     std::vector<std::size_t> marked = MarkedRows(list);
     if (marked.empty())
-        m_dialogs.show(this, plain(nothingMarked));
+        m_dialogs.show(m_dialogParent, plain(nothingMarked));
     return marked;
 }
 
-void MainWindow::DelFile()
+void FileActionsController::deleteMarked()
 {
     if (isBusy())
         return;
-    const int current = m_results->current();
-    const ResultList& list = m_store->lists()[std::size_t(current)];
+    const int current = m_tabs.current();
+    const ResultList& list = m_store.lists()[std::size_t(current)];
     const auto marked = markedOrExplain(QStringLiteral("Please mark files before deletion."));
     if (marked.empty())
         return;
     const QString question = DeleteConfirmation(DisplayList(list, marked));
-    if (!m_dialogs.askYesNo(this, Message{Message::Icon::Question, question, {}}))
+    if (!m_dialogs.askYesNo(m_dialogParent, Message{Message::Icon::Question, question, {}}))
         return;
     actOnMarked(current, marked, QStringLiteral("deleted"),
                 [](const QByteArray& path) { return platform::MoveToTrash(path); });
 }
 
-void MainWindow::MoveFiles()
+void FileActionsController::moveMarked()
 {
     if (isBusy())
         return;
-    const int current = m_results->current();
-    const ResultList& list = m_store->lists()[std::size_t(current)];
+    const int current = m_tabs.current();
+    const ResultList& list = m_store.lists()[std::size_t(current)];
     const auto marked = markedOrExplain(QStringLiteral("Please mark files before moving files."));
     if (marked.empty())
         return;
@@ -158,11 +173,11 @@ void MainWindow::MoveFiles()
     request.folder = true;
     request.title = QStringLiteral("Select destination folder");
     request.initialFolder = m_lastDestination;
-    m_lastDestination = m_dialogs.chooseFile(this, request);
+    m_lastDestination = m_dialogs.chooseFile(m_dialogParent, request);
     if (m_lastDestination.isEmpty())
         return;
     const QString question = MoveConfirmation(m_lastDestination, DisplayList(list, marked));
-    if (!m_dialogs.askYesNo(this, Message{Message::Icon::Question, question, {}}))
+    if (!m_dialogs.askYesNo(m_dialogParent, Message{Message::Icon::Question, question, {}}))
         return;
     QByteArray folder = QFile::encodeName(m_lastDestination);
     if (!folder.endsWith('/'))
@@ -171,20 +186,20 @@ void MainWindow::MoveFiles()
         current, marked, QStringLiteral("moved"),
         [folder](const QByteArray& path) { return platform::MoveFileTo(path, folder); },
         [this, folder](bool allMoved) {
-            if (allMoved &&
-                m_dialogs.askYesNo(this, Message{Message::Icon::Question,
-                                                 QStringLiteral("Open destination folder?"),
-                                                 QStringLiteral("Open folder")}))
+            if (allMoved && m_dialogs.askYesNo(m_dialogParent,
+                                               Message{Message::Icon::Question,
+                                                       QStringLiteral("Open destination folder?"),
+                                                       QStringLiteral("Open folder")}))
                 QDesktopServices::openUrl(fileUrl(folder));
         });
 }
 
-void MainWindow::actOnMarked(int current, const std::vector<std::size_t>& marked,
-                             const QString& what,
-                             const std::function<platform::ActionResult(const QByteArray&)>& act,
-                             const std::function<void(bool allDone)>& after)
+void FileActionsController::actOnMarked(
+    int current, const std::vector<std::size_t>& marked, const QString& what,
+    const std::function<platform::ActionResult(const QByteArray&)>& act,
+    const std::function<void(bool allDone)>& after)
 {
-    const ResultList& list = m_store->lists()[std::size_t(current)];
+    const ResultList& list = m_store.lists()[std::size_t(current)];
     std::vector<QByteArray> paths;
     for (std::size_t row : marked)
         paths.push_back(list.rows[row].path);
@@ -195,10 +210,10 @@ void MainWindow::actOnMarked(int current, const std::vector<std::size_t>& marked
 
     // A long copy across file systems must not freeze the window; the files are handled in
     // order, and a stop (the window closing) comes only between two of them.
-    startProgress(QStringLiteral("Working on [value] of ") + QString::number(paths.size()) +
-                      QStringLiteral(" marked files..."),
-                  qint64(paths.size()));
-    m_jobs->start(
+    m_progress.startJob(QStringLiteral("Working on [value] of ") + QString::number(paths.size()) +
+                            QStringLiteral(" marked files..."),
+                        qint64(paths.size()));
+    m_jobs.start(
         [paths, act](SearchControl& control) {
             Outcome out;
             for (std::size_t i = 0; i < paths.size() && !control.StopSrch; ++i) {
@@ -210,7 +225,7 @@ void MainWindow::actOnMarked(int current, const std::vector<std::size_t>& marked
             return out;
         },
         [this, current, marked, paths, what, after](const Outcome& out) {
-            stopProgress();
+            m_progress.stopJob();
             std::vector<std::size_t> done;
             std::vector<std::pair<QByteArray, QString>> failures;
             for (std::size_t i = 0; i < out.results.size(); ++i) {
@@ -221,34 +236,34 @@ void MainWindow::actOnMarked(int current, const std::vector<std::size_t>& marked
                                                         ? QStringLiteral("still there")
                                                         : out.results[i].error);
             }
-            m_store->model(current)->removeRowsAt(done);
-            m_results->UpdateCount();
-            updateMenuStates();
-            startStatusRefresh();
+            m_store.model(current)->removeRowsAt(done);
+            m_tabs.updateCounts();
+            m_updateMenus();
+            m_progress.refreshStatusSoon();
             if (!failures.empty())
-                m_dialogs.show(this,
+                m_dialogs.show(m_dialogParent,
                                Message{Message::Icon::Warning, FailureMessage(what, failures), {}});
             if (after)
                 after(failures.empty() && out.results.size() == paths.size());
         });
 }
 
-void MainWindow::Preview()
+void FileActionsController::preview()
 {
     if (isBusy())
         return;
-    const int current = m_results->current();
-    QTableView* view = m_results->view(current);
+    const int current = m_tabs.current();
+    QTableView* view = m_tabs.view(current);
     const QModelIndex index = view->currentIndex();
-    const auto& rows = m_store->lists()[std::size_t(current)].rows;
+    const auto& rows = m_store.lists()[std::size_t(current)].rows;
     if (!index.isValid() || index.row() >= int(rows.size()))
         return;
-    if (!m_task->chkPreview->isChecked())
+    if (!m_task.chkPreview->isChecked())
         return; // the last picture and name stay
     const ResultRow& row = rows[std::size_t(index.row())];
-    m_task->imgPreview->clear();
-    m_task->txtFilename->clear();
-    m_task->txtFilename->setToolTip(QString());
+    m_task.imgPreview->clear();
+    m_task.txtFilename->clear();
+    m_task.txtFilename->setToolTip(QString());
     const QByteArray& path = row.path;
     if (!IsPicExt(path))
         return;
@@ -256,9 +271,9 @@ void MainWindow::Preview()
     if (image.isNull())
         image = QImage(ResourceFile(QStringLiteral("err_read.bmp")));
     if (!image.isNull())
-        m_task->imgPreview->setPixmap(QPixmap::fromImage(image));
-    m_task->txtFilename->setPlainText(QFile::decodeName(row.name().toByteArray()));
-    m_task->txtFilename->setToolTip(QFile::decodeName(path));
+        m_task.imgPreview->setPixmap(QPixmap::fromImage(image));
+    m_task.txtFilename->setPlainText(QFile::decodeName(row.name().toByteArray()));
+    m_task.txtFilename->setToolTip(QFile::decodeName(path));
 }
 
 } // namespace dedupix::ui

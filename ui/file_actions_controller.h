@@ -1,0 +1,67 @@
+#pragma once
+// Commands on files of the list in front: open, open folder, rename, properties, delete to the
+// Trash, move, and the picture preview.
+#include "file_actions.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class QWidget;
+
+namespace dedupix {
+struct ResultRow;
+}
+
+namespace dedupix::ui {
+
+class Dialogs;
+class JobRunner;
+class ProgressDisplay;
+class ResultStore;
+class ResultTabs;
+class TaskColumn;
+
+class FileActionsController : public QObject {
+    Q_OBJECT
+public:
+    // `dialogParent` owns the messages and the properties sheets; `updateMenus` is run when rows
+    // have left a list.
+    FileActionsController(ResultStore& store, ResultTabs& tabs, TaskColumn& task, JobRunner& jobs,
+                          Dialogs& dialogs, ProgressDisplay& progress, QWidget* dialogParent,
+                          std::function<void()> updateMenus);
+
+    void openFile();
+    void openFolder();
+    void renameFile();
+    void showProperties();
+    void deleteMarked();
+    void moveMarked();
+    void preview();
+
+private:
+    bool isBusy() const;
+    // The selected row of the list in front, or nothing (with the message) when none is.
+    const ResultRow* selectedRow();
+    // The marked rows of the list in front; with rows but no mark, the message is shown.
+    std::vector<std::size_t> markedOrExplain(const QString& nothingMarked);
+    // Runs `act` on every marked file as a job; afterwards rows of files gone from their place
+    // leave the list and `after` learns whether every file was done.
+    void actOnMarked(int current, const std::vector<std::size_t>& marked, const QString& what,
+                     const std::function<platform::ActionResult(const QByteArray&)>& act,
+                     const std::function<void(bool allDone)>& after = {});
+
+    ResultStore& m_store;
+    ResultTabs& m_tabs;
+    TaskColumn& m_task;
+    JobRunner& m_jobs;
+    Dialogs& m_dialogs;
+    ProgressDisplay& m_progress;
+    QWidget* m_dialogParent;
+    std::function<void()> m_updateMenus;
+    QString m_lastDestination;
+};
+
+} // namespace dedupix::ui

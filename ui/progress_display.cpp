@@ -1,0 +1,118 @@
+#include "progress_display.h"
+
+#include "job_runner.h"
+#include "result_presentation.h"
+#include "search_control.h"
+#include "twips.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTimer>
+
+namespace dedupix::ui {
+
+namespace {
+const QString kReady = QStringLiteral("Dedupix is ready.");
+} // namespace
+
+ProgressDisplay::ProgressDisplay(JobRunner& jobs, QStatusBar& statusBar, QObject* parent)
+    : QObject(parent), m_jobs(jobs)
+{
+    m_progressBar = new QProgressBar;
+    m_progressBar->setRange(0, 100);
+    m_progressBar->setValue(0);
+    m_progressBar->setTextVisible(false);
+    // Panel 1 holds the progress bar, 40 twips in from its edges; panel 2 the message text.
+    auto* panel = new QWidget;
+    panel->setFixedWidth(twipsToPixels(3000));
+    m_progressBar->setParent(panel);
+    m_progressBar->setGeometry(twipsToPixels(40), twipsToPixels(40), twipsToPixels(3000 - 80),
+                               twipsToPixels(255 - 40));
+    panel->setMinimumHeight(twipsToPixels(255));
+    m_statusLabel = new QLabel;
+    statusBar.addWidget(panel);
+    statusBar.addWidget(m_statusLabel, 1);
+    statusBar.setSizeGripEnabled(true);
+
+    m_progressTimer = new QTimer(this);
+    m_progressTimer->setInterval(1000);
+    m_refreshTimer = new QTimer(this);
+    m_refreshTimer->setInterval(300);
+    m_refreshTimer->setSingleShot(true);
+    connect(m_progressTimer, &QTimer::timeout, this, &ProgressDisplay::onTick);
+    connect(m_refreshTimer, &QTimer::timeout, this, &ProgressDisplay::statusRefreshDue);
+}
+
+QString ProgressDisplay::statusText() const
+{
+    return m_statusLabel->text();
+}
+
+void ProgressDisplay::setStatus(const QString& text)
+{
+    m_statusLabel->setText(text);
+}
+
+void ProgressDisplay::showReady()
+{
+    setStatus(kReady);
+}
+
+void ProgressDisplay::startSearch()
+{
+    m_progressTimer->start();
+}
+
+void ProgressDisplay::stopTicking()
+{
+    m_progressTimer->stop();
+}
+
+void ProgressDisplay::endSearch()
+{
+    m_progressBar->setValue(0);
+    m_progressTimer->stop();
+}
+
+void ProgressDisplay::startJob(const QString& progressMsg, qint64 items)
+{
+    SearchControl& control = m_jobs.control();
+    control.setProgressMsg(progressMsg);
+    control.pbItemsCnt = items;
+    control.clearCounter();
+    control.progressShown = !progressMsg.isEmpty();
+    m_jobProgress = true;
+    m_progressTimer->start();
+}
+
+void ProgressDisplay::stopJob()
+{
+    if (!m_jobProgress)
+        return;
+    m_progressTimer->stop();
+    m_jobs.control().progressShown = false;
+    m_jobProgress = false;
+    m_progressBar->setValue(0);
+    showReady();
+}
+
+void ProgressDisplay::onTick()
+{
+    const SearchControl& control = m_jobs.control();
+    if (control.progressShown) {
+        setStatus(ProgressText(control.progressMsg(), control.counter()));
+        const auto value = ProgressBarValue(control.counter(), control.pbItemsCnt);
+        m_progressBar->setValue(value ? *value : control.percent.load());
+    }
+    if (control.StopSrch)
+        m_progressTimer->stop();
+}
+
+void ProgressDisplay::refreshStatusSoon()
+{
+    if (!m_refreshTimer->isActive())
+        m_refreshTimer->start();
+}
+
+} // namespace dedupix::ui

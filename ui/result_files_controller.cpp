@@ -1,0 +1,328 @@
+#include "result_files_controller.h"
+
+#include "dialogs.h"
+#include "job_runner.h"
+#include "progress_display.h"
+
+#include "criteria_panel.h"
+#include "csv_export.h"
+#include "file_details.h"
+#include "result_list_file.h"
+#include "result_presentation.h"
+#include "result_store.h"
+#include "result_tabs.h"
+#include "search_options_panel.h"
+#include "settings_store.h"
+#include "smart_marking_dialog.h"
+
+#include <QDesktopServices>
+#include <QHeaderView>
+#include <QTableView>
+#include <QUrl>
+
+namespace dedupix::ui {
+
+namespace {
+
+const QStringList kResultListFilters{QStringLiteral("Dedupix Result List (*.Dedupix)"),
+                                     QStringLiteral("All Files (*.*)")};
+
+} // namespace
+
+ResultFilesController::ResultFilesController(ResultStore& store, ResultTabs& tabs,
+                                             CriteriaPanel& criteria, SearchOptionsPanel& options,
+                                             JobRunner& jobs, Dialogs& dialogs,
+                                             SettingsStore& settings, ProgressDisplay& progress,
+                                             QWidget* dialogParent, WindowSteps steps)
+    : QObject(dialogParent), m_store(store), m_tabs(tabs), m_criteria(criteria), m_options(options),
+      m_jobs(jobs), m_dialogs(dialogs), m_settings(settings), m_progress(progress),
+      m_dialogParent(dialogParent), m_steps(std::move(steps))
+{
+}
+
+bool ResultFilesController::isBusy() const
+{
+    return m_jobs.running();
+}
+
+void ResultFilesController::loadCommand()
+{
+    if (isBusy())
+        return;
+    const QString path = m_dialogs.chooseFile(
+        m_dialogParent, FileDialogRequest{false,
+                                          QStringLiteral("Dedupix - load search result list"),
+                                          kResultListFilters,
+                                          QStringLiteral("Untitled.Dedupix"),
+                                          {},
+                                          QStringLiteral("Dedupix")});
+    if (path.isEmpty())
+        return;
+    loadFile(path);
+}
+
+void ResultFilesController::loadFile(const QString& fileName)
+{
+    if (isBusy())
+        return;
+    m_steps.newSearch();
+    struct Loaded {
+        SearchSession session;
+        ResultFileMessage result;
+    };
+    SearchSession session;
+    session.criteria.options = m_options.options(); // "Show File Version" is not in the file
+    m_progress.startJob();                          // each list brings its own text and count
+    m_jobs.start(
+        [fileName, session](SearchControl& control) mutable {
+            Loaded loaded;
+            loaded.session = std::move(session);
+            qint64 lastList = -1;
+            loaded.result = LoadResultList(
+                fileName, loaded.session,
+                [&control, &lastList](int list, qint64 done, qint64 count, const QString& msg) {
+                    if (list != lastList) {
+                        control.setProgressMsg(msg);
+                        control.pbItemsCnt = count;
+                        control.progressShown = true;
+                        lastList = list;
+                    }
+                    control.setCounter(done);
+                });
+            return loaded;
+        },
+        [this, fileName](Loaded loaded) {
+            // What was read stays, also after a failure.
+            SearchSession& read = loaded.session;
+            m_criteria.setRows(read.criteria.rows);
+            m_options.setSearchTypes(read.criteria.types);
+            m_options.setOptions(read.criteria.options);
+            m_store.replaceAll(std::move(read.lists));
+            m_progress.stopJob();
+            const ResultFileMessage& result = loaded.result;
+            if (!result.ok) {
+                m_dialogs.show(m_dialogParent, result);
+                // The lists show what was read; the file is not remembered, so that a later
+                // Save cannot replace a file this program could not read.
+                m_tabs.updateCounts();
+                m_steps.updateMenus();
+                return;
+            }
+            m_steps.showResults();
+            m_resultListFile = fileName;
+        });
+}
+
+bool ResultFilesController::saveFile(const QString& fileName)
+{
+    return saveResultList(fileName, false);
+}
+
+bool ResultFilesController::saveResultList(const QString& fileName, bool remember)
+{
+    if (isBusy())
+        return false;
+    m_progress.setStatus(QStringLiteral("Saving result list to ") + fileName + QStringLiteral("."));
+    SearchSession criteria;
+    criteria.criteria.rows = m_criteria.rows();
+    criteria.criteria.types = m_options.searchTypes();
+    criteria.criteria.options = m_options.options();
+    return m_jobs.start(
+        // The lists are frozen while the job runs, so the worker copies them itself.
+        [fileName, criteria, lists = &m_store.lists()](SearchControl&) {
+            SearchSession session = criteria;
+            for (int i = 0; i < kResultListCount; ++i)
+                session.lists[std::size_t(i)] = (*lists)[std::size_t(i)];
+            return SaveResultList(fileName, session);
+        },
+        [this, fileName, remember](const ResultFileMessage& result) {
+            if (!result.ok) {
+                m_progress.showReady();
+                m_dialogs.show(m_dialogParent, result);
+                return;
+            }
+            if (remember)
+                m_resultListFile = fileName;
+            m_progress.setStatus(QStringLiteral("Result list - ") + fileName +
+                                 QStringLiteral(" is saved."));
+            // Saved without the rows whose names the file cannot hold: the message names them.
+            if (!result.text.isEmpty())
+                m_dialogs.show(m_dialogParent, result);
+        });
+}
+
+void ResultFilesController::saveCommand()
+{
+    if (isBusy())
+        return;
+    if (m_resultListFile.isEmpty())
+        saveAsCommand();
+    else
+        saveFile(m_resultListFile);
+}
+
+void ResultFilesController::saveAsCommand()
+{
+    if (isBusy())
+        return;
+    const QString path = m_dialogs.chooseFile(
+        m_dialogParent,
+        FileDialogRequest{true, QStringLiteral("Dedupix - Save as search result list"),
+                          kResultListFilters, m_resultListFile, m_resultListFile,
+                          QStringLiteral("Dedupix")});
+    if (path.isEmpty())
+        return;
+    saveResultList(path, true);
+}
+
+void ResultFilesController::exportCommand()
+{
+    if (isBusy())
+        return;
+    const QString path = m_dialogs.chooseFile(
+        m_dialogParent, FileDialogRequest{true,
+                                          QStringLiteral("Dedupix - Export search result list"),
+                                          {QStringLiteral("Comma Seperated Values (*.csv)"),
+                                           QStringLiteral("All Files (*.*)")},
+                                          m_csvFile,
+                                          m_resultListFile,
+                                          QStringLiteral("csv")});
+    if (path.isEmpty())
+        return;
+    m_csvFile = path;
+    const int current = m_tabs.current();
+    QStringList captions;
+    std::array<bool, 6> visible{};
+    QTableView* view = m_tabs.view(current);
+    for (int c = 0; c < 6; ++c) {
+        captions << m_tabs.model(current)->headerCaption(c);
+        visible[std::size_t(c)] = !view->isColumnHidden(c) && view->columnWidth(c) > 0;
+    }
+    m_jobs.start(
+        [path, list = &m_store.lists()[std::size_t(current)], captions, visible](SearchControl&) {
+            return ExportCsv(path, *list, captions, visible);
+        },
+        [this, path](const CsvResult& result) {
+            if (!result.ok) {
+                m_dialogs.show(m_dialogParent, result);
+                return;
+            }
+            const bool open = m_dialogs.askYesNo(
+                m_dialogParent,
+                Message{Message::Icon::Question,
+                        QStringLiteral("Result list is successfully exported, open it now? ") +
+                            QStringLiteral("\r\n") + path,
+                        QStringLiteral("Open?")});
+            if (open)
+                QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        });
+}
+
+void ResultFilesController::showVersionsCommand()
+{
+    if (isBusy())
+        return;
+    const int current = m_tabs.current();
+    const ResultList& list = m_store.lists()[std::size_t(current)];
+    m_progress.startJob(QStringLiteral("Showing version... [value] of ") +
+                            QString::number(qint64(list.rows.size())),
+                        qint64(list.rows.size()));
+    m_jobs.start(
+        // The versions go into a copy, which replaces the list when done.
+        [list = &list](SearchControl& control) {
+            std::vector<QByteArray> versions;
+            versions.reserve(list->rows.size());
+            for (const ResultRow& row : list->rows) {
+                versions.push_back(GetFileVersion(row.path));
+                control.setCounter(qint64(versions.size()));
+            }
+            return versions;
+        },
+        [this, current](std::vector<QByteArray> versions) {
+            m_progress.stopJob();
+            m_store.model(current)->setVersions(std::move(versions));
+        });
+}
+
+void ResultFilesController::smartMarkingCommand()
+{
+    if (isBusy())
+        return;
+    const int current = m_tabs.current();
+    m_tabs.syncSelection(current);
+    // The folder list of the dialog can be long to gather: a job of its own.
+    m_progress.startJob();
+    m_jobs.start(
+        [list = &m_store.lists()[std::size_t(current)]](SearchControl& control) {
+            QList<QByteArray> folders = CollectFolders(*list);
+            control.setProgressMsg(QStringLiteral("Smart marking - loading [value] of ") +
+                                   QString::number(folders.size()) + QStringLiteral(" folders..."));
+            control.pbItemsCnt = folders.size();
+            control.setCounter(folders.size());
+            control.progressShown = true;
+            return folders;
+        },
+        [this, current](const QList<QByteArray>& folders) {
+            m_progress.stopJob();
+            openSmartMarking(current, folders);
+        });
+}
+
+void ResultFilesController::openSmartMarking(int list, const QList<QByteArray>& folders)
+{
+    auto* dialog = new SmartMarkingDialog(m_store.lists()[std::size_t(list)], list, m_settings,
+                                          m_dialogs, m_dialogParent, folders);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &SmartMarkingDialog::marksChanged, this,
+            [this, list] { m_tabs.model(list)->marksChanged(); });
+    connect(dialog, &QDialog::accepted, this,
+            [this, list, dialog] { runSmartMarking(list, dialog->settings()); });
+    dialog->open();
+}
+
+void ResultFilesController::runSmartMarking(int list, const SmartMarkingSettings& settings)
+{
+    if (isBusy())
+        return;
+    m_jobs.start(
+        // The rules sort the list as they go: they work on a copy, which replaces the list.
+        [rows = &m_store.list(list), list, settings](SearchControl&) {
+            ResultList marked = *rows;
+            RunSmartMarking(marked, list, settings);
+            return SmartMarks::of(*rows, marked);
+        },
+        [this, list](const SmartMarks& marks) {
+            // The rules sort a list by its groups: the view is sorted the same way, so that
+            // the selection moves with its rows, and then gets the marks.
+            ResultListModel* model = m_store.model(list);
+            if (marks.resorted)
+                model->sort(marks.sortColumn + 1, marks.sortDirection);
+            model->setMarks(marks.marks);
+            m_progress.refreshStatusSoon();
+        });
+}
+
+void ResultFilesController::markAll(bool marked)
+{
+    if (isBusy())
+        return;
+    SetAllMarks(m_store.lists()[std::size_t(m_tabs.current())], marked);
+    m_tabs.model(m_tabs.current())->marksChanged();
+    // Clearing does not start a status refresh: like switching pages, it leaves the counts to
+    // the next mark change, row click or mark command.
+    if (marked)
+        m_progress.refreshStatusSoon();
+}
+
+void ResultFilesController::markSelected()
+{
+    if (isBusy())
+        return;
+    const int current = m_tabs.current();
+    m_tabs.syncSelection(current);
+    MarkSelected(m_store.lists()[std::size_t(current)]);
+    m_tabs.model(current)->marksChanged();
+    m_progress.refreshStatusSoon();
+}
+
+} // namespace dedupix::ui
