@@ -53,7 +53,7 @@ int main(int argc, char** argv)
     ui::CriteriaPanel* criteria = window.criteria();
     criteria->txtPath->setEditText(QFile::decodeName(argv[1]));
     criteria->txtExt->setEditText(QStringLiteral("*.*"));
-    criteria->Add();
+    criteria->addPath();
     const QByteArray types = QByteArray(argv[2]).leftJustified(4, '0');
     window.searchOptions()->setSearchTypes(
         {types[0] == '1', types[1] == '1', types[2] == '1', types[3] == '1'});
@@ -66,6 +66,6 @@ int main(int argc, char** argv)
         std::printf("%lld rows, peak %ld KiB\n", static_cast<long long>(rows), usage.ru_maxrss);
         app.quit();
     });
-    QTimer::singleShot(0, &window, [&] { window.Search(); });
+    QTimer::singleShot(0, &window, [&] { window.search(); });
     return app.exec();
 }
