@@ -123,9 +123,9 @@ void FileActionsController::renameFile()
     if (answer.isEmpty())
         return;
     const QByteArray newName = QFile::encodeName(answer);
-    const platform::ActionResult result =
-        platform::RenameNoReplace(oldPath, GetFolder(oldPath) + newName);
-    if (!result.ok) {
+    // A name with "/" or NUL, or "." or "..", would move the file elsewhere or cut its path.
+    const bool plainName = !FileNameProblem(newName);
+    if (!plainName || !platform::RenameNoReplace(oldPath, GetFolder(oldPath) + newName).ok) {
         m_dialogs.show(m_dialogParent, plain(QStringLiteral("File can't be renamed."),
                                              QStringLiteral("Can't rename")));
         return;

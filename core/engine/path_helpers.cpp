@@ -96,4 +96,17 @@ bool IsPicExt(QByteArrayView path)
     return false;
 }
 
+std::optional<QString> FileNameProblem(QByteArrayView name)
+{
+    if (name.isEmpty())
+        return QStringLiteral("it is empty");
+    if (name.contains('\0'))
+        return QStringLiteral("it holds a NUL character");
+    if (name.contains('/'))
+        return QStringLiteral("it holds \"/\"");
+    if (name == "." || name == "..")
+        return QStringLiteral("\".\" and \"..\" are folders");
+    return std::nullopt;
+}
+
 } // namespace dedupix

@@ -2,13 +2,20 @@
 // Taking paths apart. Paths are the file system's bytes; "/" is the only separator.
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QString>
+
+#include <optional>
 
 namespace dedupix {
 
 // The characters after the last "/"; the whole text without one; empty when it ends in "/".
-// The part after the last "/", without a copy.
+// FileNameView gives them without a copy.
 QByteArrayView FileNameView(QByteArrayView path);
 QByteArray GetFileName(QByteArrayView path);
+// Why `name` cannot be the name of a file inside a folder, or nothing when it can: it is
+// empty, holds a NUL (which would end the path early) or a "/", or is "." or ".." (which lead
+// to another folder).
+std::optional<QString> FileNameProblem(QByteArrayView name);
 // The characters up to and including the last "/"; empty without one.
 QByteArray GetFolder(QByteArrayView path);
 // The characters after the last "." when it stands after the last "/"; otherwise empty.

@@ -2,6 +2,7 @@
 
 #include "file_details.h"
 #include "file_io.h"
+#include "path_helpers.h"
 #include "row_text.h"
 
 #include <QBuffer>
@@ -374,26 +375,12 @@ PathRow PathRowFromLine(const QByteArray& line)
     return row;
 }
 
-// Why `name` cannot be the name of a file in the row's folder, or nothing when it can. Delete
-// and move act on folder + name: a NUL would end the path early and a "/" or ".." would lead
-// elsewhere, so that another file than the row shows would go.
-std::optional<QString> NameProblem(const QByteArray& name)
-{
-    if (name.isEmpty())
-        return QStringLiteral("it is empty");
-    if (name.contains('\0'))
-        return QStringLiteral("it holds a NUL character");
-    if (name.contains('/'))
-        return QStringLiteral("it holds \"/\"");
-    if (name == "." || name == "..")
-        return QStringLiteral("\".\" and \"..\" are folders");
-    return std::nullopt;
-}
-
 QByteArray CheckedRowPath(const QByteArray& name, const QByteArray& folder,
                           const LineReader& reader)
 {
-    if (const auto problem = NameProblem(name))
+    // Delete and move act on folder + name: a name that leads elsewhere would let another file
+    // go than the row shows.
+    if (const auto problem = FileNameProblem(name))
         reader.fail(NotAFileNameError, QStringLiteral("the name ") + Quoted(name) +
                                            QStringLiteral(" is not a file name: ") + *problem);
     if (folder.contains('\0'))

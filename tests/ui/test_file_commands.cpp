@@ -188,6 +188,33 @@ TEST(Rename, KeepsTakenNamesAndRenamesOtherwise)
     EXPECT_TRUE(s.f.messages.isEmpty());
 }
 
+TEST(Rename, NamesThatLeadOutOfTheFolderAreRefused)
+{
+    Searched s;
+    Answers answers(s.f);
+    ui::MainWindow& w = s.f.window();
+    std::size_t row = 0;
+    while (s.rows()[row].folder() != s.tree.path("b/"))
+        ++row;
+    w.results()->view(DuplicatesList)->selectRow(int(row));
+    const QByteArray old = s.rows()[row].path;
+    s.tree.mkdir("b/sub");
+    for (const QString& name :
+         {QStringLiteral("../x.jpg"), QStringLiteral("sub/x.jpg"), QStringLiteral("."),
+          QStringLiteral(".."), QStringLiteral("x") + QChar(u'\0') + QStringLiteral(".jpg")}) {
+        answers.newName = name;
+        s.f.messages.clear();
+        w.mnuRen->trigger();
+        ASSERT_EQ(s.f.messages.size(), 1) << name.toStdString();
+        EXPECT_EQ(s.f.messages[0].text, QStringLiteral("File can't be renamed."));
+        EXPECT_TRUE(exists(old)) << name.toStdString();
+        EXPECT_EQ(s.rows()[row].path, old) << name.toStdString();
+    }
+    EXPECT_FALSE(exists(s.tree.path("x.jpg")));
+    EXPECT_FALSE(exists(s.tree.path("b/sub/x.jpg")));
+    EXPECT_FALSE(exists(s.tree.path("b/x")));
+}
+
 TEST(Preview, ShowsPicturesTheFallbackOrNothing)
 {
     FixtureTree tree;
