@@ -40,6 +40,7 @@ int main(int argc, char** argv)
     dedupix::ui::DesktopDialogs dialogs;
     dedupix::ui::MainWindow window(settings, dialogs);
     window.show();
+    window.showTipsAtStartup();
     if (parser.isSet(search)) {
         QString folder = parser.value(search);
         window.criteria()->txtPath->setEditText(folder);

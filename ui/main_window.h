@@ -61,6 +61,8 @@ public:
     void updateStatusLine();
     void showOptions();
     void showAbout();
+    // The tip of the day, when "Show Tips at Startup" is on: part of starting the program.
+    void showTipsAtStartup();
     // Commands on files of the list in front.
     void openFile() { m_fileActions->openFile(); }
     void openFolder() { m_fileActions->openFolder(); }
@@ -135,7 +137,6 @@ private:
     void fitWindowForResults();
     void loadHistory();
     void saveSettings();
-    void showTipsAtStartup();
 
     SettingsStore& m_settings;
     Dialogs& m_dialogs;

@@ -6,6 +6,7 @@
 #include "resource_paths.h"
 #include "settings_store.h"
 #include "tip_dialog.h"
+#include "window_fixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -26,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace dedupix;
@@ -371,3 +373,16 @@ TEST(HelpWindow, ShowHelpKeepsOneWindowOpen)
 }
 
 } // namespace
+
+TEST(TipAtStartUp, OpensWhileSwitchedOnOnly)
+{
+    for (const bool on : {true, false}) {
+        WindowFixture f;
+        f.settings().setShowTipsAtStartup(on);
+        f.window().showTipsAtStartup();
+        const auto tips = f.window().findChildren<TipDialog*>();
+        const bool shown = std::any_of(tips.cbegin(), tips.cend(),
+                                       [](const TipDialog* tip) { return tip->isVisible(); });
+        EXPECT_EQ(shown, on) << on;
+    }
+}
