@@ -308,10 +308,6 @@ void ResultFilesController::markAll(bool marked)
         return;
     SetAllMarks(m_store.lists()[std::size_t(m_tabs.current())], marked);
     m_tabs.model(m_tabs.current())->marksChanged();
-    // Clearing does not start a status refresh: like switching pages, it leaves the counts to
-    // the next mark change, row click or mark command.
-    if (marked)
-        m_progress.refreshStatusSoon();
 }
 
 void ResultFilesController::markSelected()
@@ -322,7 +318,6 @@ void ResultFilesController::markSelected()
     m_tabs.syncSelection(current);
     MarkSelected(m_store.lists()[std::size_t(current)]);
     m_tabs.model(current)->marksChanged();
-    m_progress.refreshStatusSoon();
 }
 
 } // namespace dedupix::ui

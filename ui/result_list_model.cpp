@@ -166,6 +166,7 @@ void ResultListModel::marksChanged()
 {
     if (!m_list.rows.empty())
         Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::CheckStateRole});
+    Q_EMIT markToggled(); // the status line counts the marks again
 }
 
 void ResultListModel::rowChanged(int row)

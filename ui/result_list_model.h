@@ -48,6 +48,7 @@ public:
     void setBusyCheck(std::function<bool()> busy) { m_busy = std::move(busy); }
 
 Q_SIGNALS:
+    // Any mark changed: one by its check box, or many at once.
     void markToggled();
 
 private:

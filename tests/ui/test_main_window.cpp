@@ -260,9 +260,14 @@ TEST(Results, MarksAndTheStatusLine)
         QStringLiteral("5 files (18%1 KB) marked, 0 files (0 Bytes) selected, out of 5 files.")
             .arg(QLocale::system().decimalPoint() + QStringLiteral("55")));
 
+    // Clearing every mark counts again too.
     w.mnuClearMarks->trigger();
     for (const ResultRow& row : w.lists()[DuplicatesList].rows)
         EXPECT_FALSE(row.marked);
+    EXPECT_TRUE(waitUntil(
+        [&] { return w.statusText().startsWith(QStringLiteral("0 files (0 Bytes) marked")); },
+        3000))
+        << w.statusText().toStdString();
     QTableView* view = w.results()->view(DuplicatesList);
     view->selectRow(0);
     w.mnuMarkSelected->trigger();
