@@ -127,5 +127,38 @@ TEST(FailureMessage, ListsAtMost25FilesThenAndMore)
     EXPECT_EQ(FailureMessage(QStringLiteral("moved"), failures), expected);
 }
 
+TEST(GroupsLosingEveryCopy, GroupsWithNoRowLeftOut)
+{
+    // Groups 1 (a, b, c), 2 (d, e) and 3 (f, alone since its copies went earlier).
+    ResultList list;
+    const std::pair<const char*, qint32> rows[] = {{"a", 1}, {"b", 1}, {"c", 1},
+                                                   {"d", 2}, {"e", 2}, {"f", 3}};
+    for (const auto& [name, group] : rows) {
+        list.rows.push_back(Row(name));
+        list.rows.back().group = group;
+    }
+    struct Case {
+        const char* what;
+        int listIndex;
+        std::vector<std::size_t> chosen;
+        std::vector<std::size_t> losing; // the first row of each group that loses every copy
+    };
+    const Case cases[] = {
+        {"one of each group", DuplicatesList, {0, 3}, {}},
+        {"all of group 1", DuplicatesList, {0, 1, 2, 4}, {0}},
+        {"the last copy left of a group", DuplicatesList, {5}, {5}},
+        {"every row", PortionsList, {0, 1, 2, 3, 4, 5}, {0, 3, 5}},
+        {"lists without copies", SameNameList, {0, 1, 2}, {}},
+        {"nothing chosen", DuplicatesList, {}, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GroupsLosingEveryCopy(list, c.listIndex, c.chosen), c.losing) << c.what;
+
+    const QString question = LosingEveryCopyQuestion(list, {0, 3, 5}, QStringLiteral("moved"));
+    EXPECT_EQ(question, QStringLiteral("The marked files are every copy of 3 group(s): after "
+                                       "they are moved, no copy of these files is left:\r\n\r\n"
+                                       "/data/a\r\n/data/d\r\n/data/f\r\n\r\nGo on all the same?"));
+}
+
 } // namespace
 } // namespace dedupix

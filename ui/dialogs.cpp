@@ -28,6 +28,8 @@ QMessageBox::StandardButton DesktopDialogs::show(QWidget* parent, const Message&
                     message.caption.isEmpty() ? QStringLiteral("Dedupix") : message.caption,
                     message.text, question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
                     parent);
+    if (question)
+        box.setDefaultButton(message.defaultNo ? QMessageBox::No : QMessageBox::Yes);
     return QMessageBox::StandardButton(box.exec());
 }
 

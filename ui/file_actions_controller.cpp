@@ -144,6 +144,23 @@ std::vector<std::size_t> FileActionsController::markedOrExplain(const QString& n
     return marked;
 }
 
+bool FileActionsController::confirm(const ResultList& list, int listIndex,
+                                    const std::vector<std::size_t>& marked, const QString& question,
+                                    const QString& what)
+{
+    Message ask{Message::Icon::Question, question + AmountLine(list, marked), {}};
+    ask.defaultNo = true;
+    if (!m_dialogs.askYesNo(m_dialogParent, ask))
+        return false;
+    // However the marks were set, a group whose every copy would go is asked about once more.
+    const std::vector<std::size_t> losing = GroupsLosingEveryCopy(list, listIndex, marked);
+    if (losing.empty())
+        return true;
+    Message again{Message::Icon::Question, LosingEveryCopyQuestion(list, losing, what), {}};
+    again.defaultNo = true;
+    return m_dialogs.askYesNo(m_dialogParent, again);
+}
+
 void FileActionsController::deleteMarked()
 {
     if (isBusy())
@@ -153,8 +170,8 @@ void FileActionsController::deleteMarked()
     const auto marked = markedOrExplain(QStringLiteral("Please mark files before deletion."));
     if (marked.empty())
         return;
-    const QString question = DeleteConfirmation(DisplayList(list, marked));
-    if (!m_dialogs.askYesNo(m_dialogParent, Message{Message::Icon::Question, question, {}}))
+    if (!confirm(list, current, marked, DeleteConfirmation(DisplayList(list, marked)),
+                 QStringLiteral("deleted")))
         return;
     actOnMarked(current, marked, QStringLiteral("deleted"),
                 [](const QByteArray& path) { return platform::MoveToTrash(path); });
@@ -176,8 +193,9 @@ void FileActionsController::moveMarked()
     m_lastDestination = m_dialogs.chooseFile(m_dialogParent, request);
     if (m_lastDestination.isEmpty())
         return;
-    const QString question = MoveConfirmation(m_lastDestination, DisplayList(list, marked));
-    if (!m_dialogs.askYesNo(m_dialogParent, Message{Message::Icon::Question, question, {}}))
+    if (!confirm(list, current, marked,
+                 MoveConfirmation(m_lastDestination, DisplayList(list, marked)),
+                 QStringLiteral("moved")))
         return;
     QByteArray folder = QFile::encodeName(m_lastDestination);
     if (!folder.endsWith('/'))

@@ -2,6 +2,7 @@
 // Commands on files of the list in front: open, open folder, rename, properties, delete to the
 // Trash, move, and the picture preview.
 #include "file_actions.h"
+#include "result_row.h"
 
 #include <QObject>
 #include <QString>
@@ -47,6 +48,10 @@ private:
     const ResultRow* selectedRow();
     // The marked rows of the list in front; with rows but no mark, the message is shown.
     std::vector<std::size_t> markedOrExplain(const QString& nothingMarked);
+    // Asks `question` with what the marked rows amount to, then, when they are every copy of
+    // some groups, asks again naming them. Both default to No. True to go on.
+    bool confirm(const ResultList& list, int listIndex, const std::vector<std::size_t>& marked,
+                 const QString& question, const QString& what);
     // Runs `act` on every marked file as a job; afterwards rows of files gone from their place
     // leave the list and `after` learns whether every file was done.
     void actOnMarked(int current, const std::vector<std::size_t>& marked, const QString& what,

@@ -9,7 +9,8 @@ struct Message {
     enum class Icon { Critical, Warning, Information, Question };
     Icon icon = Icon::Information;
     QString text;
-    QString caption; // the application title "Dedupix" when empty
+    QString caption;        // the application title "Dedupix" when empty
+    bool defaultNo = false; // a question whose safe answer is No: Enter does not say Yes
 };
 
 } // namespace dedupix

@@ -2,7 +2,10 @@
 
 #include <QFile>
 
+#include "row_text.h"
+
 #include <algorithm>
+#include <map>
 
 namespace dedupix {
 namespace {
@@ -45,6 +48,54 @@ QString MoveConfirmation(const QString& destination, const QString& displayList)
 {
     return QStringLiteral("Confirm to move selected files to '") + destination +
            QStringLiteral("'?") + kLineEnd + kLineEnd + displayList;
+}
+
+QString AmountLine(const ResultList& list, const std::vector<std::size_t>& rows)
+{
+    double bytes = 0;
+    for (std::size_t r : rows)
+        bytes += double(std::max<qint64>(0, list.rows.at(r).size));
+    return kLineEnd + QString::number(rows.size()) + QStringLiteral(" files, ") + SizeText(bytes) +
+           QStringLiteral(" in all.");
+}
+
+std::vector<std::size_t> GroupsLosingEveryCopy(const ResultList& list, int listIndex,
+                                               const std::vector<std::size_t>& rows)
+{
+    if (listIndex != DuplicatesList && listIndex != PortionsList)
+        return {};
+    std::vector<char> chosen(list.rows.size(), 0);
+    for (std::size_t r : rows)
+        chosen.at(r) = 1;
+    // Per group number: its first row and whether a row of it stays.
+    std::map<qint32, std::pair<std::size_t, bool>> groups;
+    for (std::size_t r = 0; r < list.rows.size(); ++r) {
+        const auto [at, isNew] = groups.try_emplace(list.rows[r].group, r, false);
+        at->second.second = at->second.second || !chosen[r];
+    }
+    std::vector<std::size_t> losing;
+    for (const auto& [group, state] : groups) {
+        if (!state.second)
+            losing.push_back(state.first);
+    }
+    std::sort(losing.begin(), losing.end());
+    return losing;
+}
+
+QString LosingEveryCopyQuestion(const ResultList& list, const std::vector<std::size_t>& groups,
+                                const QString& what)
+{
+    constexpr std::size_t kNamed = 5;
+    QString text = QStringLiteral("The marked files are every copy of %1 group(s): after they are "
+                                  "%2, no copy of these files is left:")
+                       .arg(groups.size())
+                       .arg(what) +
+                   kLineEnd + kLineEnd;
+    for (std::size_t i = 0; i < groups.size() && i < kNamed; ++i)
+        text += QFile::decodeName(list.rows.at(groups[i]).path) + kLineEnd;
+    if (groups.size() > kNamed)
+        text += kAndMore + kLineEnd;
+    return text + kLineEnd + QStringLiteral("Go on all the same?");
 }
 
 void RemoveRows(ResultList& list, std::vector<std::size_t> done)

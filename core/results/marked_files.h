@@ -19,6 +19,18 @@ QString DisplayList(const ResultList& list, const std::vector<std::size_t>& rows
 QString DeleteConfirmation(const QString& displayList);
 // "Confirm to move selected files to '" + destination + "'?" + CR LF CR LF + the display list.
 QString MoveConfirmation(const QString& destination, const QString& displayList);
+// What the rows amount to, for the confirmation: CR LF + "3 files, 1.50 KB in all." (the size
+// as the status line writes it).
+QString AmountLine(const ResultList& list, const std::vector<std::size_t>& rows);
+
+// The groups of the Duplicates or Portions list (`listIndex`) of which every row is among
+// `rows` (ascending): acting on them would leave no copy of those files. The first row of each
+// such group, in list order; empty for the other lists.
+std::vector<std::size_t> GroupsLosingEveryCopy(const ResultList& list, int listIndex,
+                                               const std::vector<std::size_t>& rows);
+// The question that says so: how many groups, the first few of them by a file of each.
+QString LosingEveryCopyQuestion(const ResultList& list, const std::vector<std::size_t>& groups,
+                                const QString& what);
 
 // Removes the rows at `done` (positions, any order) and keeps every other row, its mark included.
 void RemoveRows(ResultList& list, std::vector<std::size_t> done);

@@ -6,7 +6,9 @@
 #include "qt_printers.h"
 #include "result_list_model.h"
 #include "result_tabs.h"
+#include "row_text.h"
 #include "search_options_panel.h"
+#include "smart_marking.h"
 #include "task_column.h"
 #include "window_fixture.h"
 
@@ -23,6 +25,8 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -89,7 +93,10 @@ TEST(Delete, MarkedFilesGoToTheTrashAndLeaveTheList)
     ASSERT_TRUE(waitForIdle(w));
     ASSERT_EQ(s.f.messages.size(), 1);
     EXPECT_EQ(s.f.messages[0].text, QStringLiteral("Confirm to delete selected files?\r\n\r\n") +
-                                        QFile::decodeName(gone) + QStringLiteral("\r\n"));
+                                        QFile::decodeName(gone) + QStringLiteral("\r\n") +
+                                        QStringLiteral("\r\n1 files, ") + SizeText(3000) +
+                                        QStringLiteral(" in all."));
+    EXPECT_TRUE(s.f.messages[0].defaultNo);
     EXPECT_EQ(s.rows().size(), 2u);
     EXPECT_FALSE(exists(gone));
     const QStringList trashed = QDir(QFile::decodeName(trash.files())).entryList(QDir::Files);
@@ -113,8 +120,55 @@ TEST(Delete, FilesThatCannotBeTrashedKeepTheirRowsAndMarks)
         EXPECT_TRUE(row.marked);
         EXPECT_TRUE(exists(row.path));
     }
-    ASSERT_EQ(s.f.messages.size(), 2); // the question, then the failure
-    EXPECT_TRUE(s.f.messages[1].text.contains(QFile::decodeName(s.rows()[0].path)));
+    // The question, the one about losing every copy, then the failure.
+    ASSERT_EQ(s.f.messages.size(), 3);
+    EXPECT_TRUE(s.f.messages[2].text.contains(QFile::decodeName(s.rows()[0].path)));
+}
+
+TEST(Delete, EveryCopyOfAGroupGoesOnlyAfterASecondYes)
+{
+    // However the marks were set, the second question comes and No keeps every file.
+    struct Case {
+        const char* what;
+        std::function<void(Searched&)> mark;
+    };
+    const Case cases[] = {
+        {"by hand",
+         [](Searched& s) {
+             for (ResultRow& row : s.rows())
+                 row.marked = true;
+         }},
+        {"Mark all", [](Searched& s) { s.f.window().mnuMarkAll->trigger(); }},
+        {"smart marking without keeping one",
+         [](Searched& s) {
+             SmartMarkingSettings settings;
+             settings.patterns = QStringLiteral("*");
+             settings.keepAtLeastOne = false;
+             RunSmartMarking(s.f.window().lists()[DuplicatesList], DuplicatesList, settings);
+         }},
+    };
+    for (const Case& c : cases) {
+        TemporaryTrash trash;
+        Searched s;
+        c.mark(s);
+        int questions = 0;
+        s.f.dialogs.reply = [&](const Message&) {
+            ++questions;
+            return questions == 1 ? QMessageBox::Yes : QMessageBox::No;
+        };
+        s.f.window().mnuDelete->trigger();
+        ASSERT_TRUE(waitForIdle(s.f.window())) << c.what;
+        ASSERT_EQ(s.f.messages.size(), 2) << c.what;
+        const Message& again = s.f.messages[1];
+        EXPECT_TRUE(again.text.startsWith(QStringLiteral(
+            "The marked files are every copy of 1 group(s): after they are deleted, no copy of "
+            "these files is left:")))
+            << c.what << ": " << again.text.toStdString();
+        EXPECT_TRUE(again.defaultNo) << c.what;
+        EXPECT_EQ(s.rows().size(), 3u) << c.what;
+        for (const ResultRow& row : s.rows())
+            EXPECT_TRUE(exists(row.path)) << c.what;
+    }
 }
 
 TEST(Move, NeverReplacesAndOffersTheFolder)

@@ -29,10 +29,14 @@ public:
     QMessageBox::StandardButton answer = QMessageBox::Yes;
     std::function<QString(const ui::FileDialogRequest&)> file;
     std::function<QString(const QString& prompt, const QString& initial)> text;
+    // When set, it answers each message instead of `answer`.
+    std::function<QMessageBox::StandardButton(const Message&)> reply;
 
     QMessageBox::StandardButton show(QWidget*, const Message& message) override
     {
         messages << message;
+        if (reply)
+            return reply(message);
         return message.icon == Message::Icon::Question ? answer : QMessageBox::Ok;
     }
     QString chooseFile(QWidget*, const ui::FileDialogRequest& request) override
