@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace dedupix::platform {
 
 struct ActionResult {
@@ -22,8 +24,12 @@ ActionResult MoveToTrash(const QByteArray& path);
 // time stamps and permissions kept, and only then is the source removed. `way` ByCopy takes
 // the copy path even within one file system (tests of the copy use it).
 enum class MoveWay { RenameWherePossible, ByCopy };
+// The copy path removes the source only while its path still names the very file copied (same
+// device, inode, size and time); `beforeRemovingSource` runs just before that check (tests
+// change the source there).
 ActionResult MoveFileTo(const QByteArray& path, const QByteArray& folder,
-                        MoveWay way = MoveWay::RenameWherePossible);
+                        MoveWay way = MoveWay::RenameWherePossible,
+                        const std::function<void()>& beforeRemovingSource = {});
 
 // Renames without ever replacing an existing file.
 ActionResult RenameNoReplace(const QByteArray& from, const QByteArray& to);

@@ -149,18 +149,35 @@ QString MakeCheckedCopy(int from, const struct stat& st, int to)
     return {};
 }
 
+bool SameVersion(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
 // The copy is in place and checked; removing the source completes the move. When the source
-// cannot go, the copy goes instead, so the file never ends up in two places.
-ActionResult RemoveSource(const QByteArray& path, const QByteArray& folder,
-                          const QByteArray& newPath)
+// cannot go, or the path no longer names the very file that was copied (written to, or
+// replaced by a newer one, meanwhile), the copy goes instead: the file never ends up in two
+// places, and nothing is removed that was not copied.
+ActionResult RemoveSource(const QByteArray& path, int sourceFd, const struct stat& copied,
+                          const QByteArray& folder, const QByteArray& newPath)
 {
     // The new name reaches the disk before the old one is given up.
     const Fd dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.valid())
         ::fsync(dir.get());
     const PathAt source(path);
-    if (!source.ok() || ::unlinkat(source.dir(), source.name(), 0) != 0) {
-        const int error = source.ok() ? errno : source.error();
+    struct stat now {
+    }, named{};
+    const bool same = source.ok() && ::fstat(sourceFd, &now) == 0 && SameVersion(now, copied) &&
+                      ::fstatat(source.dir(), source.name(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      SameVersion(named, copied);
+    if (!same) {
+        ::unlink(newPath.constData());
+        return Failure(QStringLiteral("it changed while it was copied"));
+    }
+    if (::unlinkat(source.dir(), source.name(), 0) != 0) {
+        const int error = errno;
         ::unlink(newPath.constData());
         return ErrnoFailure(error);
     }
@@ -169,7 +186,8 @@ ActionResult RemoveSource(const QByteArray& path, const QByteArray& folder,
 
 // Across file systems: copy to a temporary name in `folder`, check it, then give it the free
 // name. Until the source is removed, any failure removes the copy and nothing else.
-ActionResult MoveByCopy(const QByteArray& path, const QByteArray& folder)
+ActionResult MoveByCopy(const QByteArray& path, const QByteArray& folder,
+                        const std::function<void()>& beforeRemovingSource)
 {
     const Fd source(OpenAnyLength(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st;
@@ -194,14 +212,17 @@ ActionResult MoveByCopy(const QByteArray& path, const QByteArray& folder)
         ::unlink(temp.constData());
         return Failure(error);
     }
-    return RemoveSource(path, folder, newPath);
+    if (beforeRemovingSource)
+        beforeRemovingSource();
+    return RemoveSource(path, source.get(), st, folder, newPath);
 }
 
 } // namespace
 
 // Moving a file into its own folder leaves it where it is, under its own name: the user asked
 // for it to be in that folder, and it is.
-ActionResult MoveFileTo(const QByteArray& path, const QByteArray& folder, MoveWay way)
+ActionResult MoveFileTo(const QByteArray& path, const QByteArray& folder, MoveWay way,
+                        const std::function<void()>& beforeRemovingSource)
 {
     const QByteArray into = folder.endsWith('/') ? folder : folder + '/';
     struct stat st;
@@ -219,7 +240,7 @@ ActionResult MoveFileTo(const QByteArray& path, const QByteArray& folder, MoveWa
         if (error != EXDEV)
             return ErrnoFailure(error);
     }
-    return MoveByCopy(path, into);
+    return MoveByCopy(path, into, beforeRemovingSource);
 }
 
 } // namespace dedupix::platform

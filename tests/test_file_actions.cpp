@@ -470,6 +470,52 @@ void ExpectMovedWithAttributes(const QByteArray& source, const QByteArray& dest,
     EXPECT_EQ(Entries(dest), std::vector<QByteArray>{NameOf(source)});
 }
 
+TEST(MoveFileTo, ASourceChangedDuringTheCopyStaysAndTheCopyGoes)
+{
+    // Saved over, written to, or touched while the copy was made: the path no longer names the
+    // file that was copied, so removing it would lose the newer content.
+    struct Case {
+        const char* what;
+        std::function<void(FixtureTree&, const QByteArray&)> change;
+        QByteArray after;
+    };
+    const Case cases[] = {
+        {"replaced by a newer file",
+         [](FixtureTree& tree, const QByteArray& source) {
+             const QByteArray newer = tree.write("src/.newer", "newer content");
+             ASSERT_EQ(::rename(newer.constData(), source.constData()), 0);
+         },
+         "newer content"},
+        {"written to in place",
+         [](FixtureTree&, const QByteArray& source) {
+             QFile file(QFile::decodeName(source));
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Append));
+             file.write(" and more");
+         },
+         "old content and more"},
+        {"same bytes, new time",
+         [](FixtureTree&, const QByteArray& source) {
+             const timespec times[2] = {{1'600'000'000, 0}, {1'600'000'000, 0}};
+             ASSERT_EQ(::utimensat(AT_FDCWD, source.constData(), times, 0), 0);
+         },
+         "old content"},
+    };
+    for (const Case& c : cases) {
+        FixtureTree tree;
+        const QByteArray source = tree.write("src/a.txt", "old content");
+        const QByteArray dest = tree.mkdir("dest") + '/';
+        const ActionResult result =
+            MoveFileTo(source, dest, MoveWay::ByCopy, [&] { c.change(tree, source); });
+        EXPECT_FALSE(result.ok) << c.what;
+        EXPECT_EQ(result.error, QStringLiteral("Cannot move: it changed while it was copied"))
+            << c.what;
+        EXPECT_EQ(ReadAll(source), c.after) << c.what;
+        EXPECT_TRUE(QDir(QFile::decodeName(dest))
+                        .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+            << c.what;
+    }
+}
+
 TEST(MoveFileTo, CopyKeepsContentPermissionsAndTimes)
 {
     const MoveWay way = WayOf(true);
