@@ -23,6 +23,8 @@
 #include <QTableView>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace dedupix::ui {
 
 namespace {
@@ -38,6 +40,26 @@ QUrl fileUrl(const QByteArray& path)
 QByteArray readPicture(const QByteArray& path)
 {
     return platform::ReadSmallFile(path, qint64(256) << 20);
+}
+
+// Acts on file `i` of the plan only while it is as its row shows it and, in the Duplicates
+// list, one unmarked file of its group is too: a file changed since the search may not be a
+// duplicate any more, and the copy meant to be kept must still be there.
+platform::ActionResult
+actIfAsListed(const MarkedFilesPlan& plan, std::size_t i,
+              const std::function<platform::ActionResult(const QByteArray&)>& act)
+{
+    const ListedFile& file = plan.files[i];
+    if (!platform::IsAsListed(file.path, file.size, file.modified))
+        return {false, QStringLiteral("it changed since the search"), {}};
+    const std::vector<ListedFile>& keepers = plan.keepersOfFile[i];
+    const bool kept =
+        keepers.empty() || std::any_of(keepers.cbegin(), keepers.cend(), [](const ListedFile& k) {
+            return platform::IsAsListed(k.path, k.size, k.modified);
+        });
+    if (!kept)
+        return {false, QStringLiteral("no unmarked copy of it is left as the list shows it"), {}};
+    return act(file.path);
 }
 
 Message plain(const QString& text, const QString& caption = QStringLiteral("Dedupix"))
@@ -218,9 +240,10 @@ void FileActionsController::actOnMarked(
     const std::function<void(bool allDone)>& after)
 {
     const ResultList& list = m_store.lists()[std::size_t(current)];
+    MarkedFilesPlan plan = PlanMarkedFiles(list, current, marked);
     std::vector<QByteArray> paths;
-    for (std::size_t row : marked)
-        paths.push_back(list.rows[row].path);
+    for (const ListedFile& file : plan.files)
+        paths.push_back(file.path);
     struct Outcome {
         std::vector<platform::ActionResult> results; // one per file handled, in order
         std::vector<char> gone;
@@ -232,12 +255,13 @@ void FileActionsController::actOnMarked(
                             QStringLiteral(" marked files..."),
                         qint64(paths.size()));
     m_jobs.start(
-        [paths, act](SearchControl& control) {
+        [plan = std::move(plan), act](SearchControl& control) {
             Outcome out;
-            for (std::size_t i = 0; i < paths.size() && !control.StopSrch; ++i) {
-                out.results.push_back(act(paths[i]));
+            for (std::size_t i = 0; i < plan.files.size() && !control.StopSrch; ++i) {
+                out.results.push_back(actIfAsListed(plan, i, act));
                 // Only a file that is really gone from its place leaves the list.
-                out.gone.push_back(out.results.back().ok && !platform::FileExists(paths[i]));
+                out.gone.push_back(out.results.back().ok &&
+                                   !platform::FileExists(plan.files[i].path));
                 control.setCounter(qint64(i + 1));
             }
             return out;

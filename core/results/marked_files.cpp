@@ -98,6 +98,30 @@ QString LosingEveryCopyQuestion(const ResultList& list, const std::vector<std::s
     return text + kLineEnd + QStringLiteral("Go on all the same?");
 }
 
+MarkedFilesPlan PlanMarkedFiles(const ResultList& list, int listIndex,
+                                const std::vector<std::size_t>& marked)
+{
+    const auto listed = [&list](std::size_t r) {
+        const ResultRow& row = list.rows.at(r);
+        return ListedFile{row.path, row.size, row.modified};
+    };
+    std::map<qint32, std::vector<ListedFile>> keepers;
+    if (listIndex == DuplicatesList) {
+        for (std::size_t r = 0; r < list.rows.size(); ++r) {
+            if (!list.rows[r].marked)
+                keepers[list.rows[r].group].push_back(listed(r));
+        }
+    }
+    MarkedFilesPlan plan;
+    for (std::size_t r : marked) {
+        plan.files.push_back(listed(r));
+        const auto group = keepers.find(list.rows.at(r).group);
+        plan.keepersOfFile.push_back(group == keepers.end() ? std::vector<ListedFile>()
+                                                            : group->second);
+    }
+    return plan;
+}
+
 void RemoveRows(ResultList& list, std::vector<std::size_t> done)
 {
     std::sort(done.begin(), done.end());

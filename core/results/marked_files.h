@@ -32,6 +32,21 @@ std::vector<std::size_t> GroupsLosingEveryCopy(const ResultList& list, int listI
 QString LosingEveryCopyQuestion(const ResultList& list, const std::vector<std::size_t>& groups,
                                 const QString& what);
 
+// What delete and move check right before each file goes: the file as its row shows it, and, in
+// the Duplicates list, the unmarked files of its group (at least one of them must still be
+// there as its row shows it; a group with no unmarked row was confirmed to go whole).
+struct ListedFile {
+    QByteArray path;
+    qint64 size = 0;
+    qint64 modified = 0;
+};
+struct MarkedFilesPlan {
+    std::vector<ListedFile> files;                      // the marked rows, in list order
+    std::vector<std::vector<ListedFile>> keepersOfFile; // per file: its group's unmarked rows
+};
+MarkedFilesPlan PlanMarkedFiles(const ResultList& list, int listIndex,
+                                const std::vector<std::size_t>& marked);
+
 // Removes the rows at `done` (positions, any order) and keeps every other row, its mark included.
 void RemoveRows(ResultList& list, std::vector<std::size_t> done);
 

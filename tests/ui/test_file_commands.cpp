@@ -28,6 +28,7 @@
 
 #include <functional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using namespace dedupix;
@@ -168,6 +169,49 @@ TEST(Delete, EveryCopyOfAGroupGoesOnlyAfterASecondYes)
         EXPECT_EQ(s.rows().size(), 3u) << c.what;
         for (const ResultRow& row : s.rows())
             EXPECT_TRUE(exists(row.path)) << c.what;
+    }
+}
+
+TEST(Delete, FilesChangedSinceTheSearchAreKeptWithTheirRows)
+{
+    // A marked file that changed, or a group whose unmarked file changed: nothing goes.
+    struct Case {
+        const char* what;
+        std::vector<std::size_t> marked;
+        std::size_t changed;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"the marked file grew", {1}, 1, QStringLiteral("it changed since the search")},
+        {"the file to keep was touched",
+         {1, 2},
+         0,
+         QStringLiteral("no unmarked copy of it is left as the list shows it")},
+    };
+    for (const Case& c : cases) {
+        TemporaryTrash trash;
+        Searched s;
+        for (std::size_t r : c.marked)
+            s.rows()[r].marked = true;
+        const QByteArray changed = s.rows()[c.changed].path;
+        const timespec times[2] = {{1'600'000'000, 0}, {1'600'000'000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, changed.constData(), times, 0), 0);
+        if (c.changed == 1) {
+            QFile file(QFile::decodeName(changed));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Append));
+            file.write("more");
+        }
+        s.f.window().mnuDelete->trigger();
+        ASSERT_TRUE(waitForIdle(s.f.window())) << c.what;
+        ASSERT_EQ(s.rows().size(), 3u) << c.what;
+        for (std::size_t r : c.marked) {
+            EXPECT_TRUE(s.rows()[r].marked) << c.what;
+            EXPECT_TRUE(exists(s.rows()[r].path)) << c.what;
+        }
+        ASSERT_EQ(s.f.messages.size(), 2) << c.what;
+        EXPECT_TRUE(s.f.messages[1].text.contains(QFile::decodeName(s.rows()[c.marked[0]].path) +
+                                                  QStringLiteral(": ") + c.reason))
+            << c.what << ": " << s.f.messages[1].text.toStdString();
     }
 }
 
