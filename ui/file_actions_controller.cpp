@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QFile>
+#include <QImageReader>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -40,6 +41,14 @@ QUrl fileUrl(const QByteArray& path)
 QByteArray readPicture(const QByteArray& path)
 {
     return platform::ReadSmallFile(path, qint64(256) << 20);
+}
+
+// The listed picture types, and whatever else the installed image plugins read (PNG, WebP,
+// TIFF, SVG ...).
+bool isPicture(const QByteArray& path)
+{
+    static const QList<QByteArray> readable = QImageReader::supportedImageFormats();
+    return IsPicExt(path) || readable.contains(GetFileExt(path).toLower());
 }
 
 // Acts on file `i` of the plan only while it is as its row shows it and, in the Duplicates
@@ -307,7 +316,7 @@ void FileActionsController::preview()
     m_task.txtFilename->clear();
     m_task.txtFilename->setToolTip(QString());
     const QByteArray& path = row.path;
-    if (!IsPicExt(path))
+    if (!isPicture(path))
         return;
     QImage image = QImage::fromData(readPicture(path));
     if (image.isNull())

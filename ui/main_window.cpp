@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QItemSelectionModel>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
@@ -98,6 +99,11 @@ MainWindow::MainWindow(SettingsStore& settings, Dialogs& dialogs, QWidget* paren
         });
         connect(view, &QAbstractItemView::doubleClicked, m_fileActions,
                 &FileActionsController::openFile);
+        // The preview follows the current row, moved by the keyboard as well as by the mouse.
+        connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this, i] {
+            if (m_results->current() == i)
+                m_fileActions->preview();
+        });
         view->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& at) {
             if (isBusy())

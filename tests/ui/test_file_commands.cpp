@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -355,6 +356,32 @@ TEST(Preview, ShowsPicturesTheFallbackOrNothing)
     task->chkPreview->setChecked(false);
     click(2); // preview off: the last picture stays
     EXPECT_EQ(task->txtFilename->toPlainText(), QStringLiteral("Photo.JPG"));
+}
+
+TEST(Preview, FollowsTheKeyboardAndShowsEveryReadableFormat)
+{
+    FixtureTree tree;
+    QImage image(24, 16, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    ASSERT_TRUE(image.save(QFile::decodeName(tree.path("sky.png")), "PNG"));
+    tree.write("notes.txt", "text");
+    WindowFixture f;
+    ui::MainWindow& w = f.window();
+    ResultList list;
+    for (const char* name : {"notes.txt", "sky.png"}) {
+        ResultRow row;
+        row.path = tree.root() + name;
+        list.rows.push_back(row);
+    }
+    w.results()->setCurrentIndex(SameNameList);
+    w.results()->model(SameNameList)->replace(list);
+    QTableView* view = w.results()->view(SameNameList);
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(0, 0));
+    QTest::keyClick(view, Qt::Key_Down);
+    ASSERT_EQ(view->currentIndex().row(), 1);
+    EXPECT_EQ(w.taskColumn()->imgPreview->pixmap().toImage().size(), QSize(24, 16));
+    EXPECT_EQ(w.taskColumn()->txtFilename->toPlainText(), QStringLiteral("sky.png"));
 }
 
 TEST(Menus, EnablingRulesForEveryState)
