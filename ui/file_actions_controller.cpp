@@ -14,14 +14,18 @@
 #include "result_tabs.h"
 #include "task_column.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QFile>
+#include <QImage>
 #include <QImageReader>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTableView>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <algorithm>
@@ -316,15 +320,31 @@ void FileActionsController::preview()
     m_task.txtFilename->clear();
     m_task.txtFilename->setToolTip(QString());
     const QByteArray& path = row.path;
+    const quint64 ticket = ++m_previewTicket;
     if (!isPicture(path))
         return;
-    QImage image = QImage::fromData(readPicture(path));
-    if (image.isNull())
-        image = QImage(ResourceFile(QStringLiteral("err_read.bmp")));
-    if (!image.isNull())
-        m_task.imgPreview->setPixmap(QPixmap::fromImage(image));
+    QThreadPool::globalInstance()->start([self = QPointer(this), ticket, path] {
+        QImage image = QImage::fromData(readPicture(path));
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, ticket, image = std::move(image)] {
+                if (self)
+                    self->showPicture(ticket, image);
+            },
+            Qt::QueuedConnection);
+    });
     m_task.txtFilename->setPlainText(QFile::decodeName(row.name().toByteArray()));
     m_task.txtFilename->setToolTip(QFile::decodeName(path));
+}
+
+void FileActionsController::showPicture(quint64 ticket, const QImage& image)
+{
+    if (ticket != m_previewTicket)
+        return; // another row was chosen meanwhile
+    const QImage shown =
+        image.isNull() ? QImage(ResourceFile(QStringLiteral("err_read.bmp"))) : image;
+    if (!shown.isNull())
+        m_task.imgPreview->setPixmap(QPixmap::fromImage(shown));
 }
 
 } // namespace dedupix::ui

@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+class QImage;
 class QWidget;
 
 namespace dedupix {
@@ -40,6 +41,8 @@ public:
     void showProperties();
     void deleteMarked();
     void moveMarked();
+    // Shows the current row's picture; it is read and decoded off the window's thread, so that
+    // a huge or broken picture never freezes the window, and only the latest one is shown.
     void preview();
 
 private:
@@ -67,6 +70,8 @@ private:
     QWidget* m_dialogParent;
     std::function<void()> m_updateMenus;
     QString m_lastDestination;
+    quint64 m_previewTicket = 0; // the preview asked for last; older decodes are dropped
+    void showPicture(quint64 ticket, const QImage& image);
 };
 
 } // namespace dedupix::ui

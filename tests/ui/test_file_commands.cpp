@@ -342,17 +342,23 @@ TEST(Preview, ShowsPicturesTheFallbackOrNothing)
         view->setCurrentIndex(view->model()->index(row, 0));
         w.preview();
     };
+    // Pictures are decoded off the window's thread and shown when they are ready.
+    const auto shows = [&](QSize size) {
+        return waitUntil([&] { return task->imgPreview->pixmap().size() == size; }, 5000);
+    };
     click(0);
-    ASSERT_TRUE(task->imgPreview->pixmap().toImage().size() == QSize(40, 30));
+    ASSERT_TRUE(shows(QSize(40, 30)));
     EXPECT_EQ(task->txtFilename->toPlainText(), QStringLiteral("Photo.JPG"));
     EXPECT_EQ(task->txtFilename->toolTip(), QFile::decodeName(tree.path("Photo.JPG")));
     click(1);
-    EXPECT_FALSE(task->imgPreview->pixmap().isNull()); // the fallback picture
+    EXPECT_TRUE(waitUntil([&] { return !task->imgPreview->pixmap().isNull(); }, 5000))
+        << "the fallback picture";
     EXPECT_EQ(task->txtFilename->toPlainText(), QStringLiteral("broken.gif"));
     click(2);
     EXPECT_TRUE(task->imgPreview->pixmap().isNull());
     EXPECT_TRUE(task->txtFilename->toPlainText().isEmpty());
     click(0);
+    ASSERT_TRUE(shows(QSize(40, 30)));
     task->chkPreview->setChecked(false);
     click(2); // preview off: the last picture stays
     EXPECT_EQ(task->txtFilename->toPlainText(), QStringLiteral("Photo.JPG"));
@@ -380,7 +386,8 @@ TEST(Preview, FollowsTheKeyboardAndShowsEveryReadableFormat)
     view->setCurrentIndex(view->model()->index(0, 0));
     QTest::keyClick(view, Qt::Key_Down);
     ASSERT_EQ(view->currentIndex().row(), 1);
-    EXPECT_EQ(w.taskColumn()->imgPreview->pixmap().toImage().size(), QSize(24, 16));
+    EXPECT_TRUE(waitUntil(
+        [&] { return w.taskColumn()->imgPreview->pixmap().size() == QSize(24, 16); }, 5000));
     EXPECT_EQ(w.taskColumn()->txtFilename->toPlainText(), QStringLiteral("sky.png"));
 }
 
