@@ -314,12 +314,36 @@ TEST(Rename, NamesThatLeadOutOfTheFolderAreRefused)
     EXPECT_FALSE(exists(s.tree.path("b/x")));
 }
 
+namespace {
+
+void writePicture(FixtureTree& tree, const char* name, QSize size, const char* format)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(QFile::decodeName(tree.path(name)), format));
+}
+
+// Puts the files into the Same Name list, in front, to choose from.
+QTableView* listInFront(ui::MainWindow& w, FixtureTree& tree,
+                        std::initializer_list<const char*> names)
+{
+    ResultList list;
+    for (const char* name : names) {
+        ResultRow row;
+        row.path = tree.root() + name;
+        list.rows.push_back(row);
+    }
+    w.results()->setCurrentIndex(SameNameList);
+    w.results()->model(SameNameList)->replace(list);
+    return w.results()->view(SameNameList);
+}
+
+} // namespace
+
 TEST(Preview, ShowsPicturesTheFallbackOrNothing)
 {
     FixtureTree tree;
-    QImage image(40, 30, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    ASSERT_TRUE(image.save(QFile::decodeName(tree.path("Photo.JPG")), "JPG"));
+    writePicture(tree, "Photo.JPG", QSize(40, 30), "JPG");
     tree.write("broken.gif", "not a picture");
     tree.write("notes.txt", "text");
     WindowFixture f;
@@ -327,16 +351,7 @@ TEST(Preview, ShowsPicturesTheFallbackOrNothing)
     f.addFolder(tree.root());
     w.searchOptions()->setSearchTypes({false, false, true, false});
     ASSERT_TRUE(f.searchAndWait());
-    // Put the three files into one list to click on.
-    ResultList list;
-    for (const char* name : {"Photo.JPG", "broken.gif", "notes.txt"}) {
-        ResultRow row;
-        row.path = tree.root() + name;
-        list.rows.push_back(row);
-    }
-    w.results()->setCurrentIndex(SameNameList);
-    w.results()->model(SameNameList)->replace(list);
-    QTableView* view = w.results()->view(SameNameList);
+    QTableView* view = listInFront(w, tree, {"Photo.JPG", "broken.gif", "notes.txt"});
     ui::TaskColumn* task = w.taskColumn();
     auto click = [&](int row) {
         view->setCurrentIndex(view->model()->index(row, 0));
@@ -367,21 +382,11 @@ TEST(Preview, ShowsPicturesTheFallbackOrNothing)
 TEST(Preview, FollowsTheKeyboardAndShowsEveryReadableFormat)
 {
     FixtureTree tree;
-    QImage image(24, 16, QImage::Format_RGB32);
-    image.fill(Qt::blue);
-    ASSERT_TRUE(image.save(QFile::decodeName(tree.path("sky.png")), "PNG"));
+    writePicture(tree, "sky.png", QSize(24, 16), "PNG");
     tree.write("notes.txt", "text");
     WindowFixture f;
     ui::MainWindow& w = f.window();
-    ResultList list;
-    for (const char* name : {"notes.txt", "sky.png"}) {
-        ResultRow row;
-        row.path = tree.root() + name;
-        list.rows.push_back(row);
-    }
-    w.results()->setCurrentIndex(SameNameList);
-    w.results()->model(SameNameList)->replace(list);
-    QTableView* view = w.results()->view(SameNameList);
+    QTableView* view = listInFront(w, tree, {"notes.txt", "sky.png"});
     view->setFocus();
     view->setCurrentIndex(view->model()->index(0, 0));
     QTest::keyClick(view, Qt::Key_Down);
