@@ -33,6 +33,7 @@ public:
     {
         return {};
     }
+    void openExternally(QWidget*, const QString&, std::function<void()>) override {}
 };
 
 } // namespace

@@ -1,8 +1,12 @@
 #include "dialogs.h"
 
+#include "open_with.h"
+
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QUrl>
 
 namespace dedupix::ui {
 
@@ -20,6 +24,19 @@ QMessageBox::Icon iconOf(Message::Icon icon)
 }
 
 } // namespace
+
+void OpenOrExplain(Dialogs& dialogs, QWidget* parent, const QByteArray& path)
+{
+    // A file URL from the path's own bytes, so that names that are not UTF-8 still open.
+    const QString target =
+        QUrl::fromEncoded("file://" + path.toPercentEncoding("/")).toString(QUrl::FullyEncoded);
+    dialogs.openExternally(parent, target, [&dialogs, parent, path] {
+        dialogs.show(parent, Message{Message::Icon::Warning,
+                                     QStringLiteral("No program could open \"") +
+                                         QFile::decodeName(path) + QStringLiteral("\"."),
+                                     {}});
+    });
+}
 
 QMessageBox::StandardButton DesktopDialogs::show(QWidget* parent, const Message& message)
 {
@@ -61,6 +78,12 @@ QString DesktopDialogs::askText(QWidget* parent, const QString& title, const QSt
     const QString text =
         QInputDialog::getText(parent, title, prompt, QLineEdit::Normal, initial, &ok);
     return ok ? text : QString();
+}
+
+void DesktopDialogs::openExternally(QWidget* parent, const QString& target,
+                                    std::function<void()> failed)
+{
+    platform::OpenWithDefaultProgram(target, parent, std::move(failed));
 }
 
 } // namespace dedupix::ui

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QWidget;
 
 namespace dedupix::ui {
@@ -32,11 +34,20 @@ public:
     virtual QString askText(QWidget* parent, const QString& title, const QString& prompt,
                             const QString& initial) = 0;
 
+    // Opens a file or folder with the desktop's default program; `failed` runs when no program
+    // could open it.
+    virtual void openExternally(QWidget* parent, const QString& target,
+                                std::function<void()> failed) = 0;
+
     bool askYesNo(QWidget* parent, const Message& question)
     {
         return show(parent, question) == QMessageBox::Yes;
     }
 };
+
+// Opens the file or folder at `path` (the file system's bytes) with the default program, and
+// says so in a message when no program could open it.
+void OpenOrExplain(Dialogs& dialogs, QWidget* parent, const QByteArray& path);
 
 // The desktop's own dialogs.
 class DesktopDialogs : public Dialogs {
@@ -45,6 +56,8 @@ public:
     QString chooseFile(QWidget* parent, const FileDialogRequest& request) override;
     QString askText(QWidget* parent, const QString& title, const QString& prompt,
                     const QString& initial) override;
+    void openExternally(QWidget* parent, const QString& target,
+                        std::function<void()> failed) override;
 };
 
 } // namespace dedupix::ui

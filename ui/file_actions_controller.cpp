@@ -16,7 +16,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -26,19 +25,12 @@
 #include <QPointer>
 #include <QTableView>
 #include <QThreadPool>
-#include <QUrl>
 
 #include <algorithm>
 
 namespace dedupix::ui {
 
 namespace {
-
-// A file URL from the path's own bytes, so that names that are not UTF-8 still open.
-QUrl fileUrl(const QByteArray& path)
-{
-    return QUrl::fromEncoded("file://" + path.toPercentEncoding("/"));
-}
 
 // The picture's bytes through its own path bytes; nothing for a file that cannot be read or is
 // too large to be a picture worth previewing.
@@ -120,7 +112,7 @@ void FileActionsController::openFile()
     if (isBusy())
         return;
     if (const ResultRow* row = selectedRow())
-        QDesktopServices::openUrl(fileUrl(row->path));
+        OpenOrExplain(m_dialogs, m_dialogParent, row->path);
 }
 
 void FileActionsController::openFolder()
@@ -128,7 +120,7 @@ void FileActionsController::openFolder()
     if (isBusy())
         return;
     if (const ResultRow* row = selectedRow())
-        QDesktopServices::openUrl(fileUrl(row->folder().toByteArray()));
+        OpenOrExplain(m_dialogs, m_dialogParent, row->folder().toByteArray());
 }
 
 void FileActionsController::showProperties()
@@ -243,7 +235,7 @@ void FileActionsController::moveMarked()
                                                Message{Message::Icon::Question,
                                                        QStringLiteral("Open destination folder?"),
                                                        QStringLiteral("Open folder")}))
-                QDesktopServices::openUrl(fileUrl(folder));
+                OpenOrExplain(m_dialogs, m_dialogParent, folder);
         });
 }
 

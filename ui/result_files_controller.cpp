@@ -15,10 +15,9 @@
 #include "settings_store.h"
 #include "smart_marking_dialog.h"
 
-#include <QDesktopServices>
+#include <QFile>
 #include <QHeaderView>
 #include <QTableView>
-#include <QUrl>
 
 namespace dedupix::ui {
 
@@ -214,7 +213,7 @@ void ResultFilesController::exportCommand()
                             QStringLiteral("\r\n") + path,
                         QStringLiteral("Open?")});
             if (open)
-                QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+                OpenOrExplain(m_dialogs, m_dialogParent, QFile::encodeName(path));
         });
 }
 

@@ -3,6 +3,8 @@
 #include "criteria_panel.h"
 #include "file_reader.h"
 #include "fixture_tree.h"
+#include "open_with.h"
+#include "path_helpers.h"
 #include "qt_printers.h"
 #include "result_list_model.h"
 #include "result_tabs.h"
@@ -522,4 +524,43 @@ TEST(ResultStore, ChangesReachTheViewsAsTheirOwnSignals)
     EXPECT_EQ(removed.count(), 1);
     EXPECT_EQ(layouts.count(), 3);
     EXPECT_EQ(resets.count(), 0);
+}
+
+TEST(OpenFile, SaysSoWhenNoProgramCanOpenIt)
+{
+    Searched s;
+    ui::MainWindow& w = s.f.window();
+    w.results()->view(DuplicatesList)->selectRow(0);
+    const QByteArray path = s.rows()[0].path;
+    s.f.dialogs.openFails = true;
+    w.mnuOpen->trigger();
+    w.mnuOpenFolder->trigger();
+    ASSERT_EQ(s.f.dialogs.opened.size(), 2);
+    EXPECT_TRUE(s.f.dialogs.opened[0].startsWith(QStringLiteral("file:///")));
+    ASSERT_EQ(s.f.messages.size(), 2);
+    EXPECT_EQ(s.f.messages[0].text, QStringLiteral("No program could open \"") +
+                                        QFile::decodeName(path) + QStringLiteral("\"."));
+    EXPECT_EQ(s.f.messages[1].text, QStringLiteral("No program could open \"") +
+                                        QFile::decodeName(GetFolder(path)) + QStringLiteral("\"."));
+}
+
+TEST(OpenWithDefaultProgram, ReportsAnOpenerThatFailsOrIsMissing)
+{
+    struct Case {
+        const char* opener;
+        bool fails;
+    };
+    for (const Case& c :
+         {Case{"true", false}, Case{"false", true}, Case{"/nonexistent/dedupix-opener", true}}) {
+        QObject context;
+        int failures = 0;
+        platform::OpenWithDefaultProgram(
+            QStringLiteral("file:///tmp"), &context, [&] { ++failures; },
+            QString::fromUtf8(c.opener));
+        // The opener ends on its own; a failure is reported once.
+        EXPECT_TRUE(waitUntil([&] { return context.findChildren<QObject*>().isEmpty(); }, 5000))
+            << c.opener;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(failures, c.fails ? 1 : 0) << c.opener;
+    }
 }

@@ -48,6 +48,15 @@ public:
     {
         return text ? text(prompt, initial) : QString();
     }
+    // What was opened with the default program; with `openFails` no program opens anything.
+    QStringList opened;
+    bool openFails = false;
+    void openExternally(QWidget*, const QString& target, std::function<void()> failed) override
+    {
+        opened << target;
+        if (openFails)
+            failed();
+    }
 };
 
 class WindowFixture {
