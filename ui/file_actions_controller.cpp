@@ -57,7 +57,7 @@ actIfAsListed(const MarkedFilesPlan& plan, std::size_t i,
     const ListedFile& file = plan.files[i];
     if (!platform::IsAsListed(file.path, file.size, file.modified))
         return {false, QStringLiteral("it changed since the search"), {}};
-    const std::vector<ListedFile>& keepers = plan.keepersOfFile[i];
+    const std::vector<ListedFile>& keepers = plan.keepersOf(i);
     const bool kept =
         keepers.empty() || std::any_of(keepers.cbegin(), keepers.cend(), [](const ListedFile& k) {
             return platform::IsAsListed(k.path, k.size, k.modified);

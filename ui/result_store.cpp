@@ -17,7 +17,8 @@ void ResultStore::replaceAll(ResultLists lists)
 void ResultStore::clearAll()
 {
     for (int i = 0; i < kResultListCount; ++i) {
-        // Empty, but sorted as before: the next header click goes on from the last direction.
+        // The sort direction stays with the list: a header click flips it, and a new search
+        // does not reset which way the next click goes.
         ResultList empty;
         empty.sortColumn = list(i).sortColumn;
         empty.sortDirection = list(i).sortDirection;

@@ -105,19 +105,23 @@ MarkedFilesPlan PlanMarkedFiles(const ResultList& list, int listIndex,
         const ResultRow& row = list.rows.at(r);
         return ListedFile{row.path, row.size, row.modified};
     };
-    std::map<qint32, std::vector<ListedFile>> keepers;
+    MarkedFilesPlan plan;
+    std::map<qint32, int> groupAt; // group number -> index into keeperGroups
     if (listIndex == DuplicatesList) {
         for (std::size_t r = 0; r < list.rows.size(); ++r) {
-            if (!list.rows[r].marked)
-                keepers[list.rows[r].group].push_back(listed(r));
+            if (list.rows[r].marked)
+                continue;
+            const auto [at, isNew] =
+                groupAt.try_emplace(list.rows[r].group, int(plan.keeperGroups.size()));
+            if (isNew)
+                plan.keeperGroups.emplace_back();
+            plan.keeperGroups[std::size_t(at->second)].push_back(listed(r));
         }
     }
-    MarkedFilesPlan plan;
     for (std::size_t r : marked) {
         plan.files.push_back(listed(r));
-        const auto group = keepers.find(list.rows.at(r).group);
-        plan.keepersOfFile.push_back(group == keepers.end() ? std::vector<ListedFile>()
-                                                            : group->second);
+        const auto group = groupAt.find(list.rows.at(r).group);
+        plan.keepersOfFile.push_back(group == groupAt.end() ? -1 : group->second);
     }
     return plan;
 }

@@ -41,8 +41,15 @@ struct ListedFile {
     qint64 modified = 0;
 };
 struct MarkedFilesPlan {
-    std::vector<ListedFile> files;                      // the marked rows, in list order
-    std::vector<std::vector<ListedFile>> keepersOfFile; // per file: its group's unmarked rows
+    std::vector<ListedFile> files;                     // the marked rows, in list order
+    std::vector<std::vector<ListedFile>> keeperGroups; // the unmarked rows of each group
+    std::vector<int> keepersOfFile; // per file: its index into keeperGroups, or -1 for none
+    const std::vector<ListedFile>& keepersOf(std::size_t file) const
+    {
+        static const std::vector<ListedFile> none;
+        const int at = keepersOfFile[file];
+        return at < 0 ? none : keeperGroups[std::size_t(at)];
+    }
 };
 MarkedFilesPlan PlanMarkedFiles(const ResultList& list, int listIndex,
                                 const std::vector<std::size_t>& marked);
