@@ -117,7 +117,7 @@ QWidget* CriteriaPanel::makePathPage()
     auto* typeLabel = label(page, QStringLiteral("&File type:"), 120, 480, 855, 255);
     txtExt = place(historyBox(page, QStringLiteral("*.*")), 960, 480, 2175, 315);
     typeLabel->setBuddy(txtExt);
-    chkSubDir = place(new QCheckBox(QStringLiteral("S&ub-Folder"), page), 3840, 600, 1335, 255);
+    chkSubDir = place(new QCheckBox(QStringLiteral("S&ub-Folder"), page), 3840, 510, 1335, 255);
     chkSubDir->setChecked(true);
     connect(cmdBrowseFolder, &QPushButton::clicked, this, &CriteriaPanel::browseFolder);
     return page;

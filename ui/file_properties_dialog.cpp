@@ -9,16 +9,21 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFormLayout>
-#include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMimeDatabase>
+#include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <optional>
 
 namespace dedupix::ui {
 
 namespace {
+
+// The room a frameless line edit keeps on each side of its text.
+constexpr int kFieldMargin = 6;
 
 QString timeText(const std::optional<qint64>& seconds)
 {
@@ -77,9 +82,21 @@ FilePropertiesDialog::FilePropertiesDialog(const QByteArray& path, QWidget* pare
 
 void FilePropertiesDialog::addField(const QString& label, const QString& value)
 {
-    auto* text = new QLabel(value, this);
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    text->setWordWrap(true);
+    // A read-only line without a frame reads like a label, but a path longer than the screen
+    // is wide scrolls instead of being cut, and copying takes it whole.
+    auto* text = new QLineEdit(value, this);
+    text->setReadOnly(true);
+    text->setFrame(false);
+    text->setCursorPosition(0);
+    QPalette palette = text->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    text->setPalette(palette);
+    // As wide as the value, up to two thirds of the screen (the labels and margins need the
+    // rest): the dialog fits what it shows.
+    const QScreen* screen = this->screen();
+    const int widest = screen ? screen->availableGeometry().width() * 2 / 3 : 1000;
+    const int needed = text->fontMetrics().horizontalAdvance(value) + 2 * kFieldMargin;
+    text->setMinimumWidth(std::min(needed, widest));
     m_form->addRow(label, text);
     m_fields.append({label, value});
 }

@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 int main(int argc, char** argv)
@@ -48,6 +49,8 @@ int main(int argc, char** argv)
         const QString picture = parser.value(screenshot);
         if (!picture.isEmpty()) {
             QObject::connect(&window, &dedupix::ui::MainWindow::searchFinished, &window, [&] {
+                // Wide enough for every column of the lists at the designed font.
+                window.resize(std::max(window.width(), 1000), window.height());
                 // Let the window settle into its new size before the picture is taken.
                 QTimer::singleShot(500, &window, [&] {
                     if (!window.grab().save(picture))

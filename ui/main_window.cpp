@@ -10,6 +10,7 @@
 #include "search_runner.h"
 #include "settings_store.h"
 #include "task_column.h"
+#include "text_fit.h"
 #include "twips.h"
 #include "window_layout.h"
 
@@ -49,7 +50,7 @@ MainWindow::MainWindow(SettingsStore& settings, Dialogs& dialogs, QWidget* paren
     m_options = new SearchOptionsPanel(m_client);
     m_options->setGeometry(twipsRect(6960, 0, 2775, 3255));
     m_store = new ResultStore(this);
-    m_results = new ResultTabs(*m_store, m_client);
+    m_results = new ResultTabs(*m_store, m_settings, m_client);
     m_results->setGeometry(twipsRect(120, 3360, 6015, 975));
     m_task = new TaskColumn(m_client);
     m_task->setGeometry(twipsRect(6960, 3360, 1695, 3495));
@@ -113,6 +114,7 @@ MainWindow::MainWindow(SettingsStore& settings, Dialogs& dialogs, QWidget* paren
         });
     }
 
+    widenTextsToFit(m_client);
     resize(twipsToPixels(LayoutConstants::designWidth),
            twipsToPixels(LayoutConstants::designHeight));
     newSearch();

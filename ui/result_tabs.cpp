@@ -2,15 +2,19 @@
 
 #include "result_presentation.h"
 #include "result_sort.h"
+#include "settings_store.h"
 #include "twips.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QScopedValueRollback>
 #include <QTableView>
 
 namespace dedupix::ui {
 
-ResultTabs::ResultTabs(ResultStore& store, QWidget* parent) : QTabWidget(parent), m_store(store)
+ResultTabs::ResultTabs(ResultStore& store, SettingsStore& settings, QWidget* parent)
+    : QTabWidget(parent), m_store(store), m_settings(settings)
 {
     setToolTip(QStringLiteral("Search result"));
     for (int i = 0; i < kResultListCount; ++i) {
@@ -28,31 +32,99 @@ ResultTabs::ResultTabs(ResultStore& store, QWidget* parent) : QTabWidget(parent)
         view->horizontalHeader()->setMinimumSectionSize(0);
         view->setToolTip(QStringLiteral(
             "Double-click to open file; Click to preview; Check the box to mark for deletion."));
-        const auto widths = DesignedColumnWidths(i);
-        const QFontMetrics metrics(view->font());
-        for (int c = 0; c < 6; ++c) {
-            if (widths[std::size_t(c)] == 0) {
-                view->setColumnHidden(c, true);
-                continue;
-            }
-            // The designed width, widened where the caption or a date would not fit.
-            int width = std::max(
-                twipsToPixels(widths[std::size_t(c)]),
-                metrics.horizontalAdvance(QStringLiteral("^ ") + model->headerCaption(c)) + 16);
-            if (c == 4)
-                width = std::max(
-                    width, metrics.horizontalAdvance(QStringLiteral("0000/00/00 00:00:00")) + 12);
-            view->setColumnWidth(c, width);
-        }
         connect(view->horizontalHeader(), &QHeaderView::sectionClicked, this,
                 [this, i](int section) { onHeaderClicked(i, section); });
         connect(model, &ResultListModel::markToggled, this, &ResultTabs::marksOrSelectionChanged);
         connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                 &ResultTabs::marksOrSelectionChanged);
         m_views[std::size_t(i)] = view;
+        setUpColumns(i);
+        connect(view->horizontalHeader(), &QHeaderView::sectionResized, this,
+                [this, i](int section, int oldSize, int newSize) {
+                    onSectionResized(i, section, oldSize, newSize);
+                });
+        view->viewport()->installEventFilter(this);
         addTab(view, ResultListCaption(i));
     }
     updateCounts();
+}
+
+void ResultTabs::setUpColumns(int list)
+{
+    QTableView* view = m_views[std::size_t(list)];
+    const ResultListModel* model = m_store.model(list);
+    const auto designedTwips = DesignedColumnWidths(list);
+    const QFontMetrics metrics(view->font());
+    ColumnWidthList designed{};
+    for (int c = 0; c < int(designed.size()); ++c) {
+        if (designedTwips[std::size_t(c)] == 0) {
+            view->setColumnHidden(c, true);
+            continue;
+        }
+        // Wide enough for the caption with its sort arrow, and a date for the date column.
+        int minimum =
+            metrics.horizontalAdvance(QStringLiteral("^ ") + model->headerCaption(c)) + 16;
+        if (c == 4)
+            minimum = std::max(
+                minimum, metrics.horizontalAdvance(QStringLiteral("0000/00/00 00:00:00")) + 12);
+        designed[std::size_t(c)] = std::max(twipsToPixels(designedTwips[std::size_t(c)]), minimum);
+        // Name and Folder shrink with the window down to their designed widths; below that the
+        // list scrolls rather than cut every name short.
+        m_minimumWidths[std::size_t(list)][std::size_t(c)] =
+            c == kNameColumn || c == kFolderColumn ? designed[std::size_t(c)] : minimum;
+    }
+    const auto stored = m_settings.columnWidths(list);
+    setColumnWidths(list, stored ? RestoredColumnWidths(designed, *stored) : designed);
+}
+
+ColumnWidthList ResultTabs::columnWidths(int list) const
+{
+    const QTableView* view = m_views[std::size_t(list)];
+    ColumnWidthList widths{};
+    for (int c = 0; c < int(widths.size()); ++c)
+        widths[std::size_t(c)] = view->isColumnHidden(c) ? 0 : view->columnWidth(c);
+    return widths;
+}
+
+void ResultTabs::setColumnWidths(int list, const ColumnWidthList& widths)
+{
+    const QScopedValueRollback fitting(m_fitting, true);
+    QTableView* view = m_views[std::size_t(list)];
+    for (int c = 0; c < int(widths.size()); ++c)
+        if (!view->isColumnHidden(c) && view->columnWidth(c) != widths[std::size_t(c)])
+            view->setColumnWidth(c, widths[std::size_t(c)]);
+}
+
+void ResultTabs::fitColumns(int list)
+{
+    const int available = m_views[std::size_t(list)]->viewport()->width();
+    setColumnWidths(
+        list, FitNameAndFolder(available, columnWidths(list), m_minimumWidths[std::size_t(list)]));
+}
+
+void ResultTabs::onSectionResized(int list, int section, int oldSize, int newSize)
+{
+    if (m_fitting)
+        return;
+    // Dragging the edge between Name and Folder moves only that edge: Folder gives or takes
+    // what Name takes or gives. Other columns keep the width the user gives them; Name and
+    // Folder share the rest again when the view changes size.
+    if (section == kNameColumn) {
+        ColumnWidthList widths = columnWidths(list);
+        widths[kFolderColumn] = std::max(widths[kFolderColumn] - (newSize - oldSize),
+                                         m_minimumWidths[std::size_t(list)][kFolderColumn]);
+        setColumnWidths(list, widths);
+    }
+    m_settings.setColumnWidths(list, columnWidths(list));
+}
+
+bool ResultTabs::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize)
+        for (int i = 0; i < kResultListCount; ++i)
+            if (watched == m_views[std::size_t(i)]->viewport())
+                fitColumns(i);
+    return QTabWidget::eventFilter(watched, event);
 }
 
 void ResultTabs::updateCounts()

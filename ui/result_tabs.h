@@ -1,5 +1,6 @@
 #pragma once
 // The five result lists on their tab strip.
+#include "column_widths.h"
 #include "result_list_model.h"
 #include "result_row.h"
 #include "result_store.h"
@@ -11,12 +12,17 @@
 
 class QTableView;
 
+namespace dedupix {
+class SettingsStore;
+}
+
 namespace dedupix::ui {
 
 class ResultTabs : public QTabWidget {
     Q_OBJECT
 public:
-    ResultTabs(ResultStore& store, QWidget* parent = nullptr);
+    // Column widths the user sets are kept in `settings`.
+    ResultTabs(ResultStore& store, SettingsStore& settings, QWidget* parent = nullptr);
 
     QTableView* view(int list) const { return m_views[std::size_t(list)]; }
     ResultListModel* model(int list) const { return m_store.model(list); }
@@ -34,9 +40,22 @@ public:
 Q_SIGNALS:
     void marksOrSelectionChanged();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void onHeaderClicked(int list, int section);
+    void setUpColumns(int list);
+    ColumnWidthList columnWidths(int list) const;
+    void setColumnWidths(int list, const ColumnWidthList& widths);
+    // Name and Folder take the width the other columns leave.
+    void fitColumns(int list);
+    void onSectionResized(int list, int section, int oldSize, int newSize);
+
     ResultStore& m_store;
+    SettingsStore& m_settings;
+    std::array<ColumnWidthList, kResultListCount> m_minimumWidths{};
+    bool m_fitting = false;
     std::function<bool()> m_busy;
     std::array<QTableView*, kResultListCount> m_views{};
 };

@@ -4,6 +4,7 @@
 #include "dialogs.h"
 #include "flash_control.h"
 #include "settings_store.h"
+#include "text_fit.h"
 #include "twips.h"
 
 #include <QCheckBox>
@@ -96,20 +97,21 @@ SmartMarkingDialog::SmartMarkingDialog(ResultList& list, int listIndex, Settings
     connect(cmdClrAll, &QPushButton::clicked, this, [this] { selectAllFolders(false); });
 
     initSmartMarking(folders);
+    widenTextsToFit(this);
 }
 
 QWidget* SmartMarkingDialog::makeBasicPage()
 {
     auto* page = new QWidget;
-    label(page, QStringLiteral("By Date:"), 240, 120, 1035, 255, true);
+    label(page, QStringLiteral("By Date:"), 120, 120, 1155, 255, true);
     lstDate =
         choices(page, {kUnspecified, QStringLiteral("Newer File"), QStringLiteral("Older File")},
                 1320, 120, 1815, 315);
-    label(page, QStringLiteral("By Size:"), 240, 600, 1035, 255, true);
+    label(page, QStringLiteral("By Size:"), 120, 600, 1155, 255, true);
     lstSize = choices(
         page, {kUnspecified, QStringLiteral("Largest File"), QStringLiteral("Smallest File")}, 1320,
         600, 1815, 315);
-    label(page, QStringLiteral("By Version:"), 240, 1080, 1035, 255, true);
+    label(page, QStringLiteral("By Version:"), 120, 1080, 1155, 255, true);
     lstVer = choices(
         page, {kUnspecified, QStringLiteral("Newer Version"), QStringLiteral("Older Version")},
         1320, 1080, 1815, 315);

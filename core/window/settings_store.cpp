@@ -11,6 +11,11 @@ QString historyKey(const QString& section, int n)
     return section + QLatin1Char('/') + QString::number(n);
 }
 
+QString columnsKey(int list)
+{
+    return QStringLiteral("Columns/List") + QString::number(list);
+}
+
 } // namespace
 
 SettingsStore::SettingsStore()
@@ -57,6 +62,33 @@ void SettingsStore::setShowTipsAtStartup(bool show)
     // Written as the text "1" or "0", which showTipsAtStartup parses; a bool would be stored as
     // "true" and read back as 0.
     m_settings->setValue(kShowTipsKey, show ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+std::optional<std::array<int, 6>> SettingsStore::columnWidths(int list) const
+{
+    // An INI file edited by hand may hold the numbers unquoted, which reads back as a list.
+    const QVariant value = m_settings->value(columnsKey(list));
+    const QStringList parts = value.typeId() == QMetaType::QStringList
+                                  ? value.toStringList()
+                                  : value.toString().split(u',');
+    std::array<int, 6> widths{};
+    if (parts.size() != int(widths.size()))
+        return std::nullopt;
+    for (std::size_t c = 0; c < widths.size(); ++c) {
+        bool ok = false;
+        widths[c] = parts[qsizetype(c)].trimmed().toInt(&ok);
+        if (!ok)
+            return std::nullopt;
+    }
+    return widths;
+}
+
+void SettingsStore::setColumnWidths(int list, const std::array<int, 6>& widths)
+{
+    QStringList parts;
+    for (const int width : widths)
+        parts << QString::number(width);
+    m_settings->setValue(columnsKey(list), parts.join(u','));
 }
 
 void SettingsStore::sync()

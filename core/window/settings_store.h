@@ -1,12 +1,14 @@
 #pragma once
 // The per-user settings: the histories of the folder, file-type and smart-marking pattern boxes
-// and the start-up tip option. The section and key names are what the settings file holds:
-// renaming one would lose what users have stored under it.
+// the start-up tip option and the result lists' column widths. The section and key names are what
+// the settings file holds: renaming one would lose what users have stored under it.
 #include <QSettings>
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <memory>
+#include <optional>
 
 namespace dedupix {
 
@@ -31,6 +33,11 @@ public:
     // "Options"/"Show Tips at Startup": "1" or "0", default 1.
     bool showTipsAtStartup() const;
     void setShowTipsAtStartup(bool show);
+
+    // "Columns"/"List<n>": the column widths the user gave result list n, in pixels, as six
+    // numbers separated by commas; nothing when none are stored or they cannot be read.
+    std::optional<std::array<int, 6>> columnWidths(int list) const;
+    void setColumnWidths(int list, const std::array<int, 6>& widths);
 
     void sync();
 
