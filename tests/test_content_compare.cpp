@@ -265,18 +265,28 @@ TEST(CompareRun, HashCollisionsAreSettledByTheBytes)
     const QByteArray a = patternBytes(9000, 21);
     const QByteArray b = withByte(a, 8999, 'z');
     const QByteArray c = withByte(a, 5000, 'y');
-    const std::vector<QByteArray> paths = {tree.write("a", a), tree.write("b", b),
-                                           tree.write("c", c), tree.write("d", b),
-                                           tree.write("e", a), tree.write("f", c)};
+    // More files than a class compared without hashing holds.
+    const std::vector<QByteArray> paths = {
+        tree.write("a", a),
+        tree.write("b", b),
+        tree.write("c", c),
+        tree.write("d", b),
+        tree.write("e", a),
+        tree.write("f", c),
+        tree.write("g", withByte(a, 0, 'x')),
+        tree.write("h", withByte(a, 4095, 'x')),
+        tree.write("i", withByte(a, 4096, 'x')),
+        tree.write("j", withByte(a, 8998, 'x')),
+    };
     FileTable t = MakeTable(paths);
     t.chunkHash = collidingHash;
-    CompFileCntExact(t, 0, 5);
+    CompFileCntExact(t, 0, 9);
     // Every chunk has the same hash, and a file read again for its class must still be read.
     FileTable failing = withFailure(MakeTable(paths), paths[1], 4096);
     failing.chunkHash = collidingHash;
-    CompFileCntExact(failing, 0, 5);
-    EXPECT_EQ(Groups(t), (Groups_{0, 1, 2, 1, 0, 2}));
-    EXPECT_EQ(Groups(failing), (Groups_{0, E_, 2, N_, 0, 2}));
+    CompFileCntExact(failing, 0, 9);
+    EXPECT_EQ(Groups(t), (Groups_{0, 1, 2, 1, 0, 2, N_, N_, N_, N_}));
+    EXPECT_EQ(Groups(failing), (Groups_{0, E_, 2, N_, 0, 2, N_, N_, N_, N_}));
 }
 
 TEST(CompareRun, FilesThatChangedSinceTheWalkLeaveEveryGroup)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -203,10 +204,12 @@ struct Member {
 };
 using FileClass = std::vector<Member>;
 
-// Chunk sizes: a small first read tells most files apart; later reads are larger.
+// Chunk sizes: a small first read tells most files apart; later reads grow to 1 MiB, so that a
+// large file costs few system calls.
 std::int64_t chunkLength(int step)
 {
-    return step == 0 ? 4096 : (step == 1 ? 65536 : 131072);
+    constexpr std::int64_t lengths[] = {4096, 65536, 262144, 1048576};
+    return lengths[std::min<std::size_t>(std::size_t(step), std::size(lengths) - 1)];
 }
 
 // Splits classes of files by the content of one chunk. Files are read one at a time and matched
@@ -223,6 +226,8 @@ public:
     bool split(FileClass&& members, std::int64_t offset, std::size_t length,
                std::vector<FileClass>& out)
     {
+        if (members.size() <= kFewFiles)
+            return splitFew(std::move(members), offset, length, out);
         m_offset = offset;
         m_length = length;
         m_classes.clear();
@@ -248,6 +253,44 @@ public:
     }
 
 private:
+    // A class this small is split by comparing each chunk with one chunk of every class found so
+    // far, with no hashing: most chunks match the first class or differ from it early.
+    static constexpr std::size_t kFewFiles = 8;
+
+    bool splitFew(FileClass&& members, std::int64_t offset, std::size_t length,
+                  std::vector<FileClass>& out)
+    {
+        // Only the first chunk of each class stays; a chunk that joins a class is read over.
+        unsigned char* kept = m_few.reserve(members.size() * length);
+        m_fewClasses.clear();
+        for (Member& m : members) {
+            unsigned char* chunk = kept + m_fewClasses.size() * length;
+            const auto result = m.reader.read(offset, chunk, length);
+            if (stopNow(m_stop))
+                return false;
+            if (result != FileReader::Result::Ok) {
+                MarkFailure(m_rec[std::size_t(m.index)], result);
+                m.reader.close();
+                continue;
+            }
+            auto same = std::find_if(m_fewClasses.begin(), m_fewClasses.end(), [&](auto& c) {
+                return std::memcmp(c.first, chunk, length) == 0;
+            });
+            if (same == m_fewClasses.end())
+                same = m_fewClasses.insert(m_fewClasses.end(), FewClass{chunk, {}});
+            same->files.push_back(std::move(m));
+        }
+        for (FewClass& c : m_fewClasses)
+            if (c.files.size() >= 2)
+                out.push_back(std::move(c.files));
+        return true;
+    }
+
+    struct FewClass {
+        const unsigned char* first;
+        FileClass files;
+    };
+
     struct Class {
         FileClass files;
         std::uint64_t hash;
@@ -321,6 +364,8 @@ private:
     std::vector<unsigned char> m_cache;
     Bytes m_chunk;
     Bytes m_again;
+    Bytes m_few;
+    std::vector<FewClass> m_fewClasses;
 };
 
 // Gives a class that was compared to its end its group number, after making sure that none of

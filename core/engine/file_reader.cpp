@@ -19,6 +19,8 @@ namespace dedupix {
 namespace {
 
 std::atomic<int> g_openReaders{0};
+// Above this size a file is read in several chunks, one after the other.
+constexpr std::int64_t kSequentialFrom = 1 << 20;
 std::atomic<int> g_budget{0};
 
 int budgetFromLimit()
@@ -105,6 +107,9 @@ FileReader::Result FileReader::openDescriptor(bool reopening)
         if (st.st_dev != m_device || st.st_ino != m_inode || !sameTime(st.st_mtim, m_modified))
             return fail(Result::Changed, EINVAL);
     } else {
+        // Large files are read from start to end: a longer read-ahead serves that best.
+        if (m_expected > kSequentialFrom)
+            ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
         m_identified = true;
         m_device = st.st_dev;
         m_inode = st.st_ino;
