@@ -314,6 +314,12 @@ TEST(CompareRun, FilesThatChangedSinceTheWalkLeaveEveryGroup)
              tree.mkdir(p.mid(tree.root().size()));
          },
          E_},
+        // Same size and bytes, but saved again: the walk's time no longer holds.
+        {"saved again",
+         [&](const QByteArray& p) {
+             tree.setModified(p.mid(tree.root().size()), QDateTime(QDate(2021, 5, 1), QTime(8, 0)));
+         },
+         E_},
     };
     for (const Case& c : cases) {
         for (Path path : {Path::Reference, Path::Fast}) {

@@ -22,8 +22,8 @@ QList<QByteArray> collect(colFiles& files, WalkRequest request)
 {
     files.LoadFiles(request);
     QList<QByteArray> paths;
-    for (const CollectedFile& f : files.Items())
-        paths.push_back(f.path.toByteArray());
+    for (const FileRecord& f : files.Items())
+        paths.push_back(f.Path().toByteArray());
     return paths;
 }
 
@@ -330,7 +330,7 @@ TEST(FileCollector, SizesBeyond32BitsAreKeptWhole)
     request.fileSpec = tree.root() + "*.*";
     request.minKb = 4 * 1024 * 1024;
     EXPECT_EQ(collect(files, request).size(), 1);
-    EXPECT_EQ(files.Items().front().size, qint64(5) << 30);
+    EXPECT_EQ(files.Items().front().Size, qint64(5) << 30);
 
     colFiles limited;
     request.maxKb = 5 * 1024 * 1024; // exactly its size in KB: excluded

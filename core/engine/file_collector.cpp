@@ -44,6 +44,7 @@ struct colFiles::NameRef {
 struct colFiles::PendingFile {
     NameRef name;
     qint64 size;
+    std::int64_t modifiedNs;
     FileIdentity id;
     bool mayHaveSecondPath;
 };
@@ -245,8 +246,8 @@ bool colFiles::examineEntry(Frame& frame, NameRef ref, const WalkRequest& reques
         const bool secondPath = st.st_nlink > 1 || (st.st_dev == frame.device
                                                         ? frame.sharedDevice
                                                         : m_pseudo->mayHaveSecondPaths(st.st_dev));
-        frame.files.push_back(
-            PendingFile{ref, qint64(st.st_size), FileIdentity{st.st_dev, st.st_ino}, secondPath});
+        frame.files.push_back(PendingFile{ref, qint64(st.st_size), NanosecondsOf(st.st_mtim),
+                                          FileIdentity{st.st_dev, st.st_ino}, secondPath});
     }
     return !stopRequested();
 }
@@ -257,7 +258,11 @@ void colFiles::addFiles(Frame& frame)
         if ((m_rememberEvery || file.mayHaveSecondPath) && !m_seen.insert(file.id).second)
             continue; // the same file through another path: the first one found is kept
         const QByteArrayView path = m_arena.add(frame.folder, frame.name(file.name));
-        m_items.push_back(CollectedFile{path, file.size});
+        FileRecord& record = m_items.emplace_back();
+        record.pathData = path.data();
+        record.pathLength = std::int32_t(path.size());
+        record.Size = file.size;
+        record.modifiedNs = file.modifiedNs;
     }
     frame.files.clear();
     frame.files.shrink_to_fit();

@@ -1,6 +1,7 @@
 #pragma once
 // Walks folders for one file pattern at a time and collects the paths of the files that pass the
 // size, date and hidden filters, each file once, in the order found.
+#include "file_table.h"
 #include "path_arena.h"
 #include "pseudo_file_systems.h"
 
@@ -13,11 +14,6 @@
 #include <vector>
 
 namespace dedupix {
-
-struct CollectedFile {
-    QByteArrayView path;
-    qint64 size = 0;
-};
 
 struct FileIdentity {
     dev_t device = 0;
@@ -56,8 +52,10 @@ public:
 
     void Clear();
     qint64 Count() const { return qint64(m_items.size()); }
-    const std::vector<CollectedFile>& Items() const { return m_items; }
-    // Hands the collected paths over; the views in Items() stay valid as long as the arena lives.
+    // The files found, as the records of a search's table: path, size and modification time.
+    const std::vector<FileRecord>& Items() const { return m_items; }
+    // Hands the records and the paths they point to over, without copying either.
+    std::vector<FileRecord> takeItems() { return std::move(m_items); }
     PathArena takeArena() { return std::move(m_arena); }
 
     void setStopCheck(std::function<bool()> shouldStop) { m_shouldStop = std::move(shouldStop); }
@@ -82,7 +80,7 @@ private:
     void reportIfOutOfDescriptors(const QByteArray& folder);
     bool enterFolder(std::vector<Frame>& stack, int fd, QByteArray folder, bool root);
 
-    std::vector<CollectedFile> m_items;
+    std::vector<FileRecord> m_items;
     PathArena m_arena;
     std::unordered_set<FileIdentity, FileIdentityHash> m_seen;
     std::unordered_set<FileIdentity, FileIdentityHash> m_foldersOfWalk;

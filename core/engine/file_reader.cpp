@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include <fcntl.h>
@@ -60,6 +61,7 @@ FileReader& FileReader::operator=(FileReader&& other) noexcept
         close();
         m_path = other.m_path;
         m_expected = other.m_expected;
+        m_expectedModified = other.m_expectedModified;
         m_fault = other.m_fault;
         m_fd = other.m_fd;
         m_error = other.m_error;
@@ -88,8 +90,11 @@ FileReader::Result FileReader::openDescriptor(bool reopening)
 {
     if (m_fault && (*m_fault)(m_path.toByteArray(), -1))
         return fail(Result::Failed, EIO);
-    // O_NONBLOCK: a file replaced by a pipe since the walk must not hang the search.
-    const int fd = OpenAnyLength(m_path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    // O_NONBLOCK: a file replaced by a pipe since the walk must not hang the search. The path
+    // ends in a zero and goes to the system as it is, unless it is too long for one call.
+    constexpr int flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    const int fd =
+        m_path.size() < PATH_MAX ? ::open(m_path.data(), flags) : OpenAnyLength(m_path, flags);
     if (fd < 0) {
         const int error = errno;
         return fail(error == ENOENT ? Result::Missing
@@ -101,7 +106,8 @@ FileReader::Result FileReader::openDescriptor(bool reopening)
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         return fail(Result::Failed, errno);
-    if (!S_ISREG(st.st_mode) || st.st_size != m_expected)
+    if (!S_ISREG(st.st_mode) || st.st_size != m_expected ||
+        (m_expectedModified != kUnknownModified && NanosecondsOf(st.st_mtim) != m_expectedModified))
         return fail(Result::Changed, EINVAL);
     if (reopening) {
         if (st.st_dev != m_device || st.st_ino != m_inode || !sameTime(st.st_mtim, m_modified))

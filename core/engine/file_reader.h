@@ -1,8 +1,9 @@
 #pragma once
-// Reading a file for comparison. The reader knows the size the walk found and insists on it: a
-// file that is shorter, longer, replaced or rewritten since then has changed, and a changed file
-// must never be taken for a copy of another. Readers hold their descriptor only while the
-// process has descriptors to spare; a reader that had to let it go reopens the very same file.
+// Reading a file for comparison. The reader knows the size and modification time the walk found
+// and insists on them: a file that is shorter, longer, replaced or rewritten since then has
+// changed, and a changed file must never be taken for a copy of another. Readers hold their
+// descriptor only while the process has descriptors to spare; a reader that had to let it go
+// reopens the very same file.
 #include <QByteArray>
 #include <QByteArrayView>
 
@@ -11,10 +12,20 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <limits>
 
 #include <sys/types.h>
 
 namespace dedupix {
+
+// A modification time nobody saw: the reader then holds the file only to its size.
+constexpr std::int64_t kUnknownModified = std::numeric_limits<std::int64_t>::min();
+
+// Nanoseconds since the epoch, as the walk and the reader compare modification times.
+inline std::int64_t NanosecondsOf(const timespec& t)
+{
+    return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
 
 class FileReader {
 public:
@@ -30,9 +41,12 @@ public:
     using FaultFn = std::function<bool(const QByteArray& path, std::int64_t offset)>;
 
     FileReader() = default;
-    // `path` (and `fault`, when given) must outlive the reader; nothing is opened yet.
-    FileReader(QByteArrayView path, std::int64_t expectedSize, const FaultFn* fault = nullptr)
-        : m_path(path), m_expected(expectedSize), m_fault(fault && *fault ? fault : nullptr)
+    // `path` must be followed by a terminating zero; it (and `fault`, when given) must outlive
+    // the reader. Nothing is opened yet.
+    FileReader(QByteArrayView path, std::int64_t expectedSize,
+               std::int64_t expectedModifiedNs = kUnknownModified, const FaultFn* fault = nullptr)
+        : m_path(path), m_expected(expectedSize), m_expectedModified(expectedModifiedNs),
+          m_fault(fault && *fault ? fault : nullptr)
     {
     }
     ~FileReader() { close(); }
@@ -74,6 +88,7 @@ private:
 
     QByteArrayView m_path;
     std::int64_t m_expected = 0;
+    std::int64_t m_expectedModified = kUnknownModified;
     const FaultFn* m_fault = nullptr;
     int m_fd = -1;
     int m_error = 0;

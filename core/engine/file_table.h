@@ -28,8 +28,9 @@ inline bool ReadFailed(std::int32_t group)
 }
 
 struct FileRecord {
-    const char* pathData = nullptr;
+    const char* pathData = nullptr; // followed by a terminating zero
     std::int64_t Size = 0;
+    std::int64_t modifiedNs = kUnknownModified; // as the walk saw it, nanoseconds since the epoch
     std::int32_t pathLength = 0;
     std::int32_t Group = NoGroup;
     // Index into FileTable::heads, or -1: heads are read only for the files the portions search
@@ -53,7 +54,7 @@ struct FileTable {
     // A reader for the record's file at the size the walk found.
     FileReader readerFor(const FileRecord& r) const
     {
-        return FileReader(r.Path(), r.Size, &readFault);
+        return FileReader(r.Path(), r.Size, r.modifiedNs, &readFault);
     }
 
     std::size_t size() const { return records.size(); }

@@ -8,8 +8,8 @@ namespace dedupix {
 QByteArrayView PathArena::add(QByteArrayView folder, QByteArrayView name)
 {
     const std::size_t length = std::size_t(folder.size() + name.size());
-    if (length > m_blockFree) {
-        const std::size_t size = std::max(kBlockSize, length);
+    if (length + 1 > m_blockFree) {
+        const std::size_t size = std::max(kBlockSize, length + 1);
         m_blocks.push_back(std::make_unique<char[]>(size));
         m_cursor = m_blocks.back().get();
         m_blockFree = size;
@@ -19,9 +19,10 @@ QByteArrayView PathArena::add(QByteArrayView folder, QByteArrayView name)
         std::memcpy(start, folder.data(), std::size_t(folder.size()));
     if (!name.isEmpty())
         std::memcpy(start + folder.size(), name.data(), std::size_t(name.size()));
-    m_cursor += length;
-    m_blockFree -= length;
-    m_used += length;
+    start[length] = '\0';
+    m_cursor += length + 1;
+    m_blockFree -= length + 1;
+    m_used += length + 1;
     return QByteArrayView(start, qsizetype(length));
 }
 

@@ -10,7 +10,9 @@ namespace dedupix {
 
 class PathArena {
 public:
-    // Copies `folder` followed by `name`; the view stays valid as long as the arena lives.
+    // Copies `folder` followed by `name` and a terminating zero, so that the path can be handed
+    // to the system as it is; the view (without the zero) stays valid as long as the arena
+    // lives.
     QByteArrayView add(QByteArrayView folder, QByteArrayView name);
     void clear();
     std::size_t bytesUsed() const { return m_used; }

@@ -118,18 +118,12 @@ bool collectFiles(const SearchCriteria& criteria, colFiles& files, SearchControl
 // Fills the table from the collection; false when stopped.
 bool loadTable(colFiles& files, FileTable& table, SearchContext& ctx)
 {
-    const auto& items = files.Items();
     ctx.progress(QStringLiteral("Loading [value]") + ctx.ofAllFiles());
-    table.records.resize(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        FileRecord& r = table.records[i];
-        r.pathData = items[i].path.data();
-        r.pathLength = std::int32_t(items[i].path.size());
-        r.Size = items[i].size;
-        ctx.control.setCounter(qint64(i + 1));
-        if (ctx.stopped())
-            return false;
-    }
+    // The walk's records become the table's as they are.
+    table.records = files.takeItems();
+    ctx.control.setCounter(qint64(table.records.size()));
+    if (ctx.stopped())
+        return false;
     table.paths = files.takeArena();
     files.Clear(); // the table has what it needs; free the collection before comparing
     return true;

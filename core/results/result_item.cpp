@@ -4,13 +4,28 @@
 
 namespace dedupix {
 
+namespace {
+
+// Whole seconds, rounded down as the system's own seconds are for times before 1970.
+qint64 secondsOf(std::int64_t nanoseconds)
+{
+    constexpr std::int64_t second = 1000000000;
+    const std::int64_t whole = nanoseconds / second;
+    return whole - (nanoseconds % second < 0 ? 1 : 0);
+}
+
+} // namespace
+
 ResultRow MakeResultRow(const FileRecord& record, bool showVersion)
 {
     ResultRow row;
     row.path = record.Path().toByteArray();
     row.group = record.Group;
     row.size = record.Size;
-    row.modified = GetFileModified(row.path).value_or(kUnknownDate);
+    // The walk's time: the one the comparison held the file to. A file gone since has none.
+    row.modified = record.Group == Vanished || record.modifiedNs == kUnknownModified
+                       ? kUnknownDate
+                       : secondsOf(record.modifiedNs);
     if (showVersion) {
         row.hasVersion = true;
         row.version = GetFileVersion(row.path);

@@ -15,6 +15,7 @@ FileTable MakeTable(const std::vector<QByteArray>& paths)
         r.pathData = stored.data();
         r.pathLength = std::int32_t(stored.size());
         r.Size = st.st_size;
+        r.modifiedNs = NanosecondsOf(st.st_mtim);
         table.records.push_back(r);
     }
     return table;
