@@ -14,6 +14,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <tuple>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,9 +51,12 @@ struct RandomTree {
 
     explicit RandomTree(unsigned seed) : random(seed)
     {
-        const qint64 sizes[] = {1,      2,      100,     4095,    4096,   4097,   49999,
-                                50000,  50001,  65535,   65536,   65537,  131071, 131072,
-                                131073, 999999, 1000000, 1000001, 1100000};
+        // Around the block lengths and the ends of the first chunks (4 KiB, then 64 KiB and
+        // 256 KiB more).
+        const qint64 sizes[] = {1,      2,       100,     4095,   4096,   4097,   49999,
+                                50000,  50001,   65535,   65536,  65537,  69631,  69632,
+                                69633,  131071,  131072,  131073, 331775, 331776, 331777,
+                                999999, 1000000, 1000001, 1100000};
         for (qint64 size : sizes) {
             const QByteArray base = patternBytes(size, unsigned(random()));
             const int count = size >= 999999 ? 3 : 2 + int(random() % 6);
@@ -256,6 +260,37 @@ TEST(SearchAgainstBytes, RandomTreesWithEveryOption)
                 checkPortions(listedGroups(lists[PortionsList]), files);
             }
         }
+    }
+}
+
+TEST(SearchAgainstBytes, OneThreadOrManyGiveTheSameLists)
+{
+    // Rows, their order, groups and sizes: everything the lists hold.
+    auto rowsOf = [](const ResultLists& lists) {
+        std::vector<std::tuple<int, QByteArray, std::int32_t, qint64, qint64>> rows;
+        for (int list = 0; list < int(lists.size()); ++list)
+            for (const ResultRow& row : lists[std::size_t(list)].rows)
+                rows.emplace_back(list, row.path, row.group, row.size, row.modified);
+        return rows;
+    };
+    RandomTree random(4);
+    for (bool fuzzy : {false, true}) {
+        SearchCriteria criteria;
+        criteria.rows.push_back(PathRow::make(random.tree.root() + "*.*", true, "", "", ""));
+        criteria.types = {true, true, true, true};
+        criteria.options.simpleFuzzyMatch = fuzzy;
+        auto search = [&](int threads) {
+            SearchControl control;
+            control.threads = threads;
+            SearchEvents events;
+            ResultLists lists;
+            RunSearch(criteria, lists, control, events);
+            return rowsOf(lists);
+        };
+        const auto single = search(1);
+        EXPECT_FALSE(single.empty());
+        for (int threads : {2, 5})
+            EXPECT_EQ(search(threads), single) << threads << " threads, fuzzy " << fuzzy;
     }
 }
 

@@ -1,4 +1,5 @@
 #include "content_compare.h"
+#include "run_pool.h"
 #include "run_scan.h"
 #include "search_phases.h"
 
@@ -21,12 +22,16 @@ void DuplicatesPhase(SearchContext& ctx, std::size_t start)
     const auto& rec = ctx.table.records;
     const bool isTolerant = ctx.criteria.options.simpleFuzzyMatch;
     const StopFn stop = [&ctx] { return ctx.stopped(); };
+    std::vector<FileRun> runs;
     ForEachRun(
         ctx, std::max<std::int64_t>(std::int64_t(start), 1), std::int64_t(rec.size()) - 1,
         [&rec](std::int64_t i, std::int64_t j) { return rec[i].Size == rec[j].Size; },
         [&](std::int64_t DupStart, std::int64_t DupEnd) {
-            CompareDuplicatesRun(ctx.table, DupStart, DupEnd, isTolerant, stop);
+            runs.push_back(FileRun{DupStart, DupEnd});
         });
+    CompareRuns(ctx, runs, qint64(start), [&](const FileRun& run) {
+        CompareDuplicatesRun(ctx.table, run.first, run.last, isTolerant, stop);
+    });
 }
 
 void DuplicateResultsPhase(SearchContext& ctx)

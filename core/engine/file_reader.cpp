@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <mutex>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -74,6 +75,14 @@ FileReader& FileReader::operator=(FileReader&& other) noexcept
     return *this;
 }
 
+bool FileReader::faultAt(std::int64_t offset) const
+{
+    // Tests script their faults in order; comparisons on several threads take turns at them.
+    static std::mutex turns;
+    const std::lock_guard lock(turns);
+    return (*m_fault)(m_path.toByteArray(), offset);
+}
+
 FileReader::Result FileReader::fail(Result result, int error)
 {
     close();
@@ -88,7 +97,7 @@ FileReader::Result FileReader::open()
 
 FileReader::Result FileReader::openDescriptor(bool reopening)
 {
-    if (m_fault && (*m_fault)(m_path.toByteArray(), -1))
+    if (m_fault && faultAt(-1))
         return fail(Result::Failed, EIO);
     // O_NONBLOCK: a file replaced by a pipe since the walk must not hang the search. The path
     // ends in a zero and goes to the system as it is, unless it is too long for one call.
@@ -143,7 +152,7 @@ FileReader::Result FileReader::read(std::int64_t offset, unsigned char* buffer, 
 {
     if (const Result opened = open(); opened != Result::Ok)
         return opened;
-    if (m_fault && (*m_fault)(m_path.toByteArray(), offset))
+    if (m_fault && faultAt(offset))
         return fail(Result::Failed, EIO);
     const std::int64_t inFile =
         std::clamp<std::int64_t>(m_expected - offset, 0, std::int64_t(length));

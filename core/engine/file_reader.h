@@ -82,6 +82,7 @@ public:
 
 private:
     Result fail(Result result, int error);
+    bool faultAt(std::int64_t offset) const;
     Result openDescriptor(bool reopening);
     Result readExactly(std::int64_t offset, unsigned char* buffer, std::size_t want, bool atEnd);
     void releaseIfShort();
