@@ -1,5 +1,6 @@
 #include "content_compare.h"
 #include "file_reader.h"
+#include "run_pool.h"
 #include "run_scan.h"
 #include "search_phases.h"
 
@@ -20,21 +21,28 @@ bool sameHead(const FileTable& t, std::size_t i, std::size_t j)
 }
 
 // The first 400 bytes of every file of the range; a file that cannot be read is a read error.
+// Each file writes only its own head and record, so stretches of files are read on every thread.
 void readHeads(SearchContext& ctx, std::size_t P)
 {
     FileTable& t = ctx.table;
     t.heads.assign(t.size() - P, FileHead{});
-    for (std::size_t k = P; k < t.size(); ++k) {
-        FileRecord& r = t[k];
-        r.head = std::int32_t(k - P);
-        ctx.control.setCounter(qint64(k));
-        if (r.Group != NoGroup)
-            continue; // failed in the duplicates search already
-        FileReader reader = t.readerFor(r);
-        const auto result = reader.read(0, t.heads[k - P].data(), kHeadSize);
-        if (result != FileReader::Result::Ok)
-            MarkFailure(r, result);
-    }
+    constexpr std::int64_t kStretch = 256;
+    std::vector<FileRun> stretches;
+    for (std::int64_t k = std::int64_t(P); k < std::int64_t(t.size()); k += kStretch)
+        stretches.push_back(FileRun{k, std::min(k + kStretch, std::int64_t(t.size())) - 1});
+    CompareRuns(ctx, stretches, qint64(P), [&t, P](const FileRun& stretch) {
+        for (std::int64_t k = stretch.first; k <= stretch.last; ++k) {
+            FileRecord& r = t[std::size_t(k)];
+            const std::size_t head = std::size_t(k) - P;
+            r.head = std::int32_t(head);
+            if (r.Group != NoGroup)
+                continue; // failed in the duplicates search already
+            FileReader reader = t.readerFor(r);
+            const auto result = reader.read(0, t.heads[head].data(), kHeadSize);
+            if (result != FileReader::Result::Ok)
+                MarkFailure(r, result);
+        }
+    });
 }
 
 // Files that could not be read go behind the others, so that they never split a run of equal
@@ -93,7 +101,8 @@ bool keepThoseBeginningWith(FileTable& table, std::int64_t x, std::vector<Candid
     auto& rec = table.records;
     const std::int64_t size = rec[x].Size;
     FileReader reader = table.readerFor(rec[x]);
-    std::vector<unsigned char> blockX(131072), blockY(131072);
+    // Once per thread, not once per file.
+    thread_local std::vector<unsigned char> blockX(131072), blockY(131072);
     std::int64_t length = 65536;
     for (std::int64_t offset = 0; offset < size && !candidates.empty(); offset += length) {
         length = std::min<std::int64_t>(offset == 0 ? 65536 : 131072, size - offset);
@@ -190,14 +199,17 @@ void PortionsPhase(SearchContext& ctx)
 
         ctx.progress(QStringLiteral("Search file portions in [value]") + ctx.ofAllFiles());
         ctx.control.percent = 0;
+        std::vector<FileRun> runs;
         ForEachRun(
             ctx, std::int64_t(P) + 1, U,
             [&t](std::int64_t i, std::int64_t j) {
                 return sameHead(t, std::size_t(i), std::size_t(j));
             },
             [&](std::int64_t DupStart, std::int64_t DupEnd) {
-                CompFileCnt2(ctx, DupStart, DupEnd);
+                runs.push_back(FileRun{DupStart, DupEnd});
             });
+        CompareRuns(ctx, runs, qint64(P),
+                    [&](const FileRun& run) { CompFileCnt2(ctx, run.first, run.last); });
     }
 
     ctx.listGroups(PortionsList, QStringLiteral("Showing search result - file portions... [value]"),
