@@ -56,7 +56,7 @@ struct colFiles::Frame {
     dev_t device = 0;
     // The device is mounted more than once: its files may have second paths.
     bool sharedDevice = false;
-    std::string names; // the entry names, back to back
+    std::string names; // the entry names, back to back, each ending in a zero for the system
     std::vector<NameRef> subFolders;
     std::vector<PendingFile> files;
     std::size_t nextSubFolder = 0;
@@ -121,8 +121,7 @@ qint64 colFiles::LoadFiles(const WalkRequest& request)
             if (path != request.protectedFolder) {
                 if (m_progress)
                     m_progress(path + request.fileSpec.mid(slash + 1));
-                const QByteArray nameCopy = name.toByteArray();
-                const int fd = ::openat(top.fd(), nameCopy.constData(), kDirFlags);
+                const int fd = ::openat(top.fd(), name.data(), kDirFlags);
                 if (fd < 0)
                     reportIfOutOfDescriptors(path);
                 if (fd >= 0 && enterFolder(stack, fd, std::move(path), false)) {
@@ -204,7 +203,7 @@ bool colFiles::readFolder(Frame& frame, const WalkRequest& request, FilePattern&
         } else {
             continue; // links, sockets, pipes and devices are never collected or entered
         }
-        frame.names.append(name, length);
+        frame.names.append(name, length + 1);
     }
 
     for (NameRef ref : toExamine) {
@@ -221,12 +220,12 @@ bool colFiles::readFolder(Frame& frame, const WalkRequest& request, FilePattern&
 bool colFiles::examineEntry(Frame& frame, NameRef ref, const WalkRequest& request,
                             FilePattern& pattern)
 {
-    const QByteArray name = frame.name(ref).toByteArray();
+    const QByteArrayView name = frame.name(ref);
     struct stat st {};
-    if (::fstatat(frame.fd(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::fstatat(frame.fd(), name.data(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         const int error = errno;
         if (error != ENOENT && error != ENAMETOOLONG && m_fileError)
-            m_fileError(error, frame.folder + name);
+            m_fileError(error, frame.folder + name.toByteArray());
         return !stopRequested();
     }
     if (S_ISDIR(st.st_mode)) {
