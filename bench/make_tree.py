@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
-"""Writes the benchmark tree: the same tree for the same --files and --seed.
+"""Writes a benchmark tree: the same tree for the same --kind, --files, sizes and --seed.
 
-What it holds, as fractions of --files:
+--kind mixed (the default) writes the tree below; the other kinds are described at
+write_small, write_one_size and write_large_pairs.
+
+The mixed tree holds, as fractions of --files:
   - unique files of random content, sizes spread log-normally (most of the tree);
   - exact duplicate groups of 2-5 copies, each copy in another folder;
   - sets of same-size files that differ only in their first byte, or only in their
@@ -11,7 +14,7 @@ What it holds, as fractions of --files:
     or unique.
 No empty files, no links and no hidden names: the peers treat those differently.
 Every size is used by fewer than 251 files, so that no tool's run-length shortcut
-changes what is found.
+changes what is found (the one-size kind is there to try exactly such a run).
 """
 
 import argparse
@@ -22,6 +25,7 @@ import sys
 
 MAX_RUN = 200  # files of one size at most; must stay below 251
 MIB = 1024 * 1024
+SMALL_MAX = 8192  # largest file of the small kind: one or two blocks each
 
 FOLDER_WORDS = ["photos", "backup", "Documents", "music", "src", "old stuff", "Projekte",
                 "Übersicht", "2019", "archive", "mail", "misc", "写真", "temp copy"]
@@ -30,7 +34,7 @@ EXTENSIONS = [".jpg", ".txt", ".pdf", "", ".tar.gz", ".DAT", ".c", ".mp3", ".htm
 
 
 class TreeWriter:
-    def __init__(self, root, seed, files):
+    def __init__(self, root, seed, files, folders):
         self.root = root
         self.rng = random.Random(seed)
         self.target = files
@@ -39,7 +43,7 @@ class TreeWriter:
         self.bytes = 0
         self.next_id = 0
         self.planted_groups = 0
-        self.folders = self._make_folders(max(30, files // 60))
+        self.folders = self._make_folders(folders) if folders else [""]
 
     def _make_folders(self, count):
         # A random tree: each new folder hangs below an earlier one, shallow ones more often.
@@ -166,22 +170,148 @@ class TreeWriter:
                 size = self.pick_size(1)
                 self.write(rng.choice(self.folders), rng.randbytes(size))
 
+    def build_small(self):
+        """Small files, 1 byte to 8 KiB, nearly all of random content: the walk, the sizes
+        and the opening of many files cost most here, not reading. About 2 % of the files
+        are in duplicate groups of 2-3 copies. Sizes are drawn evenly, so that as few files
+        as possible share a size (a million files under 8 KiB cannot all differ)."""
+        rng = self.rng
+        while self.written < self.target:
+            if rng.random() < 0.008 and self.written + 3 <= self.target:
+                copies = rng.randint(2, 3)
+                size = self.pick_even_size(copies)
+                self.spread([rng.randbytes(size)] * copies)
+                self.planted_groups += 1
+            else:
+                size = self.pick_even_size(1)
+                self.write(rng.choice(self.folders), rng.randbytes(size))
+
+    def pick_even_size(self, copies):
+        while True:
+            size = self.rng.randint(1, SMALL_MAX)
+            if self._size_free(size, copies):
+                return size
+
+    def build_one_size(self, size, groups):
+        """Every file of one size: `groups` duplicate groups of 2-4 copies, the rest unique.
+        A third of the unique files differ from a group's content in the last byte only and
+        a third in the first byte only, so that no look at a part of a file settles it."""
+        rng = self.rng
+        counts = [rng.randint(2, 4) for _ in range(groups)]
+        while sum(counts) > self.target and any(c > 2 for c in counts):
+            counts[counts.index(max(counts))] -= 1
+        if sum(counts) > self.target:
+            sys.exit(f"make_tree.py: {groups} groups need at least {2 * groups} files")
+        seen = set()
+        bases = []
+        for copies in counts:
+            data = rng.randbytes(size)
+            seen.add(data)
+            bases.append(data)
+            self.spread([data] * copies)
+            self.planted_groups += 1
+        k = 0
+        while self.written < self.target:
+            kind = k % 3
+            k += 1
+            base = bases[rng.randrange(len(bases))] if bases else rng.randbytes(size)
+            if kind == 0:
+                data = self.change_byte(base, size - 1, rng.randint(1, 255))
+            elif kind == 1:
+                data = self.change_byte(base, 0, rng.randint(1, 255))
+            else:
+                data = rng.randbytes(size)
+            if data in seen:  # two twins of one base with the same changed byte
+                continue
+            seen.add(data)
+            self.write(rng.choice(self.folders), data)
+
+    def build_large_pairs(self, size, pairs):
+        """`pairs` pairs of identical files and `pairs` pairs that differ in their last byte
+        only, each copy in another folder: every byte of every file must be read to tell."""
+        rng = self.rng
+        chunk = MIB
+        # Random bytes cost more to make than to write: each chunk is a random slice of one
+        # random pool, which no tool can tell from fresh random data.
+        pool = memoryview(rng.randbytes(8 * chunk))
+        self.folders = ["a", "b"]
+        for folder in self.folders:
+            os.makedirs(os.path.join(self.root, folder), exist_ok=True)
+        for kind in ("same", "last byte differs"):
+            for i in range(1, pairs + 1):
+                name = f"{kind} {i:02d}.bin"
+                paths = [os.path.join(self.root, folder, name) for folder in ("a", "b")]
+                with open(paths[0], "wb") as f0, open(paths[1], "wb") as f1:
+                    left = size
+                    while left > 0:
+                        n = min(chunk, left)
+                        offset = rng.randrange(len(pool) - n + 1)
+                        data = pool[offset:offset + n]
+                        f0.write(data)
+                        left -= n
+                        if left == 0 and kind != "same":
+                            data = self.change_byte(data, n - 1)
+                        f1.write(data)
+                self.written += 2
+                self.bytes += 2 * size
+                self.size_count[size] = self.size_count.get(size, 0) + 2
+                if kind == "same":
+                    self.planted_groups += 1
+
+
+KINDS = ("mixed", "small", "one-size", "large-pairs")
+DEFAULT_FILES = {"mixed": 20000, "small": 1000000, "one-size": 5000}
+
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("root", help="folder to write into (created; should be empty)")
-    parser.add_argument("--files", type=int, default=20000)
+    parser.add_argument("--kind", choices=KINDS, default="mixed")
+    parser.add_argument("--files", type=int,
+                        help="files in the tree (default: mixed 20000, small 1000000, "
+                             "one-size 5000; large-pairs has 4 * --pairs)")
+    parser.add_argument("--size", type=int,
+                        help="bytes per file: one-size (default 4096), large-pairs "
+                             "(default 200000000)")
+    parser.add_argument("--groups", type=int, default=500,
+                        help="duplicate groups of the one-size kind (default 500)")
+    parser.add_argument("--pairs", type=int, default=10,
+                        help="identical pairs, and as many last-byte pairs, of large-pairs "
+                             "(default 10)")
     parser.add_argument("--seed", type=int, default=20030702)
     args = parser.parse_args()
-    if args.files < 100:
+    if args.kind == "large-pairs":
+        if args.files is not None:
+            sys.exit("make_tree.py: large-pairs takes --pairs, not --files")
+        args.files = 4 * args.pairs
+    elif args.files is None:
+        args.files = DEFAULT_FILES[args.kind]
+    if args.size is not None and args.kind not in ("one-size", "large-pairs"):
+        sys.exit("make_tree.py: --size is for the one-size and large-pairs kinds")
+    size = args.size if args.size is not None else (
+        4096 if args.kind == "one-size" else 200000000)
+    if args.kind != "large-pairs" and args.files < 100:
         sys.exit("make_tree.py: --files must be at least 100")
+    if size < 2 or args.pairs < 1 or args.groups < 0:
+        sys.exit("make_tree.py: --size must be at least 2, --pairs at least 1, "
+                 "--groups not negative")
+    if args.kind == "small" and args.files > SMALL_MAX * MAX_RUN:
+        sys.exit(f"make_tree.py: the small kind holds at most {SMALL_MAX * MAX_RUN} files")
     os.makedirs(args.root, exist_ok=True)
     if os.listdir(args.root):
         sys.exit(f"make_tree.py: {args.root} is not empty")
-    tree = TreeWriter(args.root, args.seed, args.files)
-    tree.build()
+    folders = 0 if args.kind == "large-pairs" else max(30, args.files // 60)
+    tree = TreeWriter(args.root, args.seed, args.files, folders)
+    if args.kind == "mixed":
+        tree.build()
+    elif args.kind == "small":
+        tree.build_small()
+    elif args.kind == "one-size":
+        tree.build_one_size(size, args.groups)
+    else:
+        tree.build_large_pairs(size, args.pairs)
     longest = max(tree.size_count.values())
-    assert longest < 251, longest
+    assert longest < 251 or args.kind == "one-size", longest
     print(f"tree: {tree.written} files in {len(tree.folders)} folders, "
           f"{tree.bytes / MIB:.1f} MiB, {len(tree.size_count)} sizes, "
           f"longest run of one size {longest}, {tree.planted_groups} planted duplicate groups")

@@ -1,43 +1,112 @@
 #!/usr/bin/env bash
-# Times dedupix-cli against fdupes, jdupes and rmlint on a generated tree and checks that
-# all of them find the same duplicate groups. See bench/README.md.
+# Times dedupix-cli against fdupes, jdupes, rmlint and rdfind on a generated tree and checks
+# that all of them find the same duplicate groups. See bench/README.md.
 set -euo pipefail
 
 usage() {
     cat <<'EOF'
-Usage: bench/run_bench.sh [--files N] [--runs K] [--tree DIR] [--keep]
-  --files N   files in the generated tree (default 20000)
-  --runs K    timed runs per tool; the median is reported (default 3)
-  --tree DIR  use DIR: an existing non-empty tree is reused as it is, otherwise the tree
-              is written there and kept
-  --keep      keep the generated temporary tree
+Usage: bench/run_bench.sh [--kind KIND] [--files N] [--large-size BYTES] [--runs K]
+                          [--cache warm|cold|both] [--cold] [--skip TOOL[,TOOL]]
+                          [--tree DIR] [--keep] [--summary FILE]
+  --kind KIND         the tree (default mixed):
+                        mixed        --files files of mixed sizes and kinds of duplicates
+                        large-pairs  10 identical pairs and 10 pairs that differ in the
+                                     last byte, of --large-size bytes each; a plain read
+                                     of all files (cat) is timed beside the tools
+                        small        --files files of 1 byte to 8 KiB, nearly all unique
+                        one-size     --files files of 4096 bytes in 500 duplicate groups
+  --files N           files in the tree (default: mixed 20000, small 1000000, one-size 5000)
+  --large-size BYTES  bytes per file of large-pairs (default 200000000)
+  --runs K            timed runs per tool and cache mode; the median is reported (default 3)
+  --cache MODE        warm: every file is read once before the runs (default); cold: the
+                      page cache is dropped before each run (needs root); both: each
+                      round runs every tool cold, then every tool warm
+  --cold              the same as --cache cold
+  --skip TOOLS        leave out peers: fdupes, jdupes, rmlint, rdfind (may be repeated)
+  --tree DIR          use DIR: an existing non-empty tree is reused as it is, otherwise the
+                      tree is written there and kept
+  --keep              keep the generated temporary tree
+  --summary FILE      also write the medians and checks as JSON (run_growth.sh reads it)
 Environment: DEDUPIX_CLI=path uses that binary instead of building build-bench/.
 EOF
 }
 
-files=20000
+fail_usage() {
+    echo "run_bench.sh: $*" >&2
+    echo "Try bench/run_bench.sh --help" >&2
+    exit 2
+}
+
+kind=mixed
+files=""
+large_size=200000000
 runs=3
+cache=warm
 tree=""
 keep=0
+summary=""
+declare -A skip=()
 while (($#)); do
     case "$1" in
+        --kind) kind=${2:?--kind needs a kind}; shift 2 ;;
         --files) files=${2:?--files needs a number}; shift 2 ;;
+        --large-size) large_size=${2:?--large-size needs a number}; shift 2 ;;
         --runs) runs=${2:?--runs needs a number}; shift 2 ;;
+        --cache) cache=${2:?--cache needs warm, cold or both}; shift 2 ;;
+        --cold) cache=cold; shift ;;
+        --skip)
+            IFS=, read -ra names <<<"${2:?--skip needs a tool}"
+            for n in "${names[@]}"; do
+                case "$n" in
+                    fdupes|jdupes|rmlint|rdfind) skip[$n]=1 ;;
+                    *) fail_usage "--skip takes fdupes, jdupes, rmlint or rdfind, not '$n'" ;;
+                esac
+            done
+            shift 2 ;;
         --tree) tree=${2:?--tree needs a folder}; shift 2 ;;
         --keep) keep=1; shift ;;
+        --summary) summary=${2:?--summary needs a file}; shift 2 ;;
         -h|--help) usage; exit 0 ;;
-        *) usage >&2; exit 2 ;;
+        *) fail_usage "unknown option '$1'" ;;
     esac
 done
-[[ $files =~ ^[0-9]+$ && $runs =~ ^[1-9][0-9]*$ ]] || { usage >&2; exit 2; }
+case "$kind" in
+    mixed|small|one-size) ;;
+    large-pairs) [[ -z $files ]] || fail_usage "large-pairs has 40 files; it takes --large-size, not --files" ;;
+    *) fail_usage "--kind takes mixed, large-pairs, small or one-size, not '$kind'" ;;
+esac
+[[ -z $files || $files =~ ^[1-9][0-9]*$ ]] || fail_usage "--files needs a positive number"
+[[ $large_size =~ ^[1-9][0-9]*$ && $large_size -ge 2 ]] || fail_usage "--large-size needs a number of at least 2"
+[[ $runs =~ ^[1-9][0-9]*$ ]] || fail_usage "--runs needs a positive number"
+case "$cache" in
+    warm) modes=(warm) ;;
+    cold) modes=(cold) ;;
+    both) modes=(cold warm) ;;
+    *) fail_usage "--cache takes warm, cold or both, not '$cache'" ;;
+esac
+[[ -z $summary ]] || summary=$(realpath -m "$summary")
 
 bench_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo=$(cd "$bench_dir/.." && pwd)
 
+drop_caches() {
+    sync
+    echo 3 >/proc/sys/vm/drop_caches
+}
+if [[ $cache != warm ]] && ! (drop_caches) 2>/dev/null; then
+    echo "run_bench.sh: the cold-cache mode drops the page cache through" \
+        "/proc/sys/vm/drop_caches, which needs root" >&2
+    exit 2
+fi
+
 # --- tools -----------------------------------------------------------------------------
+peers=()
+for tool in fdupes jdupes rmlint rdfind; do
+    [[ -n ${skip[$tool]:-} ]] || peers+=("$tool")
+done
 need_packages=()
 [[ -x /usr/bin/time ]] || need_packages+=(time)
-for tool in fdupes jdupes rmlint; do
+for tool in "${peers[@]}"; do
     command -v "$tool" >/dev/null || need_packages+=("$tool")
 done
 if ((${#need_packages[@]})); then
@@ -66,33 +135,51 @@ cleanup() {
 }
 trap cleanup EXIT
 
+tree_args=(--kind "$kind")
+case "$kind" in
+    large-pairs) tree_args+=(--size "$large_size"); title="large-pairs tree, files of $large_size bytes" ;;
+    *) tree_args+=(${files:+--files "$files"}); title="$kind tree${files:+, --files $files}" ;;
+esac
 if [[ -n $tree && -d $tree && -n $(ls -A "$tree") ]]; then
     echo "reusing the tree in $tree"
+    title="$kind tree in $tree"
 else
     if [[ -z $tree ]]; then
         tree=$(mktemp -d /tmp/dedupix-bench-tree.XXXXXX)
         ((keep)) || remove_tree=$tree
     fi
-    echo "writing $files files into $tree"
-    python3 "$bench_dir/make_tree.py" "$tree" --files "$files"
+    echo "writing the $kind tree into $tree"
+    python3 "$bench_dir/make_tree.py" "$tree" "${tree_args[@]}"
 fi
 tree=$(realpath "$tree")
 ((keep)) && [[ -z $remove_tree ]] && echo "the tree stays in $tree"
 
 # --- runs ------------------------------------------------------------------------------
-# Every tool compares byte by byte and looks for duplicate regular files of size > 0 only:
-# fdupes -n leaves out empty files (jdupes and rmlint do so by default), rmlint -T df finds
-# nothing but duplicate files and -a paranoid compares content instead of hashes.
-mkdir "$work/cwd" # rmlint may drop files into its working folder
-run_tool() { # name [prefix...]: runs the tool, its report goes to $work/<name>.out
-    local name=$1 out=$work/$1.out
-    shift
+# Every tool looks for duplicate regular files of size > 0 only and checks whole contents:
+# fdupes -n leaves out empty files (jdupes, rmlint and rdfind do so by default), rmlint
+# -T df finds nothing but duplicate files and -a paranoid compares bytes instead of hashes,
+# rdfind -checksum sha256 hashes whole files after its first- and last-bytes checks.
+tools=(dedupix "${peers[@]}")
+if [[ $kind == large-pairs ]]; then
+    # Telling these pairs apart takes every byte of every file: a plain read of them all
+    # is the least any tool can do.
+    tools+=(plain-read)
+    find "$tree" -type f -size +0 -print0 >"$work/files.list"
+fi
+mkdir "$work/cwd" # rmlint and rdfind may drop files into their working folder
+run_tool() { # tool mode [prefix...]: runs the tool, its report goes to $work/<tool>.<mode>.out
+    local name=$1 out=$work/$1.$2.out
+    shift 2
     local cmd
     case "$name" in
         dedupix) cmd=("$dedupix" -t dup "$tree") ;;
         fdupes) cmd=(fdupes -r -n "$tree") ;;
         jdupes) cmd=(jdupes -r "$tree") ;;
         rmlint) cmd=(rmlint -T df -a paranoid -o "fdupes:$out" "$tree"); out=/dev/null ;;
+        rdfind)
+            cmd=(rdfind -makeresultsfile true -outputname "$out" -dryrun true -checksum sha256 "$tree")
+            out=/dev/null ;;
+        plain-read) cmd=(xargs -0 -a "$work/files.list" cat); out=/dev/null ;;
     esac
     if ! (cd "$work/cwd" && exec "$@" "${cmd[@]}" >"$out" 2>"$work/$name.err"); then
         echo "$name failed:" >&2
@@ -100,31 +187,52 @@ run_tool() { # name [prefix...]: runs the tool, its report goes to $work/<name>.
         exit 1
     fi
 }
-tools=(dedupix fdupes jdupes rmlint)
 
-echo "warming the cache"
-find "$tree" -type f -print0 | xargs -0 cat >/dev/null
-for t in "${tools[@]}"; do
-    run_tool "$t"
-done
+warm_cache() {
+    find "$tree" -type f -print0 | xargs -0 cat >/dev/null
+}
 
-declare -A secs kib
+if [[ $cache != cold ]]; then
+    echo "warming the cache"
+    warm_cache
+    for t in "${tools[@]}"; do
+        run_tool "$t" warm
+    done
+fi
+
+declare -A wall cpu kib
 for ((r = 1; r <= runs; r++)); do
-    echo "timed run $r of $runs"
-    for t in "${tools[@]}"; do # one run of every tool per round, so drift hits all alike
-        run_tool "$t" /usr/bin/time -f "%e %M" -o "$work/$t.time"
-        read -r s k <"$work/$t.time"
-        secs[$t]+="${secs[$t]:+,}$s"
-        kib[$t]+="${kib[$t]:+,}$k"
+    for mode in "${modes[@]}"; do
+        echo "timed run $r of $runs, $mode cache"
+        # A cold round leaves part of the tree cached: read it all again.
+        [[ $mode == warm && $cache == both ]] && warm_cache
+        for t in "${tools[@]}"; do # one run of every tool per round, so drift hits all alike
+            [[ $mode == cold ]] && drop_caches
+            run_tool "$t" "$mode" /usr/bin/time -f "%e %U %S %M" -o "$work/$t.time"
+            read -r elapsed user sys peak <"$work/$t.time"
+            key=$t.$mode
+            wall[$key]+="${wall[$key]:+,}$elapsed"
+            cpu[$key]+="${cpu[$key]:+,}$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')"
+            kib[$key]+="${kib[$key]:+,}$peak"
+        done
     done
 done
 
 results=$work/results.tsv
 for t in "${tools[@]}"; do
-    fmt=fdupes
-    [[ $t == dedupix ]] && fmt=dedupix
-    printf '%s\t%s\t%s\t%s\t%s\n' "$t" "$fmt" "$work/$t.out" "${secs[$t]}" "${kib[$t]}"
+    for mode in "${modes[@]}"; do
+        case "$t" in
+            dedupix) name=dedupix fmt=dedupix ;;
+            rdfind) name=rdfind fmt=rdfind ;;
+            plain-read) name="plain read" fmt=none ;;
+            *) name=$t fmt=fdupes ;;
+        esac
+        key=$t.$mode
+        printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$mode" "$fmt" "$work/$t.$mode.out" \
+            "${wall[$key]}" "${cpu[$key]}" "${kib[$key]}"
+    done
 done >"$results"
 
 echo
-python3 "$bench_dir/compare_groups.py" "$results" --tree "$tree"
+python3 "$bench_dir/compare_groups.py" "$results" --tree "$tree" --title "$title" \
+    ${summary:+--summary "$summary"}
