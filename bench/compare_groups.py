@@ -32,6 +32,7 @@ MODES = ("warm", "cold")
 SUBJECT = "dedupix"
 BASELINE = "jdupes"
 PLAIN_READ = "plain read"
+BEFORE = "dedupix before"  # an older build run beside the newer one (DEDUPIX_BEFORE)
 TIME_GOAL = 1.5  # wall time at most this times jdupes's, and the plain read's
 MEMORY_GOAL = 2.0  # peak memory at most this times jdupes's ...
 MEMORY_GOAL_FILES = 200000  # ... on trees this large; fixed costs dominate smaller ones
@@ -219,7 +220,7 @@ def print_tables(tools, modes, checks):
         cells += [str(groups), str(files), verdict]
         print("| " + " | ".join(cells) + " |")
 
-    peers = [n for n in tools if n not in (SUBJECT, PLAIN_READ)]
+    peers = [n for n in tools if n not in (SUBJECT, PLAIN_READ, BEFORE)]
     if SUBJECT not in tools:
         return
     print()
@@ -229,21 +230,23 @@ def print_tables(tools, modes, checks):
     print("| " + " | ".join(head) + " |")
     print("|" + "---|" * len(head))
 
-    def row(label, others, named):
+    def row(label, others, named, subject=SUBJECT):
         cells = [label]
         for i in range(3):
             for m in modes:
                 candidates = [n for n in others if m in tools[n]]
-                if m not in tools[SUBJECT] or not candidates:
+                if m not in tools[subject] or not candidates:
                     cells.append("—")
                     continue
                 best = min(candidates, key=lambda n: tools[n][m][i])
-                value = ratio(tools[SUBJECT][m][i], tools[best][m][i])
+                value = ratio(tools[subject][m][i], tools[best][m][i])
                 cells.append(f"{value:.2f} ({best})" if named else f"{value:.2f}")
         print("| " + " | ".join(cells) + " |")
 
     if BASELINE in tools:
         row(f"{SUBJECT} / {BASELINE}", [BASELINE], False)
+        if BEFORE in tools:
+            row(f"{BEFORE} / {BASELINE}", [BASELINE], False, BEFORE)
     if peers:
         row(f"{SUBJECT} / best peer", peers, True)
     if PLAIN_READ in tools:

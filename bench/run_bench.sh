@@ -27,7 +27,8 @@ Usage: bench/run_bench.sh [--kind KIND] [--files N] [--large-size BYTES] [--runs
                       tree is written there and kept
   --keep              keep the generated temporary tree
   --summary FILE      also write the medians and checks as JSON (run_growth.sh reads it)
-Environment: DEDUPIX_CLI=path uses that binary instead of building build-bench/.
+Environment: DEDUPIX_CLI=path uses that binary instead of building build-bench/;
+             DEDUPIX_BEFORE=path runs that (older) binary too, as "dedupix before".
 EOF
 }
 
@@ -160,6 +161,12 @@ tree=$(realpath "$tree")
 # -T df finds nothing but duplicate files and -a paranoid compares bytes instead of hashes,
 # rdfind -checksum sha256 hashes whole files after its first- and last-bytes checks.
 tools=(dedupix "${peers[@]}")
+if [[ -n ${DEDUPIX_BEFORE:-} ]]; then
+    # An older build in the same rounds: before and after, measured in one run.
+    [[ -x $DEDUPIX_BEFORE ]] || { echo "DEDUPIX_BEFORE=$DEDUPIX_BEFORE is not an executable" >&2; exit 2; }
+    dedupix_before=$(realpath "$DEDUPIX_BEFORE")
+    tools+=(dedupix-before)
+fi
 if [[ $kind == large-pairs ]]; then
     # Telling these pairs apart takes every byte of every file: a plain read of them all
     # is the least any tool can do.
@@ -173,6 +180,7 @@ run_tool() { # tool mode [prefix...]: runs the tool, its report goes to $work/<t
     local cmd
     case "$name" in
         dedupix) cmd=("$dedupix" -t dup "$tree") ;;
+        dedupix-before) cmd=("$dedupix_before" -t dup "$tree") ;;
         fdupes) cmd=(fdupes -r -n "$tree") ;;
         jdupes) cmd=(jdupes -r "$tree") ;;
         rmlint) cmd=(rmlint -T df -a paranoid -o "fdupes:$out" "$tree"); out=/dev/null ;;
@@ -223,6 +231,7 @@ for t in "${tools[@]}"; do
     for mode in "${modes[@]}"; do
         case "$t" in
             dedupix) name=dedupix fmt=dedupix ;;
+            dedupix-before) name="dedupix before" fmt=dedupix ;;
             rdfind) name=rdfind fmt=rdfind ;;
             plain-read) name="plain read" fmt=none ;;
             *) name=$t fmt=fdupes ;;
