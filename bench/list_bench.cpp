@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <malloc.h>
 #include <functional>
 #include <random>
 #include <unistd.h>
@@ -114,7 +115,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot write %s\n", qPrintable(listFile));
         return 1;
     }
+    // The made rows go, and glibc gets their many small blocks in order now: otherwise the first
+    // large allocation of the window's thread does it and the load would be charged for it.
     session = {};
+    ::malloc_trim(0);
 
     ui::ResultTabs* tabs = window.results();
     QTableView* view = tabs->view(DuplicatesList);
