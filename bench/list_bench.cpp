@@ -20,8 +20,8 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <malloc.h>
 #include <functional>
+#include <malloc.h>
 #include <random>
 #include <unistd.h>
 
