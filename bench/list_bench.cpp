@@ -1,7 +1,12 @@
-// How long the result-list operations take on a list of 200,000 rows, through the real window
-// classes (offscreen): sorting by each column, marking all, colouring, and the status recount.
+// How long the result-list operations take on a large list (200,000 rows unless told), through
+// the real window classes (offscreen): loading and showing a list file, sorting by each column,
+// colouring, marking, selecting and the status recount. For each operation it reports the time
+// until its outcome is shown and the longest stretch the window's thread did not get to its event
+// loop (measured with a 10 ms timer), since work that runs as a job must not freeze the window.
 #include "dialogs.h"
 #include "main_window.h"
+#include "result_files_controller.h"
+#include "result_list_file.h"
 #include "result_presentation.h"
 #include "result_tabs.h"
 #include "settings_store.h"
@@ -9,10 +14,14 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHeaderView>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
+#include <functional>
+#include <malloc.h>
 #include <random>
 #include <unistd.h>
 
@@ -33,6 +42,8 @@ void fill(ResultList& list, int rows)
         row.modified = 1'578'657'600 + qint64(i % 18) * 86'400;
         list.rows.push_back(std::move(row));
     }
+    // Made in group order, as a search finds them; shuffled so that showing has to sort.
+    std::shuffle(list.rows.begin(), list.rows.end(), random);
 }
 
 // Resident memory of the process in bytes.
@@ -45,12 +56,34 @@ qint64 residentBytes()
     return fields.size() > 1 ? fields[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : 0;
 }
 
-template <typename F> void timed(const char* what, F&& work)
+// Starts `work` from the event loop and runs the loop until `done` holds; prints the time until
+// then and the longest gap between two ticks of a 10 ms timer, which is how long the window's
+// thread was kept from its events at a time.
+void timed(const char* what, const std::function<void()>& work, const std::function<bool()>& done)
 {
     QElapsedTimer clock;
+    QElapsedTimer sinceTick;
+    qint64 longest = 0;
+    QTimer ticks;
+    ticks.setInterval(10);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        longest = std::max(longest, sinceTick.nsecsElapsed());
+        sinceTick.restart();
+    });
+    bool started = false;
     clock.start();
-    work();
-    std::printf("%-34s %8.3f s\n", what, double(clock.nsecsElapsed()) / 1e9);
+    sinceTick.start();
+    ticks.start();
+    QTimer::singleShot(0, [&] {
+        work();
+        started = true;
+    });
+    while (!started || !done())
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    QApplication::processEvents(); // the repaint of what changed
+    const double total = double(clock.nsecsElapsed()) / 1e9;
+    longest = std::max(longest, sinceTick.nsecsElapsed());
+    std::printf("%-40s %8.3f s   longest block %8.3f s\n", what, total, double(longest) / 1e9);
 }
 
 } // namespace
@@ -65,46 +98,86 @@ int main(int argc, char** argv)
     ui::DesktopDialogs dialogs;
     ui::MainWindow window(settings, dialogs);
     window.show();
-    ResultList& list = window.lists()[DuplicatesList];
     const qint64 before = residentBytes();
-    ResultList made;
+    SearchSession session;
+    ResultList& made = session.lists[DuplicatesList];
     fill(made, rows);
     qint64 pathBytes = 0;
     for (const ResultRow& row : made.rows)
         pathBytes += row.path.size();
     const qint64 filled = residentBytes() - before;
-    ui::ResultTabs* tabs = window.results();
-    tabs->setCurrentIndex(DuplicatesList);
     std::printf("%d rows\n", rows);
-    std::printf("%-34s %8.1f bytes (%.1f with the path's bytes)\n",
+    std::printf("%-40s %8.1f bytes (%.1f with the path's bytes)\n",
                 "memory per row beyond the path", double(filled - pathBytes) / rows,
                 double(filled) / rows);
-    timed("show (model reset and repaint)", [&] {
-        tabs->model(DuplicatesList)->replace(std::move(made));
-        QApplication::processEvents();
-    });
-    for (int column = 1; column <= 6; ++column) {
-        const QByteArray what = "sort by column " + QByteArray::number(column);
-        timed(what.constData(), [&] {
-            tabs->sortList(DuplicatesList, column, column % 2);
-            QApplication::processEvents();
-        });
+    const QString listFile = dir.filePath(QStringLiteral("rows.Dedupix"));
+    if (!SaveResultList(listFile, session).ok) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(listFile));
+        return 1;
     }
-    timed("sort by group for colouring", [&] { tabs->sortList(DuplicatesList, 3, 0); });
-    timed("colour groups", [&] {
-        ColorGroups(list, DuplicatesList);
-        tabs->model(DuplicatesList)->coloursChanged();
-        QApplication::processEvents();
-    });
-    timed("mark all", [&] {
-        window.mnuMarkAll->trigger();
-        QApplication::processEvents();
-    });
-    timed("select all", [&] {
-        tabs->view(DuplicatesList)->selectAll();
-        QApplication::processEvents();
-    });
-    timed("status recount", [&] { window.updateStatusLine(); });
+    // The made rows go, and glibc gets their many small blocks in order now: otherwise the first
+    // large allocation of the window's thread does it and the load would be charged for it.
+    session = {};
+    ::malloc_trim(0);
+
+    ui::ResultTabs* tabs = window.results();
+    QTableView* view = tabs->view(DuplicatesList);
+    const auto idle = [&window] { return !window.isBusy(); };
+    const ResultList& list = window.lists()[DuplicatesList];
+    timed(
+        "load and show the list file", [&] { window.loadResultListFile(listFile); },
+        [&] { return idle() && list.rows.size() == std::size_t(rows); });
+    tabs->setCurrentIndex(DuplicatesList);
+    // A selection and a current row that the sorts have to carry along.
+    view->selectionModel()->setCurrentIndex(view->model()->index(rows / 2, 0),
+                                            QItemSelectionModel::ClearAndSelect |
+                                                QItemSelectionModel::Rows);
+    for (int column = 1; column <= 6; ++column) {
+        for (int click = 0; click < 2; ++click) {
+            const QByteArray what = "sort by column " + QByteArray::number(column) +
+                                    (list.sortDirection == 0 ? " descending" : " ascending");
+            timed(
+                what.constData(),
+                [&] { Q_EMIT view->horizontalHeader()->sectionClicked(column - 1); }, idle);
+        }
+    }
+    timed(
+        "sort by group (ascending)",
+        [&] {
+            if (list.sortDirection == 1)
+                Q_EMIT view->horizontalHeader()->sectionClicked(3);
+            else
+                Q_EMIT view->horizontalHeader()->sectionClicked(2);
+        },
+        idle);
+    ResultList coloured = list;
+    timed(
+        "colour groups (a step of showing)", [&] { ColorGroups(coloured, DuplicatesList); }, idle);
+    coloured = {};
+    window.updateMenuStates();
+    timed(
+        "mark all", [&] { window.mnuMarkAll->trigger(); }, idle);
+    timed(
+        "status recount", [&] { window.updateStatusLine(); }, idle);
+    timed(
+        "toggle one mark and recount",
+        [&] {
+            ui::ResultListModel* model = tabs->model(DuplicatesList);
+            model->setData(model->index(7, 0), Qt::Unchecked, Qt::CheckStateRole);
+            window.updateStatusLine();
+        },
+        idle);
+    timed(
+        "select all", [&] { view->selectAll(); }, idle);
+    timed(
+        "status recount", [&] { window.updateStatusLine(); }, idle);
+    timed(
+        "clear marks and recount",
+        [&] {
+            window.mnuClearMarks->trigger();
+            window.updateStatusLine();
+        },
+        idle);
     std::printf("status: %s\n", qPrintable(window.statusText()));
     return 0;
 }

@@ -2,10 +2,13 @@
 #include "result_sort.h"
 
 #include "file_details.h"
+#include "name_compare.h"
 #include "qt_printers.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 namespace dedupix {
@@ -54,6 +57,135 @@ TEST(SortRows, VersionColumnOrdersPartByPartAsNumbers)
                                                     "none", "no cell"}));
     // The cells stay with their rows.
     EXPECT_EQ(list.rows[0].version, QByteArray("10.00.19041.01"));
+}
+
+// The plain way to the same order: a stable sort of the rows by each row's key. SortRows takes a
+// faster way and must give exactly this order.
+void ReferenceSort(ResultList& list, int column, int direction)
+{
+    const auto less = [column](const ResultRow& a, const ResultRow& b) {
+        switch (column) {
+        case NameColumn: return NameSortKey(a.name()) < NameSortKey(b.name());
+        case FolderColumn: return NameSortKey(a.folder()) < NameSortKey(b.folder());
+        case GroupColumn: return a.group < b.group;
+        case SizeColumn: return a.size < b.size;
+        case DateColumn: return a.modified < b.modified;
+        case VersionColumn:
+            return CompareVersions(a.hasVersion ? a.version : QByteArray(),
+                                   b.hasVersion ? b.version : QByteArray()) < 0;
+        default: return false;
+        }
+    };
+    std::stable_sort(list.rows.begin(), list.rows.end(),
+                     [&](const ResultRow& a, const ResultRow& b) {
+                         return direction == 0 ? less(a, b) : less(b, a);
+                     });
+}
+
+ResultRow Row(const QByteArray& path, qint64 size, qint64 modified, qint32 group,
+              const char* version = nullptr)
+{
+    ResultRow r;
+    r.path = path;
+    r.size = size;
+    r.modified = modified;
+    r.group = group;
+    r.hasVersion = version != nullptr;
+    r.version = version ? QByteArray(version) : QByteArray();
+    return r;
+}
+
+// Rows whose every column has ties, letter case, non-ASCII and undecodable names, keys that
+// agree in their first bytes, and numbers from the negative to the very large; then many more
+// drawn from small pools, so that ties abound.
+ResultList TrickyRows()
+{
+    ResultList list;
+    list.rows = {
+        Row("/b/IMG.jpg", 10, 100, 2, "1.2"),
+        Row("/a/img.JPG", 10, kUnknownDate, 1, "1.02"),
+        Row("/A/img.jpg", -1, 100, 2, ""),
+        Row("/a/\xc3\x84rger.txt", 0, -5, 0),
+        Row("/a/\xc3\xa4rger.txt", qint64(1) << 40, 7, 3, "10.0.19041.1"),
+        Row("/a/\xff.bin", 3, 7, 3, "6.3.9600.0"),
+        Row("/a/\xfe.bin", 3, std::numeric_limits<qint64>::max(), 1),
+        Row("/photos/2023/holiday_0002.jpg", 5, 100, 2, "1.10"),
+        Row("/photos/2023/holiday_0001.jpg", 5, 99, 2, "1.2"),
+        Row("/photos/2023/Holiday_0001.jpg", 4, 99, 4),
+        Row("/photos/2023/holiday_0001.jpeg", 4, 98, 4, "1.2"),
+        Row("/photos/2023/holiday/x", 4, 98, 4),
+        Row("/x", std::numeric_limits<qint64>::min(), 0, -3),
+    };
+    std::mt19937 random(7);
+    const QList<QByteArray> folders{"/p/", "/P/", "/p/q/", "/photos/2023/", "/\xc3\xa9t\xc3\xa9/"};
+    const QList<QByteArray> names{"a.jpg",
+                                  "A.JPG",
+                                  "b",
+                                  "holiday_0001.jpg",
+                                  "holiday_0001.JPG",
+                                  "\xc3\x89t\xc3\xa9.png",
+                                  "\xc3\xa9t\xc3\xa9.png",
+                                  "\x80"};
+    const std::vector<const char*> versions{nullptr, "", "1.2", "1.02", "2.0.1", "10.0"};
+    for (int i = 0; i < 3000; ++i) {
+        const auto pick = [&random](auto size) { return std::size_t(random() % size); };
+        const qint64 bits = qint64(random() % 60);
+        list.rows.push_back(
+            Row(folders[qsizetype(pick(folders.size()))] + names[qsizetype(pick(names.size()))],
+                (qint64(random()) << bits) % (qint64(1) << 50) - 50,
+                qint64(pick(40)) * 86'400 - 20 * 86'400, qint32(pick(500)),
+                versions[pick(versions.size())]));
+    }
+    return list;
+}
+
+TEST(SortRows, EveryColumnAndDirectionGiveThePlainStableSortsOrder)
+{
+    const ResultList tricky = TrickyRows();
+    for (int direction : {0, 1}) {
+        for (int column = 0; column <= 7; ++column) {
+            SCOPED_TRACE(testing::Message() << "column " << column << " direction " << direction);
+            ResultList fast = tricky;
+            ResultList plain = tricky;
+            SortRows(fast, column, direction);
+            ReferenceSort(plain, column, direction);
+            EXPECT_TRUE(fast.rows == plain.rows);
+            EXPECT_TRUE(fast.sorted);
+            EXPECT_EQ(fast.sortColumn, column - 1);
+            EXPECT_EQ(fast.sortDirection, direction);
+        }
+    }
+}
+
+TEST(SortRows, SortsOneAfterTheOtherKeepTheOrderOfTies)
+{
+    // Each sort starts from the order the one before left: ties must keep it, in both ways to
+    // sort (at once, and planned on another thread and then applied).
+    ResultList fast = TrickyRows();
+    ResultList planned = fast;
+    ResultList plain = fast;
+    for (const auto& [column, direction] :
+         {std::pair{NameColumn, 0}, std::pair{SizeColumn, 1}, std::pair{FolderColumn, 1},
+          std::pair{GroupColumn, 0}, std::pair{VersionColumn, 1}, std::pair{DateColumn, 0},
+          std::pair{NameColumn, 1}}) {
+        SCOPED_TRACE(testing::Message() << "column " << column << " direction " << direction);
+        SortRows(fast, column, direction);
+        ApplySortPlan(planned, PlanSort(planned, column, direction), column, direction);
+        ReferenceSort(plain, column, direction);
+        ASSERT_TRUE(fast.rows == plain.rows);
+        ASSERT_TRUE(planned.rows == plain.rows);
+    }
+}
+
+TEST(SortRows, APlanForOtherRowsLeavesTheRowsAsTheyAre)
+{
+    ResultList list = TrickyRows();
+    const ResultList before = list;
+    SortPlan plan = PlanSort(before, NameColumn, 0);
+    list.rows.pop_back();
+    const std::vector<ResultRow> rows = list.rows;
+    ApplySortPlan(list, std::move(plan), NameColumn, 0);
+    EXPECT_TRUE(list.rows == rows);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "criteria_panel.h"
 #include "dialogs.h"
 #include "flash_control.h"
+#include "list_sorter.h"
 #include "options_dialog.h"
 #include "result_store.h"
 #include "result_tabs.h"
@@ -50,14 +51,15 @@ MainWindow::MainWindow(SettingsStore& settings, Dialogs& dialogs, QWidget* paren
     m_options = new SearchOptionsPanel(m_client);
     m_options->setGeometry(twipsRect(6960, 0, 2775, 3255));
     m_store = new ResultStore(this);
-    m_results = new ResultTabs(*m_store, m_settings, m_client);
+    m_jobs = new JobRunner(this);
+    m_progress = new ProgressDisplay(*m_jobs, *statusBar(), this);
+    m_sorter = new ListSorter(*m_store, *m_jobs, *m_progress, this);
+    m_results = new ResultTabs(*m_store, m_settings, *m_sorter, m_client);
     m_results->setGeometry(twipsRect(120, 3360, 6015, 975));
     m_task = new TaskColumn(m_client);
     m_task->setGeometry(twipsRect(6960, 3360, 1695, 3495));
 
-    m_jobs = new JobRunner(this);
     m_runner = new SearchRunner(*m_jobs, dialogs, this, this);
-    m_progress = new ProgressDisplay(*m_jobs, *statusBar(), this);
     const auto updateMenus = [this] { updateMenuStates(); };
     m_fileActions = new FileActionsController(*m_store, *m_results, *m_task, *m_jobs, dialogs,
                                               *m_progress, this, updateMenus);
@@ -291,13 +293,20 @@ void MainWindow::onJobFinished()
 void MainWindow::showResults()
 {
     fitWindowForResults();
-    m_results->sortList(DuplicatesList, 3, 0);
-    m_results->sortList(SameNameList, 1, 0);
-    m_results->sortList(ZeroSizeList, 1, 0);
-    m_results->sortList(PortionsList, 3, 0);
-    for (int list : {DuplicatesList, SameNameList, PortionsList}) {
+    // A search or a load sorts and colours its lists in its job (PrepareForShowing): here a
+    // list is only sorted and coloured when it did not come that way.
+    for (const auto& [list, column] :
+         {std::pair{DuplicatesList, int(GroupColumn)}, std::pair{SameNameList, int(NameColumn)},
+          std::pair{ZeroSizeList, int(NameColumn)}, std::pair{PortionsList, int(GroupColumn)}}) {
+        const ResultList& rows = m_store->list(list);
+        ResultListModel* model = m_store->model(list);
+        if (rows.sorted && rows.sortColumn == column - 1 && rows.sortDirection == 0) {
+            model->setHeaderArrow(column - 1, 0);
+            continue;
+        }
+        model->sort(column, 0);
         ColorGroups(m_store->lists()[std::size_t(list)], list);
-        m_store->model(list)->coloursChanged();
+        model->coloursChanged();
     }
     m_results->updateCounts();
     m_results->setCurrentIndex(FrontListAfterShowing(m_results->current(), m_store->lists()));
@@ -346,13 +355,18 @@ void MainWindow::newSearch()
 void MainWindow::updateStatusLine()
 {
     if (isBusy())
-        return; // the selection goes into the rows, which are the job's now
+        return; // the status line shows the job's progress
+    // The marks are counted as they change and the selection by its ranges, so that this stays
+    // quick at any length of list.
     const int current = m_results->current();
-    m_results->syncSelection(current);
-    ListStats& stats = m_listStats[std::size_t(current)];
-    CountList(m_store->lists()[std::size_t(current)], true, true, stats);
-    m_progress->setStatus(
-        StatusLineText(stats, qint64(m_store->lists()[std::size_t(current)].rows.size())));
+    const ResultListModel::MarkTotals marked = m_store->model(current)->markTotals();
+    const ResultTabs::SelectionTotals selected = m_results->selectionTotals(current);
+    ListStats stats;
+    stats.MarkCount = marked.count;
+    stats.MarkBytes = double(marked.bytes);
+    stats.SelCount = selected.count;
+    stats.SelBytes = selected.bytes;
+    m_progress->setStatus(StatusLineText(stats, qint64(m_store->list(current).rows.size())));
 }
 
 void MainWindow::showOptions()

@@ -24,6 +24,7 @@ class SettingsStore;
 namespace dedupix::ui {
 
 class CriteriaPanel;
+class ListSorter;
 class ResultStore;
 class Dialogs;
 class ResultTabs;
@@ -51,6 +52,7 @@ public:
     bool isBusy() const { return m_jobs->running(); }
     SearchRunner* runner() const { return m_runner; }
     JobRunner* jobs() const { return m_jobs; }
+    ListSorter* sorter() const { return m_sorter; }
     FileActionsController* fileActions() const { return m_fileActions; }
     ResultFilesController* resultFiles() const { return m_resultFiles; }
 
@@ -142,7 +144,6 @@ private:
     Dialogs& m_dialogs;
     ResultStore* m_store = nullptr; // the one owner of the result lists
     bool m_searching = false;
-    std::array<ListStats, kResultListCount> m_listStats{};
 
     CriteriaPanel* m_criteria = nullptr;
     SearchOptionsPanel* m_options = nullptr;
@@ -150,6 +151,7 @@ private:
     TaskColumn* m_task = nullptr;
     QWidget* m_client = nullptr;
     JobRunner* m_jobs = nullptr;
+    ListSorter* m_sorter = nullptr;
     SearchRunner* m_runner = nullptr;
     ProgressDisplay* m_progress = nullptr;
     FileActionsController* m_fileActions = nullptr;

@@ -88,6 +88,8 @@ void ResultFilesController::loadFile(const QString& fileName)
                     }
                     control.setCounter(done);
                 });
+            if (loaded.result.ok)
+                PrepareForShowing(loaded.session.lists);
             return loaded;
         },
         [this, fileName](Loaded loaded) {

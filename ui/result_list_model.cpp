@@ -1,7 +1,6 @@
 #include "result_list_model.h"
 
 #include "result_presentation.h"
-#include "result_sort.h"
 #include "row_text.h"
 
 #include <QColor>
@@ -68,7 +67,14 @@ bool ResultListModel::setData(const QModelIndex& index, const QVariant& value, i
 {
     if (role != Qt::CheckStateRole || index.column() != 0 || !index.isValid() || busy())
         return false;
-    m_list.rows[std::size_t(index.row())].marked = value.toInt() == Qt::Checked;
+    ResultRow& row = m_list.rows[std::size_t(index.row())];
+    const bool marked = value.toInt() == Qt::Checked;
+    if (row.marked != marked) {
+        const qint64 step = marked ? 1 : -1;
+        m_marked.count += step;
+        m_marked.bytes += step * row.size;
+    }
+    row.marked = marked;
     Q_EMIT dataChanged(index, index, {Qt::CheckStateRole});
     Q_EMIT markToggled();
     return true;
@@ -97,6 +103,7 @@ void ResultListModel::replace(ResultList list)
 {
     beginResetModel();
     m_list = std::move(list);
+    countMarks();
     endResetModel();
 }
 
@@ -115,24 +122,28 @@ void ResultListModel::removeRowsAt(const std::vector<std::size_t>& rows)
         endRemoveRows();
         end = begin;
     }
+    countMarks();
 }
 
 void ResultListModel::sort(int column, int direction)
 {
-    const std::vector<std::size_t> order = SortOrder(m_list, column, direction);
+    applySortPlan(PlanSort(m_list, column, direction), column, direction);
+}
+
+void ResultListModel::applySortPlan(SortPlan plan, int column, int direction)
+{
+    if (plan.order.size() != m_list.rows.size())
+        return; // made for other rows
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    // Where each old row goes, so that the views' selections and current rows move with it.
-    std::vector<int> newPlace(order.size());
-    for (std::size_t k = 0; k < order.size(); ++k)
-        newPlace[order[k]] = int(k);
+    // The views' selections and current rows move with their rows.
     const QModelIndexList before = persistentIndexList();
     QModelIndexList after;
     after.reserve(before.size());
     for (const QModelIndex& index : before)
-        after.append(index.row() < int(newPlace.size())
-                         ? this->index(newPlace[std::size_t(index.row())], index.column())
+        after.append(index.row() < int(plan.newPlace.size())
+                         ? this->index(int(plan.newPlace[std::size_t(index.row())]), index.column())
                          : QModelIndex());
-    ApplySortOrder(m_list, order, column, direction);
+    ApplySortPlan(m_list, std::move(plan), column, direction);
     changePersistentIndexList(before, after);
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     setHeaderArrow(column - 1, direction);
@@ -162,8 +173,20 @@ void ResultListModel::coloursChanged()
         Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, 5), {Qt::ForegroundRole});
 }
 
+void ResultListModel::countMarks()
+{
+    m_marked = {};
+    for (const ResultRow& row : m_list.rows) {
+        if (row.marked) {
+            ++m_marked.count;
+            m_marked.bytes += row.size;
+        }
+    }
+}
+
 void ResultListModel::marksChanged()
 {
+    countMarks();
     if (!m_list.rows.empty())
         Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::CheckStateRole});
     Q_EMIT markToggled(); // the status line counts the marks again

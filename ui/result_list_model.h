@@ -4,6 +4,7 @@
 // through the model and reaches the views as the signal that fits it, so that the selection
 // and the scroll position follow the rows.
 #include "result_row.h"
+#include "result_sort.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>
@@ -33,6 +34,10 @@ public:
     void removeRowsAt(const std::vector<std::size_t>& rows);
     // Sorts by the column (1-based) in the direction; the selection stays with its rows.
     void sort(int column, int direction);
+    // Puts the rows in the plan's order (PlanSort's, made for the rows as they are) in one step,
+    // records the sort and shows its arrow; the selection and the current row stay with their
+    // rows.
+    void applySortPlan(SortPlan plan, int column, int direction);
     // Marks (check boxes) or colours of every row were set.
     void marksChanged();
     // New marks for every row, and the versions of every row (which sets the list's flag).
@@ -41,6 +46,13 @@ public:
     void coloursChanged();
     // One row's cells changed (a rename); the selection stays.
     void rowChanged(int row);
+    // How many rows are marked and their bytes, kept as the marks change so that the status
+    // line never counts a long list again.
+    struct MarkTotals {
+        qint64 count = 0;
+        qint64 bytes = 0;
+    };
+    MarkTotals markTotals() const { return m_marked; }
     // Header captions, with the sort arrow where the list was sorted.
     QString headerCaption(int column) const { return m_headers.value(column); }
     void setHeaderArrow(int column, int direction);
@@ -56,6 +68,8 @@ private:
     ResultList& m_list;
     QStringList m_headers;
     std::function<bool()> m_busy;
+    MarkTotals m_marked;
+    void countMarks();
     bool busy() const { return m_busy && m_busy(); }
 };
 

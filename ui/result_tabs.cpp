@@ -1,5 +1,6 @@
 #include "result_tabs.h"
 
+#include "list_sorter.h"
 #include "result_presentation.h"
 #include "result_sort.h"
 #include "settings_store.h"
@@ -11,10 +12,13 @@
 #include <QScopedValueRollback>
 #include <QTableView>
 
+#include <algorithm>
+
 namespace dedupix::ui {
 
-ResultTabs::ResultTabs(ResultStore& store, SettingsStore& settings, QWidget* parent)
-    : QTabWidget(parent), m_store(store), m_settings(settings)
+ResultTabs::ResultTabs(ResultStore& store, SettingsStore& settings, ListSorter& sorter,
+                       QWidget* parent)
+    : QTabWidget(parent), m_store(store), m_settings(settings), m_sorter(sorter)
 {
     setToolTip(QStringLiteral("Search result"));
     for (int i = 0; i < kResultListCount; ++i) {
@@ -133,10 +137,10 @@ void ResultTabs::updateCounts()
         setTabText(i, TabCaption(tabText(i), qint64(m_store.list(i).rows.size())));
 }
 
-void ResultTabs::sortList(int list, int column, int direction)
+bool ResultTabs::sortList(int list, int column, int direction)
 {
     // The selection and the current row travel with their rows.
-    model(list)->sort(column, direction);
+    return m_sorter.sort(list, column, direction);
 }
 
 void ResultTabs::setBusyCheck(const std::function<bool()>& busy)
@@ -155,15 +159,55 @@ void ResultTabs::onHeaderClicked(int list, int section)
     sortList(list, section + 1, direction);
 }
 
+std::vector<std::pair<int, int>> ResultTabs::selectedRuns(int list) const
+{
+    const QItemSelectionModel* selection = m_views[std::size_t(list)]->selectionModel();
+    const int lastColumn = model(list)->columnCount() - 1;
+    std::vector<std::pair<int, int>> runs;
+    // A row selection spans every column; a range of some columns only (made by code, not by
+    // the view) counts the rows whose every column is selected, as selectedRows() does.
+    for (const QItemSelectionRange& range : selection->selection()) {
+        if (range.left() == 0 && range.right() == lastColumn) {
+            runs.emplace_back(range.top(), range.bottom());
+            continue;
+        }
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            if (selection->isRowSelected(row, {}))
+                runs.emplace_back(row, row);
+    }
+    // Ranges may overlap: each row counts once.
+    std::sort(runs.begin(), runs.end());
+    std::vector<std::pair<int, int>> merged;
+    for (const auto& run : runs) {
+        if (!merged.empty() && run.first <= merged.back().second + 1)
+            merged.back().second = std::max(merged.back().second, run.second);
+        else
+            merged.push_back(run);
+    }
+    return merged;
+}
+
+ResultTabs::SelectionTotals ResultTabs::selectionTotals(int list) const
+{
+    const std::vector<ResultRow>& rows = m_store.list(list).rows;
+    SelectionTotals totals;
+    for (const auto& [first, last] : selectedRuns(list)) {
+        for (int row = first; row <= last && row < int(rows.size()); ++row) {
+            ++totals.count;
+            totals.bytes += rows[std::size_t(row)].size;
+        }
+    }
+    return totals;
+}
+
 void ResultTabs::syncSelection(int list)
 {
     auto& rows = m_store.lists()[std::size_t(list)].rows;
     for (ResultRow& row : rows)
         row.selected = false;
-    const QModelIndexList selected = m_views[std::size_t(list)]->selectionModel()->selectedRows();
-    for (const QModelIndex& index : selected)
-        if (index.row() < int(rows.size()))
-            rows[std::size_t(index.row())].selected = true;
+    for (const auto& [first, last] : selectedRuns(list))
+        for (int row = first; row <= last && row < int(rows.size()); ++row)
+            rows[std::size_t(row)].selected = true;
 }
 
 } // namespace dedupix::ui

@@ -9,6 +9,8 @@
 
 #include <array>
 #include <functional>
+#include <utility>
+#include <vector>
 
 class QTableView;
 
@@ -18,11 +20,14 @@ class SettingsStore;
 
 namespace dedupix::ui {
 
+class ListSorter;
+
 class ResultTabs : public QTabWidget {
     Q_OBJECT
 public:
-    // Column widths the user sets are kept in `settings`.
-    ResultTabs(ResultStore& store, SettingsStore& settings, QWidget* parent = nullptr);
+    // Column widths the user sets are kept in `settings`; a header click sorts through `sorter`.
+    ResultTabs(ResultStore& store, SettingsStore& settings, ListSorter& sorter,
+               QWidget* parent = nullptr);
 
     QTableView* view(int list) const { return m_views[std::size_t(list)]; }
     ResultListModel* model(int list) const { return m_store.model(list); }
@@ -30,10 +35,17 @@ public:
 
     // Tab captions with the row counts.
     void updateCounts();
-    // Sorts a list by a column (1-based) in a direction and puts the arrow in its header.
-    void sortList(int list, int column, int direction);
+    // Sorts a list by a column (1-based) in a direction and puts the arrow in its header; a
+    // long list is sorted as a job. False when it cannot start now.
+    bool sortList(int list, int column, int direction);
     // Copies the views' selections into the rows' selected flags.
     void syncSelection(int list);
+    // The selected rows of a list and their bytes, from the view's selection.
+    struct SelectionTotals {
+        qint64 count = 0;
+        qint64 bytes = 0;
+    };
+    SelectionTotals selectionTotals(int list) const;
     // While `busy` holds, header clicks do not sort and check boxes do not mark.
     void setBusyCheck(const std::function<bool()>& busy);
 
@@ -51,9 +63,12 @@ private:
     // Name and Folder take the width the other columns leave.
     void fitColumns(int list);
     void onSectionResized(int list, int section, int oldSize, int newSize);
+    // The selected rows of a list as runs [first, last], ascending and apart.
+    std::vector<std::pair<int, int>> selectedRuns(int list) const;
 
     ResultStore& m_store;
     SettingsStore& m_settings;
+    ListSorter& m_sorter;
     std::array<ColumnWidthList, kResultListCount> m_minimumWidths{};
     bool m_fitting = false;
     std::function<bool()> m_busy;

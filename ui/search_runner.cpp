@@ -2,6 +2,7 @@
 
 #include "dialogs.h"
 #include "job_runner.h"
+#include "result_presentation.h"
 
 #include <QWidget>
 
@@ -57,6 +58,7 @@ bool SearchRunner::start(const SearchCriteria& criteria)
         [criteria, events = m_events.get()](SearchControl& control) {
             Found found;
             found.outcome = RunSearch(criteria, found.lists, control, *events);
+            PrepareForShowing(found.lists);
             return found;
         },
         [this](Found found) {

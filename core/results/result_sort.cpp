@@ -3,61 +3,241 @@
 #include "file_details.h"
 #include "name_compare.h"
 
+#include <QHashFunctions>
+
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+#include <utility>
 
 namespace dedupix {
 
 namespace {
 
-// Sorts row indexes by a key computed once per row, then puts the rows in that order: the keys
-// of the text columns cost a folding of letter case, which is not done per comparison.
-template <typename Key, typename Less>
-std::vector<std::size_t> sortedOrder(const ResultList& list, Key key, Less less, int direction)
+// Sorts the rows by one unsigned 64-bit key each: a least-significant-digit radix sort, which is
+// stable, so rows with equal keys keep their order. Each key travels with its row, so that every
+// pass reads in sequence; digits that every key shares are skipped.
+std::vector<std::size_t> orderByKeys(const std::vector<quint64>& keys)
 {
-    using K = decltype(key(list.rows.front()));
-    std::vector<std::pair<K, std::size_t>> keyed;
-    keyed.reserve(list.rows.size());
-    for (std::size_t i = 0; i < list.rows.size(); ++i)
-        keyed.emplace_back(key(list.rows[i]), i);
-    std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
-        return direction == 0 ? less(a.first, b.first) : less(b.first, a.first);
-    });
-    std::vector<std::size_t> order;
-    order.reserve(keyed.size());
-    for (const auto& k : keyed)
-        order.push_back(k.second);
+    constexpr int kBits = 11;
+    constexpr int kPasses = (64 + kBits - 1) / kBits;
+    constexpr quint64 kMask = (quint64(1) << kBits) - 1;
+    const std::size_t n = keys.size();
+    std::vector<std::array<quint32, std::size_t(1) << kBits>> counts(kPasses);
+    for (quint64 key : keys)
+        for (int p = 0; p < kPasses; ++p)
+            ++counts[std::size_t(p)][(key >> (p * kBits)) & kMask];
+    struct Keyed {
+        quint64 key;
+        quint32 row;
+    };
+    std::vector<Keyed> from(n);
+    std::vector<Keyed> to(n);
+    for (std::size_t i = 0; i < n; ++i)
+        from[i] = {keys[i], quint32(i)};
+    for (int p = 0; p < kPasses; ++p) {
+        auto& count = counts[std::size_t(p)];
+        if (std::find(count.begin(), count.end(), quint32(n)) != count.end())
+            continue; // one digit for all
+        quint32 start = 0;
+        for (quint32& c : count)
+            start += std::exchange(c, start);
+        for (const Keyed& k : from)
+            to[count[(k.key >> (p * kBits)) & kMask]++] = k;
+        from.swap(to);
+    }
+    std::vector<std::size_t> order(n);
+    for (std::size_t k = 0; k < n; ++k)
+        order[k] = from[k].row;
     return order;
 }
 
-std::vector<std::size_t> orderFor(const ResultList& list, int column, int direction)
+// A key whose unsigned order is the value's order in the direction.
+quint64 directed(qint64 value, int direction)
 {
-    auto byNumber = [](qint64 a, qint64 b) { return a < b; };
-    auto byBytes = [](const QByteArray& a, const QByteArray& b) { return a < b; };
+    const quint64 key = quint64(value) ^ (quint64(1) << 63);
+    return direction == 0 ? key : ~key;
+}
+
+template <typename ValueOf>
+std::vector<quint64> numberKeys(const ResultList& list, int direction, ValueOf valueOf)
+{
+    std::vector<quint64> keys(list.rows.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        keys[i] = directed(valueOf(list.rows[i]), direction);
+    return keys;
+}
+
+// The distinct values of a text column and, per row, which of them it holds: rows share
+// folders, names and versions, so a key is made and compared once per value, not per row.
+struct DistinctValues {
+    std::vector<QByteArrayView> values;
+    std::vector<quint32> ofRow;
+};
+
+template <typename ValueOf> DistinctValues distinctValues(const ResultList& list, ValueOf valueOf)
+{
+    DistinctValues distinct;
+    distinct.ofRow.resize(list.rows.size());
+    // Open addressing with the hashes kept beside the ids, so that bytes are compared only
+    // where the hashes agree.
+    struct Slot {
+        std::size_t hash;
+        quint32 id;
+    };
+    constexpr quint32 kEmpty = std::numeric_limits<quint32>::max();
+    std::vector<Slot> slots(1024, Slot{0, kEmpty});
+    std::vector<std::size_t> hashes;
+    const auto insert = [&slots](std::size_t hash, quint32 id) {
+        const std::size_t mask = slots.size() - 1;
+        std::size_t at = hash & mask;
+        while (slots[at].id != kEmpty)
+            at = (at + 1) & mask;
+        slots[at] = {hash, id};
+    };
+    for (std::size_t i = 0; i < list.rows.size(); ++i) {
+        const QByteArrayView value = valueOf(list.rows[i]);
+        const std::size_t hash = qHash(value, 0);
+        const std::size_t mask = slots.size() - 1;
+        std::size_t at = hash & mask;
+        while (slots[at].id != kEmpty &&
+               (slots[at].hash != hash || distinct.values[slots[at].id] != value))
+            at = (at + 1) & mask;
+        if (slots[at].id != kEmpty) {
+            distinct.ofRow[i] = slots[at].id;
+            continue;
+        }
+        const auto id = quint32(distinct.values.size());
+        distinct.values.push_back(value);
+        hashes.push_back(hash);
+        distinct.ofRow[i] = id;
+        slots[at] = {hash, id};
+        if (distinct.values.size() * 2 > slots.size()) {
+            slots.assign(slots.size() * 2, Slot{0, kEmpty});
+            for (quint32 v = 0; v < quint32(hashes.size()); ++v)
+                insert(hashes[v], v);
+        }
+    }
+    return distinct;
+}
+
+// Per row, the rank of its value among the distinct values in `sorted` order, in the direction;
+// values that `less` does not tell apart share a rank.
+template <typename Less>
+std::vector<quint64> rankKeys(const DistinctValues& distinct, const std::vector<quint32>& sorted,
+                              Less less, int direction)
+{
+    std::vector<quint64> rankOf(distinct.values.size());
+    qint64 rank = 0;
+    for (std::size_t k = 0; k < sorted.size(); ++k) {
+        if (k > 0 && less(sorted[k - 1], sorted[k]))
+            ++rank;
+        rankOf[sorted[k]] = directed(rank, direction);
+    }
+    std::vector<quint64> keys(distinct.ofRow.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        keys[i] = rankOf[distinct.ofRow[i]];
+    return keys;
+}
+
+// The first eight bytes of a key as a number; where two such numbers differ, their order is the
+// keys' byte order.
+quint64 keyPrefix(const QByteArray& key)
+{
+    unsigned char bytes[8] = {};
+    std::memcpy(bytes, key.constData(), std::size_t(std::min<qsizetype>(key.size(), 8)));
+    quint64 prefix = 0;
+    for (unsigned char b : bytes)
+        prefix = (prefix << 8) | b;
+    return prefix;
+}
+
+// Names and folders by their keys without regard to case (NameSortKey), as plain bytes.
+template <typename ValueOf>
+std::vector<quint64> nameKeys(const ResultList& list, int direction, ValueOf valueOf)
+{
+    const DistinctValues distinct = distinctValues(list, valueOf);
+    std::vector<QByteArray> keys;
+    keys.reserve(distinct.values.size());
+    for (QByteArrayView value : distinct.values)
+        keys.push_back(NameSortKey(value));
+    struct Keyed {
+        quint64 prefix;
+        quint32 id;
+    };
+    std::vector<Keyed> keyed(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        keyed[i] = {keyPrefix(keys[i]), quint32(i)};
+    std::sort(keyed.begin(), keyed.end(), [&keys](const Keyed& a, const Keyed& b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        return keys[a.id] < keys[b.id];
+    });
+    std::vector<quint32> sorted(keyed.size());
+    for (std::size_t k = 0; k < keyed.size(); ++k)
+        sorted[k] = keyed[k].id;
+    return rankKeys(
+        distinct, sorted, [&keys](quint32 a, quint32 b) { return keys[a] < keys[b]; }, direction);
+}
+
+// Versions compared part by part as numbers; a row without a version has the empty one.
+std::vector<quint64> versionKeys(const ResultList& list, int direction)
+{
+    const DistinctValues distinct = distinctValues(list, [](const ResultRow& r) {
+        return r.hasVersion ? QByteArrayView(r.version) : QByteArrayView();
+    });
+    const auto less = [&distinct](quint32 a, quint32 b) {
+        return CompareVersions(distinct.values[a], distinct.values[b]) < 0;
+    };
+    std::vector<quint32> sorted(distinct.values.size());
+    for (std::size_t i = 0; i < sorted.size(); ++i)
+        sorted[i] = quint32(i);
+    std::stable_sort(sorted.begin(), sorted.end(), less);
+    return rankKeys(distinct, sorted, less, direction);
+}
+
+std::vector<quint64> sortKeys(const ResultList& list, int column, int direction)
+{
     switch (column) {
     case GroupColumn:
-        return sortedOrder(
-            list, [](const ResultRow& r) { return qint64(r.group); }, byNumber, direction);
-    case SizeColumn:
-        return sortedOrder(
-            list, [](const ResultRow& r) { return r.size; }, byNumber, direction);
-    case NameColumn:
-        return sortedOrder(
-            list, [](const ResultRow& r) { return NameSortKey(r.name()); }, byBytes, direction);
-    case FolderColumn:
-        return sortedOrder(
-            list, [](const ResultRow& r) { return NameSortKey(r.folder()); }, byBytes, direction);
+        return numberKeys(list, direction, [](const ResultRow& r) { return qint64(r.group); });
+    case SizeColumn: return numberKeys(list, direction, [](const ResultRow& r) { return r.size; });
     case DateColumn:
-        return sortedOrder(
-            list, [](const ResultRow& r) { return r.modified; }, byNumber, direction);
-    case VersionColumn:
-        return sortedOrder(
-            list, [](const ResultRow& r) { return r.hasVersion ? r.version : QByteArray(); },
-            [](const QByteArray& a, const QByteArray& b) { return CompareVersions(a, b) < 0; },
-            direction);
-    default:
-        return sortedOrder(
-            list, [](const ResultRow&) { return 0; }, byNumber, direction);
+        return numberKeys(list, direction, [](const ResultRow& r) { return r.modified; });
+    case NameColumn: return nameKeys(list, direction, [](const ResultRow& r) { return r.name(); });
+    case FolderColumn:
+        return nameKeys(list, direction, [](const ResultRow& r) { return r.folder(); });
+    case VersionColumn: return versionKeys(list, direction);
+    default: return std::vector<quint64>(list.rows.size(), 0);
     }
+}
+
+// Moves the rows into `room` in `order`. The rows are read out of order: fetching a few rows
+// ahead keeps the memory busy instead of waiting for each row in turn.
+void gatherRows(std::vector<ResultRow>& rows, const std::vector<std::size_t>& order,
+                std::vector<ResultRow>& room)
+{
+    constexpr std::size_t kAhead = 8;
+    const std::size_t n = order.size();
+    room.resize(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        if (k + kAhead < n) {
+            const char* ahead = reinterpret_cast<const char*>(&rows[order[k + kAhead]]);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + sizeof(ResultRow) - 1);
+        }
+        room[k] = std::move(rows[order[k]]);
+    }
+    rows.swap(room);
+    room = {};
+}
+
+void recordSort(ResultList& list, int column, int direction)
+{
+    list.sortColumn = column - 1;
+    list.sortDirection = direction;
+    list.sorted = true;
 }
 
 } // namespace
@@ -66,22 +246,35 @@ std::vector<std::size_t> SortOrder(const ResultList& list, int column, int direc
 {
     if (list.rows.empty())
         return {};
-    return orderFor(list, column, direction);
+    return orderByKeys(sortKeys(list, column, direction));
 }
 
 void ApplySortOrder(ResultList& list, const std::vector<std::size_t>& order, int column,
                     int direction)
 {
     if (order.size() == list.rows.size()) {
-        std::vector<ResultRow> sorted;
-        sorted.reserve(list.rows.size());
-        for (std::size_t i : order)
-            sorted.push_back(std::move(list.rows[i]));
-        list.rows = std::move(sorted);
+        std::vector<ResultRow> room;
+        gatherRows(list.rows, order, room);
     }
-    list.sortColumn = column - 1;
-    list.sortDirection = direction;
-    list.sorted = true;
+    recordSort(list, column, direction);
+}
+
+SortPlan PlanSort(const ResultList& list, int column, int direction)
+{
+    SortPlan plan;
+    plan.order = SortOrder(list, column, direction);
+    plan.newPlace.resize(plan.order.size());
+    for (std::size_t k = 0; k < plan.order.size(); ++k)
+        plan.newPlace[plan.order[k]] = quint32(k);
+    plan.room.resize(plan.order.size());
+    return plan;
+}
+
+void ApplySortPlan(ResultList& list, SortPlan plan, int column, int direction)
+{
+    if (plan.order.size() == list.rows.size())
+        gatherRows(list.rows, plan.order, plan.room);
+    recordSort(list, column, direction);
 }
 
 void SortRows(ResultList& list, int column, int direction)

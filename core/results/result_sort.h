@@ -13,6 +13,19 @@ std::vector<std::size_t> SortOrder(const ResultList& list, int column, int direc
 void ApplySortOrder(ResultList& list, const std::vector<std::size_t>& order, int column,
                     int direction);
 
+// A sort worked out on another thread than the one that owns the rows: the order, where each
+// row goes (the inverse of the order), and room for the rows, already allocated and touched, so
+// that putting the rows in order is one quick pass over them.
+struct SortPlan {
+    std::vector<std::size_t> order;
+    std::vector<quint32> newPlace;
+    std::vector<ResultRow> room;
+};
+// Reads the rows only.
+SortPlan PlanSort(const ResultList& list, int column, int direction);
+// Puts the rows in the plan's order (when it was made for as many rows) and records the sort.
+void ApplySortPlan(ResultList& list, SortPlan plan, int column, int direction);
+
 // Sorts the rows by the column in the direction (0 ascending, 1 descending) and records the sort
 // state. Numbers sort by value, texts without regard to letter case, the version column by the
 // version texts compared part by part as numbers (CompareVersions; a row without a version comes

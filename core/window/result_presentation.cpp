@@ -2,6 +2,7 @@
 
 #include "file_details.h"
 #include "name_compare.h"
+#include "result_sort.h"
 #include "rounding.h"
 
 #include <algorithm>
@@ -57,6 +58,13 @@ void ColorGroups(ResultList& list, int listIndex)
             colour = (colour + 1) % kGroupColourCount;
         list.rows[k].colour = colour;
     }
+}
+
+void PrepareForShowing(ResultLists& lists)
+{
+    SortForShowing(lists);
+    for (int list : {DuplicatesList, SameNameList, PortionsList})
+        ColorGroups(lists[std::size_t(list)], list);
 }
 
 int FrontListAfterShowing(int current, const ResultLists& lists)

@@ -28,6 +28,10 @@ std::array<int, 6> DesignedColumnWidths(int listIndex);
 // A list of one row keeps the default colour.
 void ColorGroups(ResultList& list, int listIndex);
 
+// The lists as a finished search or a loaded file shows them: sorted (SortForShowing) and their
+// groups coloured. The job that makes the lists runs it, so that the window only shows them.
+void PrepareForShowing(ResultLists& lists);
+
 // The list in front after showing results: the current one when it has rows, else the last
 // non-empty one of lists 0 to 3, else the current one.
 int FrontListAfterShowing(int current, const ResultLists& lists);

@@ -2,6 +2,7 @@
 // whichever way it is reached, and closing the window stops the job and waits for it.
 #include "criteria_panel.h"
 #include "fixture_tree.h"
+#include "list_sorter.h"
 #include "qt_printers.h"
 #include "result_tabs.h"
 #include "search_options_panel.h"
@@ -259,6 +260,17 @@ TEST(BusyWindow, NoListCommandRunsWhileAJobRuns)
                  marked += row.marked;
              EXPECT_EQ(marked, 2); // three photos, one kept
          }},
+        {"sort", 1,
+         [](Searched& s) {
+             s.w().sorter()->setJobRowLimit(0);
+             Q_EMIT s.w().results()->view(DuplicatesList)->horizontalHeader()->sectionClicked(0);
+         },
+         [](Searched& s) {
+             EXPECT_EQ(s.w().results()->model(DuplicatesList)->headerCaption(0),
+                       QStringLiteral("v Name"));
+             EXPECT_EQ(s.rows().front().name(), QByteArrayView("photo.jpg"));
+             EXPECT_EQ(s.rows().back().name(), QByteArrayView("photo copy.jpg"));
+         }},
         {"delete", 1, [](Searched& s) { s.w().deleteMarked(); },
          [](Searched& s) { EXPECT_EQ(s.rows().size(), 2u); }},
         {"move", 1, [](Searched& s) { s.w().moveMarked(); },
@@ -328,4 +340,23 @@ TEST(BusyWindow, ClosingStopsTheJobAndWaitsForIt)
     EXPECT_FALSE(w.isVisible());
     for (const QByteArray& path : paths)
         EXPECT_TRUE(QFile::exists(QFile::decodeName(path))) << path.toStdString();
+}
+
+TEST(BusyWindow, ClosingWhileASortRunsLeavesTheRowsAsTheyWere)
+{
+    Searched s;
+    ui::MainWindow& w = s.w();
+    const std::vector<ResultRow> rows = s.rows();
+    w.sorter()->setJobRowLimit(0);
+    HeldJob hold(w, 1);
+    Q_EMIT w.results()->view(DuplicatesList)->horizontalHeader()->sectionClicked(0);
+    ASSERT_TRUE(hold.waitUntilHeld());
+
+    w.close();
+
+    EXPECT_FALSE(w.isBusy());
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(s.rows() == rows);
+    waitUntil([] { return false; }, 50); // nothing of the dropped sort arrives later
+    EXPECT_TRUE(s.rows() == rows);
 }

@@ -1,0 +1,212 @@
+// Long lists: a sort runs as a job and gives the order a sort at once gives, the selection and
+// the current row following their rows; the status line keeps its counts through every change
+// without counting the list again.
+#include "list_sorter.h"
+#include "qt_printers.h"
+#include "result_presentation.h"
+#include "result_sort.h"
+#include "result_tabs.h"
+#include "search_options_panel.h"
+#include "window_fixture.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace dedupix;
+using namespace dedupix::test;
+
+namespace {
+
+// The window after searching the sample tree, versions shown, so that every column has values.
+struct SearchedSample {
+    SampleTree sample;
+    WindowFixture f;
+    SearchedSample()
+    {
+        f.addFolder(sample.tree.root());
+        f.window().searchOptions()->chkVer->setChecked(true);
+        EXPECT_TRUE(f.searchAndWait());
+    }
+    ui::MainWindow& w() { return f.window(); }
+};
+
+// The path of the row the view's current index is on, and of each selected row.
+QByteArray currentPath(ui::MainWindow& w, int list)
+{
+    const QModelIndex current = w.results()->view(list)->currentIndex();
+    return current.isValid() ? w.lists()[std::size_t(list)].rows[std::size_t(current.row())].path
+                             : QByteArray();
+}
+
+QList<QByteArray> selectedPaths(ui::MainWindow& w, int list)
+{
+    QList<QByteArray> paths;
+    for (const QModelIndex& index : w.results()->view(list)->selectionModel()->selectedRows())
+        paths << w.lists()[std::size_t(list)].rows[std::size_t(index.row())].path;
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+// The status line as a count of every row gives it: marks from the rows, the selection from
+// the view's selected rows.
+QString countedStatus(ui::MainWindow& w, int list)
+{
+    ResultList counted = w.lists()[std::size_t(list)];
+    for (ResultRow& row : counted.rows)
+        row.selected = false;
+    for (const QModelIndex& index : w.results()->view(list)->selectionModel()->selectedRows())
+        counted.rows[std::size_t(index.row())].selected = true;
+    ListStats stats;
+    CountList(counted, true, true, stats);
+    return StatusLineText(stats, qint64(counted.rows.size()));
+}
+
+} // namespace
+
+TEST(ListSorting, AsAJobGivesTheOrderOfASortAtOnce)
+{
+    SearchedSample s;
+    ui::MainWindow& w = s.w();
+    w.sorter()->setJobRowLimit(0);
+    for (int list : {DuplicatesList, SameNameList}) {
+        QTableView* view = w.results()->view(list);
+        w.results()->setCurrentIndex(list);
+        // Two rows selected, the current one among them.
+        view->selectionModel()->setCurrentIndex(view->model()->index(1, 0),
+                                                QItemSelectionModel::ClearAndSelect |
+                                                    QItemSelectionModel::Rows);
+        view->selectionModel()->select(view->model()->index(0, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        for (int direction : {1, 0}) {
+            for (int column = NameColumn; column <= VersionColumn; ++column) {
+                SCOPED_TRACE(testing::Message() << "list " << list << " column " << column
+                                                << " direction " << direction);
+                ResultList atOnce = w.lists()[std::size_t(list)];
+                SortRows(atOnce, column, direction);
+                const QByteArray current = currentPath(w, list);
+                const QList<QByteArray> selected = selectedPaths(w, list);
+
+                ASSERT_TRUE(w.results()->sortList(list, column, direction));
+                EXPECT_TRUE(w.isBusy());
+                ASSERT_TRUE(waitForIdle(w));
+
+                const ResultList& sorted = w.lists()[std::size_t(list)];
+                EXPECT_TRUE(sorted.rows == atOnce.rows);
+                EXPECT_EQ(sorted.sortColumn, column - 1);
+                EXPECT_EQ(sorted.sortDirection, direction);
+                EXPECT_EQ(currentPath(w, list), current);
+                EXPECT_EQ(selectedPaths(w, list), selected);
+                EXPECT_TRUE(
+                    w.results()
+                        ->model(list)
+                        ->headerCaption(column - 1)
+                        .startsWith(direction == 0 ? QStringLiteral("^ ") : QStringLiteral("v ")));
+            }
+        }
+    }
+}
+
+TEST(ListSorting, AHeaderClickSortsALongListAsAJob)
+{
+    SearchedSample s;
+    ui::MainWindow& w = s.w();
+    w.results()->setCurrentIndex(DuplicatesList);
+    QHeaderView* header = w.results()->view(DuplicatesList)->horizontalHeader();
+    // A short list is sorted at once.
+    Q_EMIT header->sectionClicked(0);
+    EXPECT_FALSE(w.isBusy());
+    EXPECT_EQ(w.results()->model(DuplicatesList)->headerCaption(0), QStringLiteral("v Name"));
+
+    w.sorter()->setJobRowLimit(0);
+    ResultList expected = w.lists()[DuplicatesList];
+    SortRows(expected, SizeColumn, 0);
+    Q_EMIT header->sectionClicked(SizeColumn - 1);
+    EXPECT_TRUE(w.isBusy());
+    ASSERT_TRUE(waitForIdle(w));
+    EXPECT_TRUE(w.lists()[DuplicatesList].rows == expected.rows);
+    EXPECT_EQ(w.results()->model(DuplicatesList)->headerCaption(SizeColumn - 1),
+              QStringLiteral("^ Size (Bytes)"));
+}
+
+TEST(StatusLine, CountsStayRightThroughEveryChange)
+{
+    TemporaryTrash trash;
+    SearchedSample s;
+    ui::MainWindow& w = s.w();
+    const QByteArray target = s.sample.tree.mkdir("target");
+    const QString listFile = QFile::decodeName(s.sample.tree.path("marks.Dedupix"));
+    s.f.dialogs.file = [&](const ui::FileDialogRequest&) { return QFile::decodeName(target); };
+    w.results()->setCurrentIndex(DuplicatesList);
+    ui::ResultListModel* model = w.results()->model(DuplicatesList);
+    QTableView* view = w.results()->view(DuplicatesList);
+    QItemSelectionModel* selection = view->selectionModel();
+    const auto check = [&](int row, bool marked) {
+        model->setData(model->index(row, 0), marked ? Qt::Checked : Qt::Unchecked,
+                       Qt::CheckStateRole);
+    };
+    const auto rows = [&] { return int(w.lists()[DuplicatesList].rows.size()); };
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Step steps[] = {
+        {"a check box", [&] { check(0, true); }},
+        {"another", [&] { check(2, true); }},
+        {"the same again", [&] { check(2, true); }},
+        {"one cleared", [&] { check(0, false); }},
+        {"rows selected, overlapping",
+         [&] {
+             view->selectRow(1);
+             selection->select(QItemSelection(model->index(1, 0), model->index(3, 5)),
+                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+             selection->select(model->index(2, 0),
+                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+         }},
+        {"one cell of another row",
+         [&] { selection->select(model->index(4, 2), QItemSelectionModel::Select); }},
+        {"a row taken out of the selection",
+         [&] {
+             selection->select(model->index(2, 0),
+                               QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+         }},
+        {"Mark selected", [&] { w.mnuMarkSelected->trigger(); }},
+        {"Mark all", [&] { w.mnuMarkAll->trigger(); }},
+        {"Clear marks", [&] { w.mnuClearMarks->trigger(); }},
+        {"sorted", [&] { Q_EMIT view->horizontalHeader()->sectionClicked(SizeColumn - 1); }},
+        {"marked to delete", [&] { check(rows() - 1, true); }},
+        {"deleted", [&] { w.mnuDelete->trigger(); }},
+        {"marked to move",
+         [&] {
+             check(0, true);
+             check(1, true);
+             view->selectRow(0);
+         }},
+        {"moved", [&] { w.mnuMove->trigger(); }},
+        {"marked and saved",
+         [&] {
+             check(0, true);
+             w.saveResultListFile(listFile);
+         }},
+        {"loaded", [&] { w.loadResultListFile(listFile); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        w.updateMenuStates();
+        step.run();
+        ASSERT_TRUE(waitForIdle(w));
+        w.results()->setCurrentIndex(DuplicatesList);
+        w.updateStatusLine();
+        EXPECT_EQ(w.statusText(), countedStatus(w, DuplicatesList));
+    }
+    // The steps did what they say: rows went, and the marks came back with the list.
+    EXPECT_EQ(rows(), 2);
+    EXPECT_TRUE(w.statusText().startsWith(QStringLiteral("1 files (")))
+        << w.statusText().toStdString();
+    s.f.dialogs.file = {};
+}

@@ -1,0 +1,36 @@
+#pragma once
+// Sorting a result list by a column. A short list is sorted at once. A long one is sorted as a
+// job: the worker works out the order while the list waits, and the window's thread then puts
+// the rows in that order in one step, the selection and the current row moving with their rows.
+#include <QObject>
+
+#include <cstddef>
+
+namespace dedupix::ui {
+
+class JobRunner;
+class ProgressDisplay;
+class ResultStore;
+
+class ListSorter : public QObject {
+    Q_OBJECT
+public:
+    ListSorter(ResultStore& store, JobRunner& jobs, ProgressDisplay& progress,
+               QObject* parent = nullptr);
+
+    // Sorts `list` by the column (1-based) in the direction (0 ascending). False when it cannot
+    // start now: another job runs.
+    bool sort(int list, int column, int direction);
+
+    // Lists of more rows than this are sorted as a job; below it a sort takes a few
+    // milliseconds. Tests set 0 to sort every list as a job.
+    void setJobRowLimit(std::size_t rows) { m_jobRowLimit = rows; }
+
+private:
+    ResultStore& m_store;
+    JobRunner& m_jobs;
+    ProgressDisplay& m_progress;
+    std::size_t m_jobRowLimit = 50'000;
+};
+
+} // namespace dedupix::ui
