@@ -226,15 +226,19 @@ public:
     bool split(FileClass&& members, std::int64_t offset, std::size_t length,
                std::vector<FileClass>& out)
     {
-        if (members.size() <= kFewFiles)
-            return splitFew(std::move(members), offset, length, out);
+        const bool few = members.size() <= kFewFiles;
         m_offset = offset;
         m_length = length;
         m_classes.clear();
         m_firstOfHash.clear();
         m_cache.clear();
-        unsigned char* chunk = m_chunk.reserve(length);
+        m_fewClasses.clear();
+        // A small class keeps the first chunk of each of its classes side by side, and a chunk
+        // that joins a class is read over; a large one reads every chunk into one buffer.
+        unsigned char* buffer =
+            few ? m_few.reserve(members.size() * length) : m_chunk.reserve(length);
         for (Member& m : members) {
+            unsigned char* chunk = few ? buffer + m_fewClasses.size() * length : buffer;
             const auto result = m.reader.read(offset, chunk, length);
             if (stopNow(m_stop))
                 return false;
@@ -243,12 +247,18 @@ public:
                 m.reader.close();
                 continue;
             }
-            place(std::move(m), chunk);
+            if (few)
+                placeAmongFew(std::move(m), chunk);
+            else
+                place(std::move(m), chunk);
         }
-        for (Class& c : m_classes) {
-            if (c.files.size() >= 2)
-                out.push_back(std::move(c.files));
-        }
+        auto keepGroups = [&out](auto& classes) {
+            for (auto& c : classes)
+                if (c.files.size() >= 2)
+                    out.push_back(std::move(c.files));
+        };
+        keepGroups(m_fewClasses);
+        keepGroups(m_classes);
         return true;
     }
 
@@ -257,33 +267,14 @@ private:
     // far, with no hashing: most chunks match the first class or differ from it early.
     static constexpr std::size_t kFewFiles = 8;
 
-    bool splitFew(FileClass&& members, std::int64_t offset, std::size_t length,
-                  std::vector<FileClass>& out)
+    void placeAmongFew(Member&& m, const unsigned char* chunk)
     {
-        // Only the first chunk of each class stays; a chunk that joins a class is read over.
-        unsigned char* kept = m_few.reserve(members.size() * length);
-        m_fewClasses.clear();
-        for (Member& m : members) {
-            unsigned char* chunk = kept + m_fewClasses.size() * length;
-            const auto result = m.reader.read(offset, chunk, length);
-            if (stopNow(m_stop))
-                return false;
-            if (result != FileReader::Result::Ok) {
-                MarkFailure(m_rec[std::size_t(m.index)], result);
-                m.reader.close();
-                continue;
-            }
-            auto same = std::find_if(m_fewClasses.begin(), m_fewClasses.end(), [&](auto& c) {
-                return std::memcmp(c.first, chunk, length) == 0;
-            });
-            if (same == m_fewClasses.end())
-                same = m_fewClasses.insert(m_fewClasses.end(), FewClass{chunk, {}});
-            same->files.push_back(std::move(m));
-        }
-        for (FewClass& c : m_fewClasses)
-            if (c.files.size() >= 2)
-                out.push_back(std::move(c.files));
-        return true;
+        auto same = std::find_if(m_fewClasses.begin(), m_fewClasses.end(), [&](const auto& c) {
+            return std::memcmp(c.first, chunk, m_length) == 0;
+        });
+        if (same == m_fewClasses.end())
+            same = m_fewClasses.insert(m_fewClasses.end(), FewClass{chunk, {}});
+        same->files.push_back(std::move(m));
     }
 
     struct FewClass {

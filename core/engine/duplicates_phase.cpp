@@ -29,7 +29,7 @@ void DuplicatesPhase(SearchContext& ctx, std::size_t start)
         [&](std::int64_t DupStart, std::int64_t DupEnd) {
             runs.push_back(FileRun{DupStart, DupEnd});
         });
-    CompareRuns(ctx, runs, qint64(start), [&](const FileRun& run) {
+    CompareRuns(ctx, runs, [&](const FileRun& run) {
         CompareDuplicatesRun(ctx.table, run.first, run.last, isTolerant, stop);
     });
 }

@@ -30,7 +30,7 @@ void readHeads(SearchContext& ctx, std::size_t P)
     std::vector<FileRun> stretches;
     for (std::int64_t k = std::int64_t(P); k < std::int64_t(t.size()); k += kStretch)
         stretches.push_back(FileRun{k, std::min(k + kStretch, std::int64_t(t.size())) - 1});
-    CompareRuns(ctx, stretches, qint64(P), [&t, P](const FileRun& stretch) {
+    CompareRuns(ctx, stretches, [&t, P](const FileRun& stretch) {
         for (std::int64_t k = stretch.first; k <= stretch.last; ++k) {
             FileRecord& r = t[std::size_t(k)];
             const std::size_t head = std::size_t(k) - P;
@@ -208,8 +208,7 @@ void PortionsPhase(SearchContext& ctx)
             [&](std::int64_t DupStart, std::int64_t DupEnd) {
                 runs.push_back(FileRun{DupStart, DupEnd});
             });
-        CompareRuns(ctx, runs, qint64(P),
-                    [&](const FileRun& run) { CompFileCnt2(ctx, run.first, run.last); });
+        CompareRuns(ctx, runs, [&](const FileRun& run) { CompFileCnt2(ctx, run.first, run.last); });
     }
 
     ctx.listGroups(PortionsList, QStringLiteral("Showing search result - file portions... [value]"),

@@ -10,23 +10,25 @@ int ComparisonThreads(int requested)
 {
     if (requested > 0)
         return requested;
-    return std::max(2, int(std::thread::hardware_concurrency()));
+    return std::clamp(int(std::thread::hardware_concurrency()), 2, 8);
 }
 
-void CompareRuns(SearchContext& ctx, const std::vector<FileRun>& runs, qint64 counterBase,
+void CompareRuns(SearchContext& ctx, const std::vector<FileRun>& runs,
                  const std::function<void(const FileRun&)>& compare)
 {
     std::atomic<std::size_t> next{0};
-    std::atomic<qint64> filesDone{0};
+    std::atomic<std::int64_t> furthest{-1};
     auto work = [&] {
         for (;;) {
             const std::size_t k = next.fetch_add(1, std::memory_order_relaxed);
             if (k >= runs.size() || ctx.stopped())
                 return;
             compare(runs[k]);
-            const qint64 files = runs[k].last - runs[k].first + 1;
-            ctx.control.setCounter(counterBase +
-                                   filesDone.fetch_add(files, std::memory_order_relaxed) + files);
+            std::int64_t seen = furthest.load(std::memory_order_relaxed);
+            while (runs[k].last > seen &&
+                   !furthest.compare_exchange_weak(seen, runs[k].last, std::memory_order_relaxed)) {
+            }
+            ctx.control.setCounter(std::max(seen, runs[k].last));
         }
     };
     const int threads = int(

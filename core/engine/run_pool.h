@@ -15,14 +15,15 @@ struct FileRun {
     std::int64_t last = 0;
 };
 
-// The threads a search compares on: `requested` when above 0, else one per core and at least 2
-// (a thread waiting for the disk leaves the core to another).
+// The threads a search compares on: `requested` when above 0, else one per core, at least 2 (a
+// thread waiting for the disk leaves the core to another) and at most 8 (each holds buffers of
+// its own, and more rarely read faster).
 int ComparisonThreads(int requested);
 
 // Calls `compare` for every run, on ComparisonThreads(ctx.control.threads) threads, each taking
 // the next run not yet taken; returns when all are done or the stop flag is set. The progress
-// counter counts the files of the runs done, from `counterBase` on.
-void CompareRuns(SearchContext& ctx, const std::vector<FileRun>& runs, qint64 counterBase,
+// counter shows the furthest table position compared, as a scan of the table would.
+void CompareRuns(SearchContext& ctx, const std::vector<FileRun>& runs,
                  const std::function<void(const FileRun&)>& compare);
 
 } // namespace dedupix
