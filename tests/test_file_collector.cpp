@@ -339,8 +339,8 @@ TEST(FileCollector, SizesBeyond32BitsAreKeptWhole)
 
 TEST(FileCollector, FoldersLeftOutForWantOfDescriptorsAreReported)
 {
-    // Every level of the walk holds its folder open: with a few descriptors to spare, the
-    // folders below are reported, never left out in silence.
+    // With no descriptor to spare beyond the walk's first folder, every folder below it is
+    // reported, never left out in silence.
     FixtureTree tree;
     tree.write(deepFolders(40, 3) + "deep.txt", "x");
     tree.write("top.txt", "x");
@@ -353,18 +353,77 @@ TEST(FileCollector, FoldersLeftOutForWantOfDescriptorsAreReported)
     std::vector<std::pair<int, QByteArray>> reported;
     files.setFileError(
         [&](int error, const QByteArray& path) { reported.emplace_back(error, path); });
+    // Every descriptor below the highest in use is taken, and the limit leaves one above it.
+    int highest = 0;
+    for (int fd = 0; fd < 1024; ++fd)
+        highest = ::fcntl(fd, F_GETFD) != -1 ? fd : highest;
+    std::vector<int> fillers;
+    for (int fd = ::open("/dev/null", O_RDONLY); fd >= 0; fd = ::open("/dev/null", O_RDONLY)) {
+        fillers.push_back(fd);
+        if (fd >= highest)
+            break;
+    }
+    if (fillers.back() > highest) {
+        ::close(fillers.back());
+        fillers.pop_back();
+    }
     rlimit saved{};
     ::getrlimit(RLIMIT_NOFILE, &saved);
-    int used = 0;
-    for (int fd = 0; fd < 1024; ++fd)
-        used += ::fcntl(fd, F_GETFD) != -1 ? 1 : 0;
     rlimit lowered = saved;
-    lowered.rlim_cur = rlim_t(used + 20);
+    lowered.rlim_cur = rlim_t(highest + 2);
     ::setrlimit(RLIMIT_NOFILE, &lowered);
     const QList<QByteArray> found = collect(files, request);
     ::setrlimit(RLIMIT_NOFILE, &saved);
+    for (int fd : fillers)
+        ::close(fd);
     EXPECT_EQ(names(found, tree.root()), QList<QByteArray>{"top.txt"});
-    ASSERT_FALSE(reported.empty());
+    ASSERT_EQ(reported.size(), 1u);
     EXPECT_EQ(reported.front().first, EMFILE);
-    EXPECT_TRUE(reported.front().second.startsWith(tree.root() + "dd0/dd1/"));
+    EXPECT_EQ(reported.front().second, tree.root() + "dd0/");
+}
+
+// Folders are listed on several threads; what comes out must not depend on how many.
+TEST(FileCollector, AnyNumberOfThreadsCollectsTheSameFilesInTheSameOrder)
+{
+    FixtureTree tree;
+    unsigned seed = 7;
+    auto next = [&seed](unsigned below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % below;
+    };
+    QList<QByteArray> folders{""};
+    for (int f = 0; f < 300; ++f) {
+        const QByteArray parent = folders[qsizetype(next(unsigned(folders.size())))];
+        folders.push_back(
+            tree.mkdir(parent + "f" + QByteArray::number(next(40)) + "/").mid(tree.root().size()));
+    }
+    for (int n = 0; n < 1500; ++n) {
+        const QByteArray folder = folders[qsizetype(next(unsigned(folders.size())))];
+        tree.write(folder + (next(9) ? "n" : ".h") + QByteArray::number(n) + ".txt",
+                   QByteArray(qsizetype(next(3000)), 'x'));
+    }
+    const QByteArray linked = tree.write(folders[120] + "linked.txt", "two paths");
+    ASSERT_EQ(::link(linked.constData(), tree.path("a-hard-link.txt").constData()), 0);
+    // A folder reached a second time and a loop back up, where bind mounts are permitted.
+    const BindMount again(tree.path(folders[3]), tree.path(folders[200]));
+    const BindMount loop(tree.root(), tree.path(folders[250]));
+
+    // The paths collected and the folders announced as progress.
+    using Outcome = std::pair<QList<QByteArray>, QList<QByteArray>>;
+    auto walkOn = [&](int threads) {
+        colFiles files;
+        files.setThreads(threads);
+        Outcome outcome;
+        files.setProgress([&](const QByteArray& spec) { outcome.second.push_back(spec); });
+        WalkRequest request;
+        request.fileSpec = tree.root() + "*.txt";
+        request.recursive = true;
+        request.protectedFolder = tree.path(folders[9]);
+        outcome.first = collect(files, request);
+        return outcome;
+    };
+    const Outcome one = walkOn(1);
+    EXPECT_GT(one.first.size(), 1000);
+    for (int threads : {2, 3, 8, 8, 8})
+        EXPECT_TRUE(walkOn(threads) == one) << threads << " threads";
 }

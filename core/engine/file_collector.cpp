@@ -2,11 +2,17 @@
 
 #include "file_pattern.h"
 #include "rounding.h"
+#include "run_pool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
-
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -49,29 +55,58 @@ struct colFiles::PendingFile {
     bool mayHaveSecondPath;
 };
 
-// One folder of the walk: its listing, read once, and how far its sub-folders are done.
-struct colFiles::Frame {
-    DIR* dir = nullptr;
-    QByteArray folder; // ends in "/"
-    dev_t device = 0;
+// One folder of the walk. Whichever thread takes it opens it below its parent, reads its
+// listing and examines the entries; the collecting thread then takes its files in the walk's
+// order and frees it.
+struct colFiles::Node {
+    enum State { Queued, Listing, Listed }; // changed under the walk's lock only
+    Node* parent = nullptr;
+    const char* nameInParent = nullptr; // in the parent's names, which outlive this node
+    QByteArray folder;                  // ends in "/"
+    State state = Queued;
+    // Under a folder the walk has been through already: left unread.
+    std::atomic<bool> abandoned{false};
+    bool entered = false; // opened, a folder to walk, and read
+    int openError = 0;    // set when it could not be opened for want of descriptors
+    DIR* dir = nullptr;   // open while sub-folders are still to be opened below it
+    std::atomic<std::size_t> childrenToOpen{0};
+    FileIdentity id;
     // The device is mounted more than once: its files may have second paths.
     bool sharedDevice = false;
     std::string names; // the entry names, back to back, each ending in a zero for the system
     std::vector<NameRef> subFolders;
     std::vector<PendingFile> files;
-    std::size_t nextSubFolder = 0;
+    std::vector<std::pair<int, QByteArray>> errors; // files that could not be examined
+    std::vector<std::unique_ptr<Node>> children;    // per sub-folder; none for the protected one
 
+    ~Node() { closeDir(); }
     QByteArrayView name(NameRef ref) const
     {
         return QByteArrayView(names.data() + ref.offset, qsizetype(ref.length));
     }
     int fd() const { return ::dirfd(dir); }
-    void close()
+    void closeDir()
     {
         if (dir)
-            ::closedir(dir);
-        dir = nullptr;
+            ::closedir(std::exchange(dir, nullptr));
     }
+};
+
+// What the threads of one walk share.
+struct colFiles::Walk {
+    Walk(const WalkRequest& walkRequest, const QByteArray& patternOfSpec)
+        : request(walkRequest), pattern(patternOfSpec), patternText(patternOfSpec)
+    {
+    }
+    const WalkRequest& request;
+    FilePattern pattern;
+    QByteArray patternText;
+    int rootFd = -1;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<Node*> tasks; // queued folders, the newest taken first, so the walk goes deep
+    bool over = false;
+    std::mutex pseudoMutex;
 };
 
 void colFiles::Clear()
@@ -93,7 +128,7 @@ qint64 colFiles::LoadFiles(const WalkRequest& request)
     if (slash < 0)
         return Count(); // no folder to walk
     const QByteArray folder = request.fileSpec.left(slash + 1);
-    FilePattern pattern(request.fileSpec.mid(slash + 1));
+    Walk walk(request, request.fileSpec.mid(slash + 1));
 
     m_foldersOfWalk.clear();
     // The protected folder by identity too, so that no other spelling or bind mount of it is
@@ -104,42 +139,45 @@ qint64 colFiles::LoadFiles(const WalkRequest& request)
         ::stat(request.protectedFolder.constData(), &protectedSt) == 0)
         m_protectedFolder = FileIdentity{protectedSt.st_dev, protectedSt.st_ino};
 
-    std::vector<Frame> stack;
-    const int rootFd = ::open(folder.constData(), kDirFlags & ~O_NOFOLLOW);
-    if (rootFd < 0)
+    walk.rootFd = ::open(folder.constData(), kDirFlags & ~O_NOFOLLOW);
+    if (walk.rootFd < 0) {
         reportIfOutOfDescriptors(folder);
-    if (rootFd < 0 || !enterFolder(stack, rootFd, folder, true))
         return Count();
-    // A stop while reading the root still goes through the closing of the open folders below.
-    bool stopped = !readFolder(stack.back(), request, pattern);
-    while (!stack.empty() && !stopped) {
-        Frame& top = stack.back();
-        if (request.recursive && top.nextSubFolder < top.subFolders.size()) {
-            const QByteArrayView name = top.name(top.subFolders[top.nextSubFolder++]);
-            QByteArray path = top.folder;
-            path.append(name).append('/');
-            if (path != request.protectedFolder) {
-                if (m_progress)
-                    m_progress(path + request.fileSpec.mid(slash + 1));
-                const int fd = ::openat(top.fd(), name.data(), kDirFlags);
-                if (fd < 0)
-                    reportIfOutOfDescriptors(path);
-                if (fd >= 0 && enterFolder(stack, fd, std::move(path), false)) {
-                    if (!readFolder(stack.back(), request, pattern))
-                        stopped = true;
-                }
-            }
-            stopped = stopped || stopRequested();
-            continue;
-        }
-        addFiles(top);
-        top.close();
-        stack.pop_back();
-        stopped = stopRequested();
     }
-    for (Frame& frame : stack)
-        frame.close();
-    return stopped ? 0 : Count();
+    Node root;
+    root.folder = folder;
+    root.state = Node::Listing; // the calling thread lists it
+    listFolder(walk, root);
+
+    const int threads = request.recursive ? ComparisonThreads(m_threads) : 1;
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < threads; ++t) {
+        helpers.emplace_back([this, &walk] {
+            std::unique_lock lock(walk.mutex);
+            for (;;) {
+                walk.changed.wait(lock, [&walk] { return walk.over || !walk.tasks.empty(); });
+                if (walk.over)
+                    return;
+                Node* node = walk.tasks.back();
+                walk.tasks.pop_back();
+                if (node->state != Node::Queued)
+                    continue;
+                node->state = Node::Listing;
+                lock.unlock();
+                listFolder(walk, *node);
+                lock.lock();
+            }
+        });
+    }
+    const bool completed = collectInOrder(walk, root);
+    {
+        std::lock_guard lock(walk.mutex);
+        walk.over = true;
+    }
+    walk.changed.notify_all();
+    for (std::thread& helper : helpers)
+        helper.join();
+    return completed ? Count() : 0;
 }
 
 // A folder that cannot be read is skipped silently, but one that could not be opened only for
@@ -151,51 +189,83 @@ void colFiles::reportIfOutOfDescriptors(const QByteArray& folder)
         m_fileError(error, folder);
 }
 
+// Runs on any thread of the walk, for a node it has taken.
+void colFiles::listFolder(Walk& walk, Node& node)
+{
+    bool skip = stopRequested();
+    for (const Node* up = node.parent; up && !skip; up = up->parent)
+        skip = up->abandoned.load(std::memory_order_relaxed);
+    int fd = walk.rootFd;
+    if (node.parent) {
+        fd = -1;
+        if (!skip) {
+            fd = ::openat(node.parent->fd(), node.nameInParent, kDirFlags);
+            if (fd < 0 && (errno == EMFILE || errno == ENFILE))
+                node.openError = errno;
+        }
+        // The parent stays open until the last of its sub-folders has been opened below it.
+        if (node.parent->childrenToOpen.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            node.parent->closeDir();
+    }
+    if (fd >= 0 && enterFolder(walk, node, fd)) {
+        node.entered = true;
+        readFolder(walk, node);
+        queueSubFolders(walk, node);
+    }
+    {
+        std::lock_guard lock(walk.mutex);
+        node.state = Node::Listed;
+    }
+    walk.changed.notify_all();
+}
+
 // A row that names the protected folder itself (the root of the walk) is still walked.
-bool colFiles::enterFolder(std::vector<Frame>& stack, int fd, QByteArray folder, bool root)
+bool colFiles::enterFolder(Walk& walk, Node& node, int fd)
 {
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || m_pseudo->isPseudo(st.st_dev, fd) ||
-        (!root && m_protectedFolder == FileIdentity{st.st_dev, st.st_ino}) ||
-        !m_foldersOfWalk.insert(FileIdentity{st.st_dev, st.st_ino}).second) {
-        // Not a folder, a pseudo file system, the protected folder, or a folder this walk has
-        // already been through (a bind mount or a loop of them).
-        ::close(fd);
-        return false;
+    bool pseudo = false;
+    bool walkable = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    if (walkable) {
+        std::lock_guard lock(walk.pseudoMutex);
+        pseudo = m_pseudo->isPseudo(st.st_dev, fd);
     }
-    DIR* dir = ::fdopendir(fd);
+    const FileIdentity id{st.st_dev, st.st_ino};
+    walkable = walkable && !pseudo && (!node.parent || m_protectedFolder != id);
+    // A bind mount of a folder above it would be a loop. Other folders reached twice are left
+    // to the collecting thread, which knows which path comes first.
+    for (const Node* up = node.parent; up && walkable; up = up->parent)
+        walkable = up->id != id;
+    DIR* dir = walkable ? ::fdopendir(fd) : nullptr;
     if (!dir) {
         ::close(fd);
         return false;
     }
-    Frame frame;
-    frame.dir = dir;
-    frame.folder = std::move(folder);
-    frame.device = st.st_dev;
-    frame.sharedDevice = m_pseudo->mayHaveSecondPaths(st.st_dev);
-    stack.push_back(std::move(frame));
+    node.dir = dir;
+    node.id = id;
+    node.sharedDevice = m_pseudo->mayHaveSecondPaths(st.st_dev);
     return true;
 }
 
-bool colFiles::readFolder(Frame& frame, const WalkRequest& request, FilePattern& pattern)
+void colFiles::readFolder(Walk& walk, Node& node)
 {
+    const WalkRequest& request = walk.request;
     // Entries whose type needs a look: regular files that match, and entries the folder listing
     // gives no type for.
     std::vector<NameRef> toExamine;
-    while (dirent* entry = ::readdir(frame.dir)) {
+    while (dirent* entry = ::readdir(node.dir)) {
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
         const std::size_t length = std::strlen(name);
-        const NameRef ref{std::uint32_t(frame.names.size()), std::uint32_t(length)};
+        const NameRef ref{std::uint32_t(node.names.size()), std::uint32_t(length)};
         if (entry->d_type == DT_DIR) {
             if (!request.recursive)
                 continue;
-            frame.subFolders.push_back(ref); // hidden folders are entered too
+            node.subFolders.push_back(ref); // hidden folders are entered too
         } else if (entry->d_type == DT_REG) {
             const bool hidden = name[0] == '.';
             if ((hidden && !request.includeHidden) ||
-                !pattern.matches(QByteArrayView(name, qsizetype(length))))
+                !walk.pattern.matches(QByteArrayView(name, qsizetype(length))))
                 continue;
             toExamine.push_back(ref);
         } else if (entry->d_type == DT_UNKNOWN) {
@@ -203,68 +273,190 @@ bool colFiles::readFolder(Frame& frame, const WalkRequest& request, FilePattern&
         } else {
             continue; // links, sockets, pipes and devices are never collected or entered
         }
-        frame.names.append(name, length + 1);
+        node.names.append(name, length + 1);
     }
 
     for (NameRef ref : toExamine) {
-        if (!examineEntry(frame, ref, request, pattern))
-            return false;
+        if (stopRequested())
+            return;
+        examineEntry(walk, node, ref);
     }
-    auto byName = [&frame](NameRef a, NameRef b) { return frame.name(a) < frame.name(b); };
-    std::sort(frame.subFolders.begin(), frame.subFolders.end(), byName);
-    std::sort(frame.files.begin(), frame.files.end(),
+    auto byName = [&node](NameRef a, NameRef b) { return node.name(a) < node.name(b); };
+    std::sort(node.subFolders.begin(), node.subFolders.end(), byName);
+    std::sort(node.files.begin(), node.files.end(),
               [&](const PendingFile& a, const PendingFile& b) { return byName(a.name, b.name); });
-    return !stopRequested();
 }
 
-bool colFiles::examineEntry(Frame& frame, NameRef ref, const WalkRequest& request,
-                            FilePattern& pattern)
+void colFiles::examineEntry(Walk& walk, Node& node, NameRef ref)
 {
-    const QByteArrayView name = frame.name(ref);
+    const WalkRequest& request = walk.request;
+    const QByteArrayView name = node.name(ref);
     struct stat st {};
-    if (::fstatat(frame.fd(), name.data(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::fstatat(node.fd(), name.data(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         const int error = errno;
-        if (error != ENOENT && error != ENAMETOOLONG && m_fileError)
-            m_fileError(error, frame.folder + name.toByteArray());
-        return !stopRequested();
+        if (error != ENOENT && error != ENAMETOOLONG)
+            node.errors.emplace_back(error, node.folder + name.toByteArray());
+        return;
     }
     if (S_ISDIR(st.st_mode)) {
         if (request.recursive)
-            frame.subFolders.push_back(ref);
-        return true;
+            node.subFolders.push_back(ref);
+        return;
     }
     if (!S_ISREG(st.st_mode))
-        return true;
-    if ((name.startsWith('.') && !request.includeHidden) || !pattern.matches(name))
-        return true;
+        return;
+    if ((name.startsWith('.') && !request.includeHidden) || !walk.pattern.matches(name))
+        return;
     const qint64 kb = kilobytesOf(st.st_size);
     const bool sizeOk = kb > request.minKb && (request.maxKb == -1 || kb < request.maxKb);
     const bool dateOk = !request.modifiedSince || st.st_mtim.tv_sec >= *request.modifiedSince;
     if (sizeOk && dateOk) {
         // A file on another device than its folder is a mount point of its own (a bind mount).
-        const bool secondPath = st.st_nlink > 1 || (st.st_dev == frame.device
-                                                        ? frame.sharedDevice
+        const bool secondPath = st.st_nlink > 1 || (st.st_dev == node.id.device
+                                                        ? node.sharedDevice
                                                         : m_pseudo->mayHaveSecondPaths(st.st_dev));
-        frame.files.push_back(PendingFile{ref, qint64(st.st_size), NanosecondsOf(st.st_mtim),
-                                          FileIdentity{st.st_dev, st.st_ino}, secondPath});
+        node.files.push_back(PendingFile{ref, qint64(st.st_size), NanosecondsOf(st.st_mtim),
+                                         FileIdentity{st.st_dev, st.st_ino}, secondPath});
+    }
+}
+
+// Makes a node for every sub-folder and queues them, the first on top.
+void colFiles::queueSubFolders(Walk& walk, Node& node)
+{
+    for (NameRef ref : node.subFolders) {
+        QByteArray path = node.folder;
+        path.append(node.name(ref)).append('/');
+        if (path == walk.request.protectedFolder)
+            continue;
+        auto child = std::make_unique<Node>();
+        child->parent = &node;
+        child->nameInParent = node.names.data() + ref.offset;
+        child->folder = std::move(path);
+        node.children.push_back(std::move(child));
+    }
+    node.childrenToOpen.store(node.children.size(), std::memory_order_release);
+    if (node.children.empty()) {
+        node.closeDir();
+        return;
+    }
+    {
+        std::lock_guard lock(walk.mutex);
+        for (auto child = node.children.rbegin(); child != node.children.rend(); ++child)
+            walk.tasks.push_back(child->get());
+    }
+    walk.changed.notify_all();
+}
+
+// The collecting thread lists a folder it needs itself when no other thread has taken it yet,
+// and lists other queued folders while it waits for one that is being listed.
+void colFiles::waitUntilListed(Walk& walk, Node& node)
+{
+    std::unique_lock lock(walk.mutex);
+    if (node.state == Node::Queued) {
+        node.state = Node::Listing;
+        // It leaves the queue, so that no stale pointer outlives it there.
+        const auto queued = std::find(walk.tasks.rbegin(), walk.tasks.rend(), &node);
+        if (queued != walk.tasks.rend())
+            walk.tasks.erase(std::next(queued).base());
+        lock.unlock();
+        listFolder(walk, node);
+        return;
+    }
+    while (node.state != Node::Listed) {
+        if (walk.tasks.empty()) {
+            walk.changed.wait(lock);
+            continue;
+        }
+        Node* other = walk.tasks.back();
+        walk.tasks.pop_back();
+        if (other->state != Node::Queued)
+            continue;
+        other->state = Node::Listing;
+        lock.unlock();
+        listFolder(walk, *other);
+        lock.lock();
+    }
+}
+
+// Reports what listing the folder met, in the walk's order, and tells whether its files are
+// collected: not when it was not entered, or when the walk has been through it by another path
+// (a bind mount or a loop of them).
+bool colFiles::reportAndRemember(Node& node)
+{
+    if (node.openError && m_fileError)
+        m_fileError(node.openError, node.folder);
+    if (!node.entered || !m_foldersOfWalk.insert(node.id).second)
+        return false;
+    if (m_fileError) {
+        for (const auto& [error, path] : node.errors)
+            m_fileError(error, path);
+    }
+    return true;
+}
+
+// Goes through the folders as a walk on one thread would: sub-folders first in name order, then
+// the folder's own files. False when the stop flag ended it.
+bool colFiles::collectInOrder(Walk& walk, Node& root)
+{
+    // Waits until every folder below `node` is listed, which unreads them quickly once the node
+    // is abandoned, and frees them.
+    auto drain = [this, &walk](std::unique_ptr<Node>& node) {
+        std::vector<Node*> pending{node.get()};
+        while (!pending.empty()) {
+            Node* next = pending.back();
+            pending.pop_back();
+            waitUntilListed(walk, *next);
+            for (auto& child : next->children)
+                pending.push_back(child.get());
+        }
+        node.reset();
+    };
+    struct Level {
+        Node* node;
+        std::size_t next = 0;
+    };
+    if (!reportAndRemember(root))
+        return !stopRequested();
+    std::vector<Level> stack{{&root}};
+    while (!stack.empty()) {
+        if (stopRequested())
+            return false;
+        Level& top = stack.back();
+        if (top.next < top.node->children.size()) {
+            std::unique_ptr<Node>& child = top.node->children[top.next++];
+            if (m_progress)
+                m_progress(child->folder + walk.patternText);
+            waitUntilListed(walk, *child);
+            if (reportAndRemember(*child)) {
+                stack.push_back({child.get()});
+            } else {
+                child->abandoned.store(true, std::memory_order_relaxed);
+                drain(child);
+            }
+            continue;
+        }
+        addFiles(*top.node);
+        stack.pop_back();
+        if (!stack.empty()) // every folder below it is freed already
+            stack.back().node->children[stack.back().next - 1].reset();
     }
     return !stopRequested();
 }
 
-void colFiles::addFiles(Frame& frame)
+void colFiles::addFiles(Node& node)
 {
-    for (const PendingFile& file : frame.files) {
+    for (const PendingFile& file : node.files) {
         if ((m_rememberEvery || file.mayHaveSecondPath) && !m_seen.insert(file.id).second)
             continue; // the same file through another path: the first one found is kept
-        const QByteArrayView path = m_arena.add(frame.folder, frame.name(file.name));
+        const QByteArrayView path = m_arena.add(node.folder, node.name(file.name));
         FileRecord& record = m_items.emplace_back();
         record.pathData = path.data();
         record.pathLength = std::int32_t(path.size());
         record.Size = file.size;
         record.modifiedNs = file.modifiedNs;
     }
-    frame.files.clear();
-    frame.files.shrink_to_fit();
+    node.files.clear();
+    node.files.shrink_to_fit();
 }
 
 } // namespace dedupix

@@ -1,6 +1,7 @@
 #pragma once
 // Walks folders for one file pattern at a time and collects the paths of the files that pass the
-// size, date and hidden filters, each file once, in the order found.
+// size, date and hidden filters, each file once, in the order found. Folders are listed on
+// several threads; the files are collected in the same order as one thread would.
 #include "file_table.h"
 #include "path_arena.h"
 #include "pseudo_file_systems.h"
@@ -65,20 +66,28 @@ public:
     // walk needs that only for files that may have a second path: hard links, and files on a
     // device mounted more than once (bind mounts), which keeps memory down.
     void setRememberEveryFile(bool every) { m_rememberEvery = every; }
+    // Threads that list folders: 0 is ComparisonThreads' choice, 1 lists on the calling thread.
+    void setThreads(int threads) { m_threads = threads; }
 
     // The number of collected paths after the walk, or 0 when it stopped on the stop flag.
     qint64 LoadFiles(const WalkRequest& request);
 
 private:
-    struct Frame;
     struct NameRef;
     struct PendingFile;
+    struct Node;
+    struct Walk;
     bool stopRequested() const { return m_shouldStop && m_shouldStop(); }
-    bool readFolder(Frame& frame, const WalkRequest& request, class FilePattern& pattern);
-    bool examineEntry(Frame& frame, NameRef ref, const WalkRequest& request, FilePattern& pattern);
-    void addFiles(Frame& frame);
+    void listFolder(Walk& walk, Node& node);
+    bool enterFolder(Walk& walk, Node& node, int fd);
     void reportIfOutOfDescriptors(const QByteArray& folder);
-    bool enterFolder(std::vector<Frame>& stack, int fd, QByteArray folder, bool root);
+    void readFolder(Walk& walk, Node& node);
+    void examineEntry(Walk& walk, Node& node, NameRef ref);
+    void queueSubFolders(Walk& walk, Node& node);
+    void waitUntilListed(Walk& walk, Node& node);
+    bool reportAndRemember(Node& node);
+    void addFiles(Node& node);
+    bool collectInOrder(Walk& walk, Node& root);
 
     std::vector<FileRecord> m_items;
     PathArena m_arena;
@@ -90,6 +99,7 @@ private:
     ProgressFn m_progress;
     FileErrorFn m_fileError;
     bool m_rememberEvery = false;
+    int m_threads = 0;
 };
 
 } // namespace dedupix

@@ -91,6 +91,7 @@ bool collectFiles(const SearchCriteria& criteria, colFiles& files, SearchControl
         walkCount += rows.back().walks.size();
     }
     files.setRememberEveryFile(walkCount > 1);
+    files.setThreads(control.threads);
     files.setStopCheck([&control] { return control.stopRequested(); });
     files.setProgress([&control](const QByteArray& spec) {
         control.setProgressMsg(QStringLiteral("Searching ") + QString::fromUtf8(spec));
