@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <map>
 #include <set>
 
 #include <sys/stat.h>
@@ -233,10 +234,13 @@ TEST(Search, StopDuringDuplicatesListsWhatWasFound)
     }
     SearchControl control;
     RecordingEvents events(control);
-    // The first read of the second run asks to stop: the first run stays listed; the second,
-    // whose comparison was cut short, lists nothing.
-    control.seams.readFault = [&control](const QByteArray& path, std::int64_t) {
-        if (path.contains("large"))
+    // The comparison of the second run asks to stop as it opens its first file (each file was
+    // opened once before, when the heads of all files were read): the first run stays listed;
+    // the second, whose comparison was cut short, lists nothing.
+    control.threads = 1;
+    std::map<QByteArray, int> opened;
+    control.seams.readFault = [&](const QByteArray& path, std::int64_t offset) {
+        if (offset < 0 && ++opened[path] == 2 && path.contains("large"))
             control.StopSrch = true;
         return false;
     };

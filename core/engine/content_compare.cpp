@@ -4,6 +4,7 @@
 #include "rounding.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -183,16 +184,27 @@ bool CompFileCnt(FileTable& table, std::int64_t s, std::int64_t e, bool isTolera
 
 namespace {
 
+std::uint64_t mixWord(std::uint64_t h, const unsigned char* at)
+{
+    std::uint64_t w;
+    std::memcpy(&w, at, 8);
+    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+    return h ^ (h >> 32);
+}
+
+// Four independent lanes, so that the multiplications overlap.
 std::uint64_t hashBlock(const unsigned char* data, std::size_t length)
 {
-    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ length;
+    std::uint64_t lane[4] = {0x9E3779B97F4A7C15ull ^ length, 0xC2B2AE3D27D4EB4Full,
+                             0x165667B19E3779F9ull, 0x27D4EB2F165667C5ull};
     std::size_t i = 0;
-    for (; i + 8 <= length; i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, data + i, 8);
-        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-        h ^= h >> 32;
-    }
+    for (; i + 32 <= length; i += 32)
+        for (int l = 0; l < 4; ++l)
+            lane[l] = mixWord(lane[l], data + i + 8 * std::size_t(l));
+    std::uint64_t h =
+        lane[0] ^ std::rotl(lane[1], 17) ^ std::rotl(lane[2], 31) ^ std::rotl(lane[3], 47);
+    for (; i + 8 <= length; i += 8)
+        h = mixWord(h, data + i);
     for (; i < length; ++i)
         h = (h ^ data[i]) * 0x100000001B3ull;
     return h ^ (h >> 29);
@@ -390,7 +402,22 @@ std::uint64_t ChunkHash(const FileTable& table, const unsigned char* data, std::
     return table.chunkHash ? table.chunkHash(data, length) : hashBlock(data, length);
 }
 
-bool CompFileCntExact(FileTable& table, std::int64_t s, std::int64_t e, const StopFn& stop)
+bool HeadHash(FileTable& table, FileRecord& record, std::uint64_t& hash)
+{
+    thread_local Bytes buffer;
+    const std::size_t length = std::size_t(std::min(chunkLength(0), record.Size));
+    unsigned char* head = buffer.reserve(length);
+    const auto result = table.readerFor(record).read(0, head, length);
+    if (result != FileReader::Result::Ok) {
+        MarkFailure(record, result);
+        return false;
+    }
+    hash = ChunkHash(table, head, length);
+    return true;
+}
+
+bool CompFileCntExact(FileTable& table, std::int64_t s, std::int64_t e, const StopFn& stop,
+                      const std::uint64_t* heads)
 {
     auto& rec = table.records;
     const std::int64_t size = rec[s].Size;
@@ -408,7 +435,24 @@ bool CompFileCntExact(FileTable& table, std::int64_t s, std::int64_t e, const St
         int step;
     };
     std::vector<Work> work;
-    work.push_back(Work{std::move(first), 0, 0});
+    if (heads) {
+        // Files of equal heads are read again from the start, so that every group is still
+        // confirmed byte for byte; the others are told apart already.
+        std::stable_sort(first.begin(), first.end(), [heads](const Member& a, const Member& b) {
+            return heads[a.index] < heads[b.index];
+        });
+        for (auto from = first.begin(); from != first.end();) {
+            auto to = std::find_if(from, first.end(), [&](const Member& m) {
+                return heads[m.index] != heads[from->index];
+            });
+            if (to - from >= 2)
+                work.push_back(Work{
+                    FileClass(std::make_move_iterator(from), std::make_move_iterator(to)), 0, 0});
+            from = to;
+        }
+    } else {
+        work.push_back(Work{std::move(first), 0, 0});
+    }
     ChunkSplitter splitter(table, stop);
     // One class at a time to its end keeps the number of files in flight low.
     while (!work.empty()) {
@@ -428,13 +472,18 @@ bool CompFileCntExact(FileTable& table, std::int64_t s, std::int64_t e, const St
     return true;
 }
 
-bool CompareDuplicatesRun(FileTable& table, std::int64_t s, std::int64_t e, bool isTolerant,
-                          const StopFn& stop)
+bool ComparesExactly(const FileTable& table, std::int64_t s, bool isTolerant)
 {
     // Below 1,000,000 bytes the whole file is one block and the tolerance budget is 0, so the
     // fuzzy match can never apply: exact comparison gives the same groups.
-    if (!isTolerant || table.records[s].Size < 1000000)
-        return CompFileCntExact(table, s, e, stop);
+    return !isTolerant || table.records[std::size_t(s)].Size < 1000000;
+}
+
+bool CompareDuplicatesRun(FileTable& table, std::int64_t s, std::int64_t e, bool isTolerant,
+                          const StopFn& stop, const std::uint64_t* heads)
+{
+    if (ComparesExactly(table, s, isTolerant))
+        return CompFileCntExact(table, s, e, stop, heads);
     return CompFileCnt(table, s, e, isTolerant, stop);
 }
 

@@ -29,12 +29,22 @@ bool CompFileCnt(FileTable& table, std::int64_t DupStart, std::int64_t DupEnd, b
 
 // Exact duplicates of a run: the same groups as CompFileCnt in exact mode, reading only as far as
 // it takes to tell the files apart. False when stopped: groups not yet confirmed are left out.
+// `heads`, when given, holds HeadHash of every file of the run by table index: a file whose
+// head differs from all others' is not read again.
 bool CompFileCntExact(FileTable& table, std::int64_t DupStart, std::int64_t DupEnd,
-                      const StopFn& stop = {});
+                      const StopFn& stop = {}, const std::uint64_t* heads = nullptr);
+
+// Whether CompareDuplicatesRun takes heads for the run (it compares exactly).
+bool ComparesExactly(const FileTable& table, std::int64_t DupStart, bool isTolerant);
 
 // The comparison the duplicates search uses: the fast path wherever it gives the same groups.
 bool CompareDuplicatesRun(FileTable& table, std::int64_t DupStart, std::int64_t DupEnd,
-                          bool isTolerant, const StopFn& stop = {});
+                          bool isTolerant, const StopFn& stop = {},
+                          const std::uint64_t* heads = nullptr);
+
+// Reads the first chunk of the record's file and returns its hash in `hash`; marks the record
+// as failed when it cannot be read. Files with different heads are never duplicates.
+bool HeadHash(FileTable& table, FileRecord& record, std::uint64_t& hash);
 
 // The hash that sorts chunks before they are compared byte for byte: the table's own one where
 // a test gave it (to make every chunk collide), else the real one.

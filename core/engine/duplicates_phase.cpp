@@ -1,4 +1,5 @@
 #include "content_compare.h"
+#include "disk_order.h"
 #include "run_pool.h"
 #include "run_scan.h"
 #include "search_phases.h"
@@ -29,8 +30,29 @@ void DuplicatesPhase(SearchContext& ctx, std::size_t start)
         [&](std::int64_t DupStart, std::int64_t DupEnd) {
             runs.push_back(FileRun{DupStart, DupEnd});
         });
+    // The first chunk of every file of an exact run is read first, in the order of the disk: on
+    // a cold cache that is most of the reading, and most files are told apart by it.
+    std::vector<std::int64_t> toRead;
+    for (const FileRun& run : runs) {
+        if (!ComparesExactly(ctx.table, run.first, isTolerant))
+            continue;
+        for (std::int64_t k = run.first; k <= run.last; ++k)
+            if (rec[std::size_t(k)].Group == NoGroup)
+                toRead.push_back(k);
+    }
+    std::vector<std::uint64_t> heads(toRead.empty() ? 0 : rec.size());
+    if (!toRead.empty()) {
+        ctx.progress(QStringLiteral("Reading file heads... [value]") + ctx.ofAllFiles());
+        ReadInDiskOrder(ctx, std::move(toRead), [&](std::int64_t k) {
+            HeadHash(ctx.table, ctx.table[std::size_t(k)], heads[std::size_t(k)]);
+        });
+        if (ctx.stopped())
+            return;
+        ctx.progress(QStringLiteral("Search duplicate files in [value]") + ctx.ofAllFiles());
+    }
     CompareRuns(ctx, runs, [&](const FileRun& run) {
-        CompareDuplicatesRun(ctx.table, run.first, run.last, isTolerant, stop);
+        CompareDuplicatesRun(ctx.table, run.first, run.last, isTolerant, stop,
+                             heads.empty() ? nullptr : heads.data());
     });
 }
 

@@ -454,6 +454,7 @@ void colFiles::addFiles(Node& node)
         record.pathLength = std::int32_t(path.size());
         record.Size = file.size;
         record.modifiedNs = file.modifiedNs;
+        record.inode = std::uint64_t(file.id.inode);
     }
     node.files.clear();
     node.files.shrink_to_fit();

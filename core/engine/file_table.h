@@ -31,6 +31,9 @@ struct FileRecord {
     const char* pathData = nullptr; // followed by a terminating zero
     std::int64_t Size = 0;
     std::int64_t modifiedNs = kUnknownModified; // as the walk saw it, nanoseconds since the epoch
+    // Where the file lies on its disk, roughly: files are read in this order while the cache is
+    // cold.
+    std::uint64_t inode = 0;
     std::int32_t pathLength = 0;
     std::int32_t Group = NoGroup;
     // Index into FileTable::heads, or -1: heads are read only for the files the portions search
