@@ -1,4 +1,5 @@
 #include "content_compare.h"
+#include "disk_order.h"
 #include "file_reader.h"
 #include "run_pool.h"
 #include "run_scan.h"
@@ -20,28 +21,23 @@ bool sameHead(const FileTable& t, std::size_t i, std::size_t j)
     return std::memcmp(t.headOf(t[i]), t.headOf(t[j]), kHeadSize) == 0;
 }
 
-// The first 400 bytes of every file of the range; a file that cannot be read is a read error.
-// Each file writes only its own head and record, so stretches of files are read on every thread.
+// The first 400 bytes of every file of the range, in the order of the disk; a file that cannot be
+// read is a read error.
 void readHeads(SearchContext& ctx, std::size_t P)
 {
     FileTable& t = ctx.table;
     t.heads.assign(t.size() - P, FileHead{});
-    constexpr std::int64_t kStretch = 256;
-    std::vector<FileRun> stretches;
-    for (std::int64_t k = std::int64_t(P); k < std::int64_t(t.size()); k += kStretch)
-        stretches.push_back(FileRun{k, std::min(k + kStretch, std::int64_t(t.size())) - 1});
-    CompareRuns(ctx, stretches, [&t, P](const FileRun& stretch) {
-        for (std::int64_t k = stretch.first; k <= stretch.last; ++k) {
-            FileRecord& r = t[std::size_t(k)];
-            const std::size_t head = std::size_t(k) - P;
-            r.head = std::int32_t(head);
-            if (r.Group != NoGroup)
-                continue; // failed in the duplicates search already
-            FileReader reader = t.readerFor(r);
-            const auto result = reader.read(0, t.heads[head].data(), kHeadSize);
-            if (result != FileReader::Result::Ok)
-                MarkFailure(r, result);
-        }
+    std::vector<std::int64_t> toRead;
+    for (std::size_t k = P; k < t.size(); ++k) {
+        t[k].head = std::int32_t(k - P);
+        if (t[k].Group == NoGroup) // else it failed in the duplicates search already
+            toRead.push_back(std::int64_t(k));
+    }
+    ReadInDiskOrder(ctx, std::move(toRead), [&t](std::int64_t k) {
+        FileRecord& r = t[std::size_t(k)];
+        const auto result = t.readerFor(r).read(0, t.heads[std::size_t(r.head)].data(), kHeadSize);
+        if (result != FileReader::Result::Ok)
+            MarkFailure(r, result);
     });
 }
 
