@@ -1,5 +1,6 @@
 #include "file_reader.h"
 
+#include "folder_descriptors.h"
 #include "long_path.h"
 
 #include <QByteArray>
@@ -64,6 +65,7 @@ FileReader& FileReader::operator=(FileReader&& other) noexcept
         m_expected = other.m_expected;
         m_expectedModified = other.m_expectedModified;
         m_fault = other.m_fault;
+        m_folders = other.m_folders;
         m_fd = other.m_fd;
         m_error = other.m_error;
         m_identified = other.m_identified;
@@ -102,8 +104,9 @@ FileReader::Result FileReader::openDescriptor(bool reopening)
     // O_NONBLOCK: a file replaced by a pipe since the walk must not hang the search. The path
     // ends in a zero and goes to the system as it is, unless it is too long for one call.
     constexpr int flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
-    const int fd =
-        m_path.size() < PATH_MAX ? ::open(m_path.data(), flags) : OpenAnyLength(m_path, flags);
+    const int fd = m_path.size() >= PATH_MAX ? OpenAnyLength(m_path, flags)
+                   : m_folders               ? m_folders->open(m_path, flags)
+                                             : ::open(m_path.data(), flags);
     if (fd < 0) {
         const int error = errno;
         return fail(error == ENOENT ? Result::Missing

@@ -27,6 +27,8 @@ inline std::int64_t NanosecondsOf(const timespec& t)
     return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
+class FolderDescriptors;
+
 class FileReader {
 public:
     enum class Result {
@@ -50,6 +52,9 @@ public:
     {
     }
     ~FileReader() { close(); }
+    // Opens the file below its folder's descriptor kept there; `folders` must outlive the
+    // reader.
+    void openBelow(FolderDescriptors* folders) { m_folders = folders; }
     FileReader(const FileReader&) = delete;
     FileReader& operator=(const FileReader&) = delete;
     FileReader(FileReader&& other) noexcept { *this = std::move(other); }
@@ -91,6 +96,7 @@ private:
     std::int64_t m_expected = 0;
     std::int64_t m_expectedModified = kUnknownModified;
     const FaultFn* m_fault = nullptr;
+    FolderDescriptors* m_folders = nullptr;
     int m_fd = -1;
     int m_error = 0;
     bool m_identified = false; // identity below recorded by the first open

@@ -1,12 +1,14 @@
 #pragma once
 // The table of collected files that one search works on, and its sort.
 #include "file_reader.h"
+#include "folder_descriptors.h"
 #include "path_arena.h"
 
 #include <QByteArrayView>
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace dedupix {
@@ -53,11 +55,15 @@ struct FileTable {
     PathArena paths;                 // owns the bytes the records point to
     FileReader::FaultFn readFault;   // tests: opens and reads that fail on purpose
     ChunkHashFn chunkHash = nullptr; // tests: null is the real hash
+    // Where the search opens its files from; none: by their whole paths.
+    std::unique_ptr<FolderDescriptors> folders;
 
     // A reader for the record's file at the size the walk found.
     FileReader readerFor(const FileRecord& r) const
     {
-        return FileReader(r.Path(), r.Size, r.modifiedNs, &readFault);
+        FileReader reader(r.Path(), r.Size, r.modifiedNs, &readFault);
+        reader.openBelow(folders.get());
+        return reader;
     }
 
     std::size_t size() const { return records.size(); }

@@ -155,6 +155,7 @@ qint64 ExecSrch(const SearchCriteria& criteria, SearchControl& control, SearchEv
     FileTable table;
     table.readFault = control.seams.readFault;
     table.chunkHash = control.seams.chunkHash;
+    table.folders = std::make_unique<FolderDescriptors>();
     SearchContext ctx{criteria, table, control, events, N};
     if (!loadTable(files, table, ctx))
         return finish(0);
