@@ -416,43 +416,44 @@ bool HeadHash(FileTable& table, FileRecord& record, std::uint64_t& hash)
     return true;
 }
 
-bool CompFileCntExact(FileTable& table, std::int64_t s, std::int64_t e, const StopFn& stop,
-                      const std::uint64_t* heads)
+std::vector<std::vector<std::int64_t>> HeadClasses(const FileTable& table, std::int64_t s,
+                                                   std::int64_t e, const std::uint64_t* heads)
+{
+    const auto& rec = table.records;
+    std::vector<std::int64_t> files;
+    for (std::int64_t k = s; k <= e; ++k)
+        if (rec[std::size_t(k)].Group == NoGroup &&
+            rec[std::size_t(k)].Size == rec[std::size_t(s)].Size)
+            files.push_back(k);
+    std::stable_sort(files.begin(), files.end(),
+                     [heads](std::int64_t a, std::int64_t b) { return heads[a] < heads[b]; });
+    std::vector<std::vector<std::int64_t>> classes;
+    for (auto from = files.begin(); from != files.end();) {
+        const auto to = std::find_if(from, files.end(),
+                                     [&](std::int64_t k) { return heads[k] != heads[*from]; });
+        if (to - from >= 2)
+            classes.emplace_back(from, to);
+        from = to;
+    }
+    return classes;
+}
+
+bool CompareClassExact(FileTable& table, const std::vector<std::int64_t>& files, const StopFn& stop)
 {
     auto& rec = table.records;
-    const std::int64_t size = rec[s].Size;
-    FileClass first;
-    for (std::int64_t k = s; k <= e; ++k) {
-        if (rec[k].Group == NoGroup && rec[k].Size == size)
-            first.push_back(Member{k, table.readerFor(rec[k])});
-    }
-    if (first.size() < 2)
+    if (files.size() < 2)
         return true;
-
+    const std::int64_t size = rec[std::size_t(files.front())].Size;
     struct Work {
         FileClass files;
         std::int64_t offset;
         int step;
     };
+    FileClass first;
+    for (std::int64_t k : files)
+        first.push_back(Member{k, table.readerFor(rec[std::size_t(k)])});
     std::vector<Work> work;
-    if (heads) {
-        // Files of equal heads are read again from the start, so that every group is still
-        // confirmed byte for byte; the others are told apart already.
-        std::stable_sort(first.begin(), first.end(), [heads](const Member& a, const Member& b) {
-            return heads[a.index] < heads[b.index];
-        });
-        for (auto from = first.begin(); from != first.end();) {
-            auto to = std::find_if(from, first.end(), [&](const Member& m) {
-                return heads[m.index] != heads[from->index];
-            });
-            if (to - from >= 2)
-                work.push_back(Work{
-                    FileClass(std::make_move_iterator(from), std::make_move_iterator(to)), 0, 0});
-            from = to;
-        }
-    } else {
-        work.push_back(Work{std::move(first), 0, 0});
-    }
+    work.push_back(Work{std::move(first), 0, 0});
     ChunkSplitter splitter(table, stop);
     // One class at a time to its end keeps the number of files in flight low.
     while (!work.empty()) {
@@ -470,6 +471,26 @@ bool CompFileCntExact(FileTable& table, std::int64_t s, std::int64_t e, const St
             work.push_back(Work{std::move(*part), w.offset + length, w.step + 1});
     }
     return true;
+}
+
+bool CompFileCntExact(FileTable& table, std::int64_t s, std::int64_t e, const StopFn& stop,
+                      const std::uint64_t* heads)
+{
+    if (heads) {
+        // Files of equal heads are read again from the start, so that every group is still
+        // confirmed byte for byte; the others are told apart already.
+        for (const auto& files : HeadClasses(table, s, e, heads))
+            if (!CompareClassExact(table, files, stop))
+                return false;
+        return true;
+    }
+    const auto& rec = table.records;
+    std::vector<std::int64_t> files;
+    for (std::int64_t k = s; k <= e; ++k)
+        if (rec[std::size_t(k)].Group == NoGroup &&
+            rec[std::size_t(k)].Size == rec[std::size_t(s)].Size)
+            files.push_back(k);
+    return CompareClassExact(table, files, stop);
 }
 
 bool ComparesExactly(const FileTable& table, std::int64_t s, bool isTolerant)

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace dedupix {
 
@@ -33,6 +34,17 @@ bool CompFileCnt(FileTable& table, std::int64_t DupStart, std::int64_t DupEnd, b
 // head differs from all others' is not read again.
 bool CompFileCntExact(FileTable& table, std::int64_t DupStart, std::int64_t DupEnd,
                       const StopFn& stop = {}, const std::uint64_t* heads = nullptr);
+
+// The files of a run that are in no group yet, in classes of equal heads (HeadHash by table
+// index), each of two or more files in table order.
+std::vector<std::vector<std::int64_t>> HeadClasses(const FileTable& table, std::int64_t DupStart,
+                                                   std::int64_t DupEnd, const std::uint64_t* heads);
+
+// Exact duplicates among `files`, table indexes in order, all of one size. The classes of one
+// run are independent of one another, so they may be compared on different threads. False when
+// stopped: groups not yet confirmed are left out.
+bool CompareClassExact(FileTable& table, const std::vector<std::int64_t>& files,
+                       const StopFn& stop = {});
 
 // Whether CompareDuplicatesRun takes heads for the run (it compares exactly).
 bool ComparesExactly(const FileTable& table, std::int64_t DupStart, bool isTolerant);

@@ -50,9 +50,27 @@ void DuplicatesPhase(SearchContext& ctx, std::size_t start)
             return;
         ctx.progress(QStringLiteral("Search duplicate files in [value]") + ctx.ofAllFiles());
     }
-    CompareRuns(ctx, runs, [&](const FileRun& run) {
-        CompareDuplicatesRun(ctx.table, run.first, run.last, isTolerant, stop,
-                             heads.empty() ? nullptr : heads.data());
+    // With heads, each class of equal heads is a piece of work of its own, so that even a tree of
+    // files of one size is compared on every thread.
+    std::vector<FileRun> work;
+    std::vector<std::vector<std::int64_t>> classes; // of each piece of work; empty: a whole run
+    for (const FileRun& run : runs) {
+        if (heads.empty() || !ComparesExactly(ctx.table, run.first, isTolerant)) {
+            work.push_back(run);
+            classes.emplace_back();
+            continue;
+        }
+        for (auto& files : HeadClasses(ctx.table, run.first, run.last, heads.data())) {
+            work.push_back(FileRun{files.front(), files.back()});
+            classes.push_back(std::move(files));
+        }
+    }
+    CompareRuns(ctx, work, [&](const FileRun& piece) {
+        const auto& files = classes[std::size_t(&piece - work.data())];
+        if (files.empty())
+            CompareDuplicatesRun(ctx.table, piece.first, piece.last, isTolerant, stop);
+        else
+            CompareClassExact(ctx.table, files, stop);
     });
 }
 
