@@ -79,8 +79,10 @@ void timed(const char* what, const std::function<void()>& work, const std::funct
         work();
         started = true;
     });
+    // Waits for events rather than polling: with a time limit processEvents does not wait, and
+    // the loop would take a core from the job it waits for.
     while (!started || !done())
-        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     QApplication::processEvents(); // the repaint of what changed
     const double total = double(clock.nsecsElapsed()) / 1e9;
     longest = std::max(longest, sinceTick.nsecsElapsed());

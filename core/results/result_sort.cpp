@@ -276,15 +276,13 @@ std::vector<std::size_t> orderByColumn(const ResultList& list, int column, int d
     }
 }
 
-// Moves the rows into `room` in `order`, and leaves their old places, emptied, in `room`. The
-// rows are read out of order: fetching a few rows ahead keeps the memory busy instead of waiting
-// for each row in turn.
-void gatherRows(std::vector<ResultRow>& rows, const std::vector<std::size_t>& order,
-                std::vector<ResultRow>& room)
+// Puts the rows in `order`, moving each once. The rows are read out of order: fetching a few rows
+// ahead keeps the memory busy instead of waiting for each row in turn.
+void gatherRows(std::vector<ResultRow>& rows, const std::vector<std::size_t>& order)
 {
     constexpr std::size_t kAhead = 8;
     const std::size_t n = order.size();
-    room.resize(n);
+    std::vector<ResultRow> room(n);
     for (std::size_t k = 0; k < n; ++k) {
         if (k + kAhead < n) {
             const char* ahead = reinterpret_cast<const char*>(&rows[order[k + kAhead]]);
@@ -293,7 +291,7 @@ void gatherRows(std::vector<ResultRow>& rows, const std::vector<std::size_t>& or
         }
         room[k] = std::move(rows[order[k]]);
     }
-    rows.swap(room); // `room` now holds the rows' old places, emptied
+    rows.swap(room);
 }
 
 void recordSort(ResultList& list, int column, int direction)
@@ -315,10 +313,8 @@ std::vector<std::size_t> SortOrder(const ResultList& list, int column, int direc
 void ApplySortOrder(ResultList& list, const std::vector<std::size_t>& order, int column,
                     int direction)
 {
-    if (order.size() == list.rows.size()) {
-        std::vector<ResultRow> room;
-        gatherRows(list.rows, order, room);
-    }
+    if (order.size() == list.rows.size())
+        gatherRows(list.rows, order);
     recordSort(list, column, direction);
 }
 
@@ -326,19 +322,33 @@ SortPlan PlanSort(const ResultList& list, int column, int direction)
 {
     SortPlan plan;
     plan.order = SortOrder(list, column, direction);
-    plan.newPlace.resize(plan.order.size());
-    for (std::size_t k = 0; k < plan.order.size(); ++k)
+    const std::size_t n = plan.order.size();
+    plan.newPlace.resize(n);
+    for (std::size_t k = 0; k < n; ++k)
         plan.newPlace[plan.order[k]] = quint32(k);
-    plan.room.resize(plan.order.size());
+    // Copies cost a reference count per text; reading the rows out of order is what takes the
+    // time, and it happens here instead of on the thread that shows the rows. The rows are
+    // fetched a few ahead.
+    constexpr std::size_t kAhead = 8;
+    plan.sorted.reserve(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        if (k + kAhead < n) {
+            const char* ahead = reinterpret_cast<const char*>(&list.rows[plan.order[k + kAhead]]);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + sizeof(ResultRow) - 1);
+        }
+        plan.sorted.push_back(list.rows[plan.order[k]]);
+    }
     return plan;
 }
 
 void ApplySortPlan(ResultList& list, SortPlan plan, int column, int direction)
 {
-    if (plan.order.size() == list.rows.size()) {
-        gatherRows(list.rows, plan.order, plan.room);
-        // Going through a million emptied rows to free them takes 20 ms or more.
-        DisposeOfRows(std::move(plan.room));
+    if (plan.sorted.size() == list.rows.size()) {
+        list.rows.swap(plan.sorted);
+        // The old rows only let go of their shares of the texts, but a million of them take
+        // 20 ms or more to go through.
+        DisposeOfRows(std::move(plan.sorted));
     }
     recordSort(list, column, direction);
 }
