@@ -126,8 +126,9 @@ template <typename ValueOf> DistinctValues distinctValues(const ResultList& list
             std::size_t at = hash & mask;
             while (slots[at].id != kEmpty &&
                    (slots[at].hash != hash || slots[at].size != quint32(value.size()) ||
-                    std::memcmp(distinct.bytes.constData() + offsets[slots[at].id], value.data(),
-                                std::size_t(value.size())) != 0))
+                    (!value.isEmpty() &&
+                     std::memcmp(distinct.bytes.constData() + offsets[slots[at].id], value.data(),
+                                 std::size_t(value.size())) != 0)))
                 at = (at + 1) & mask;
             if (slots[at].id != kEmpty) {
                 distinct.ofRow[begin + j] = slots[at].id;
