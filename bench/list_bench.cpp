@@ -1,8 +1,9 @@
 // How long the result-list operations take on a large list (200,000 rows unless told), through
 // the real window classes (offscreen): loading and showing a list file, sorting by each column,
-// colouring, marking, selecting and the status recount. For each operation it reports the time
-// until its outcome is shown and the longest stretch the window's thread did not get to its event
-// loop (measured with a 10 ms timer), since work that runs as a job must not freeze the window.
+// colouring, marking, selecting, the status recount, removing scattered rows and emptying the
+// lists. For each operation it reports the time until its outcome is shown and the longest
+// stretch the window's thread did not get to its event loop (measured with a 10 ms timer), since
+// work that runs as a job must not freeze the window.
 #include "dialogs.h"
 #include "main_window.h"
 #include "result_files_controller.h"
@@ -78,8 +79,10 @@ void timed(const char* what, const std::function<void()>& work, const std::funct
         work();
         started = true;
     });
+    // Waits for events rather than polling: with a time limit processEvents does not wait, and
+    // the loop would take a core from the job it waits for.
     while (!started || !done())
-        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     QApplication::processEvents(); // the repaint of what changed
     const double total = double(clock.nsecsElapsed()) / 1e9;
     longest = std::max(longest, sinceTick.nsecsElapsed());
@@ -179,5 +182,15 @@ int main(int argc, char** argv)
         },
         idle);
     std::printf("status: %s\n", qPrintable(window.statusText()));
+    // As a delete of the files of every second row leaves the list.
+    std::vector<std::size_t> everySecond;
+    for (std::size_t row = 0; row < list.rows.size(); row += 2)
+        everySecond.push_back(row);
+    timed(
+        "remove every second row", [&] { tabs->removeRows(DuplicatesList, everySecond); }, idle);
+    window.updateStatusLine();
+    std::printf("status: %s\n", qPrintable(window.statusText()));
+    timed(
+        "new search (the lists emptied)", [&] { window.newSearch(); }, idle);
     return 0;
 }

@@ -1,6 +1,7 @@
 // The texts shown for a file: modification date, size with unit, version and its sort key.
 #include "file_details.h"
 #include "fixture_tree.h"
+#include "local_time_zone.h"
 #include "row_text.h"
 
 #include <QLocale>
@@ -20,31 +21,7 @@ namespace dedupix {
 namespace {
 
 using test::FixtureTree;
-
-// Runs a test in a time zone far from UTC, so that a date shown in UTC instead of local time shows.
-class LocalTimeZone {
-public:
-    explicit LocalTimeZone(const char* tz)
-    {
-        if (const char* old = std::getenv("TZ"))
-            m_old = old;
-        m_hadOld = std::getenv("TZ") != nullptr;
-        ::setenv("TZ", tz, 1);
-        ::tzset();
-    }
-    ~LocalTimeZone()
-    {
-        if (m_hadOld)
-            ::setenv("TZ", m_old.c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    std::string m_old;
-    bool m_hadOld = false;
-};
+using test::LocalTimeZone;
 
 void setModified(const QByteArray& path, std::time_t seconds, long nanoseconds)
 {

@@ -1,6 +1,7 @@
 #include "result_list_file.h"
 
 #include "fixture_tree.h"
+#include "local_time_zone.h"
 #include "qt_printers.h"
 #include "result_rows.h"
 #include "row_text.h"
@@ -321,6 +322,55 @@ TEST(LoadResultList, ReadsTheExampleWithEitherLineEnd)
         EXPECT_EQ(loaded.session.criteria, ExampleSession().criteria) << c.what;
         ExpectSameLists(loaded.session.lists, ExampleSession().lists, c.what);
     }
+}
+
+// The example's criteria and one list of the rows given (without versions).
+QByteArray FileWithRows(const std::vector<QByteArray>& rows)
+{
+    std::vector<QByteArray> lines(kExampleLines.begin(), kExampleLines.begin() + 14);
+    lines.push_back(' ' + QByteArray::number(qsizetype(rows.size())) + ' ');
+    lines.push_back("");
+    lines.insert(lines.end(), rows.begin(), rows.end());
+    for (const char* line : {" 0 ", "", " 0 ", ""})
+        lines.push_back(line);
+    return JoinLines(lines, "\r\n");
+}
+
+TEST(LoadResultList, DatesAreEachCellsLocalTimeAcrossClockChanges)
+{
+    // Cells on the days the clocks change, the skipped and the repeated hour among them, each
+    // read twice: once when its day is new, once when it is known.
+    const test::LocalTimeZone berlin("Europe/Berlin");
+    const std::vector<QByteArray> dates{
+        "2023/03/26 01:59:59", "2023/03/26 02:30:00", "2023/03/26 03:00:00",
+        "2023/03/25 23:59:59", "2023/10/29 02:30:00", "2023/10/29 01:59:59",
+        "2023/10/29 03:00:00", "2023/07/01 12:00:00", "1899/12/30 00:00:00"};
+    std::vector<QByteArray> rows;
+    for (int pass = 0; pass < 2; ++pass)
+        for (const QByteArray& date : dates)
+            rows.push_back("a|-/f/|-1|-2|-" + date + "|-|-False");
+    const Loaded loaded = LoadBytes(FileWithRows(rows));
+    ASSERT_TRUE(loaded.message.ok) << loaded.message.text.toStdString();
+    const std::vector<ResultRow>& read = loaded.session.lists[DuplicatesList].rows;
+    ASSERT_EQ(read.size(), rows.size());
+    for (std::size_t i = 0; i < read.size(); ++i)
+        EXPECT_EQ(read[i].modified, ParseDateCell(dates[i % dates.size()])) << i;
+}
+
+TEST(LoadResultList, ReadsLinesLongerThanItsLineBuffer)
+{
+    const QByteArray folder = '/' + QByteArray(9000, 'f') + '/';
+    const QByteArray name = QByteArray(200, 'n') + ".txt";
+    const Loaded loaded =
+        LoadBytes(FileWithRows({name + "|-" + folder + "|-7|-8|-2023/07/01 12:00:00|-|-True",
+                                "b|-/f/|-7|-9|-2023/07/01 12:00:00|-|-False"}));
+    ASSERT_TRUE(loaded.message.ok) << loaded.message.text.toStdString();
+    const std::vector<ResultRow>& read = loaded.session.lists[DuplicatesList].rows;
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].path, folder + name);
+    EXPECT_TRUE(read[0].marked);
+    EXPECT_EQ(read[1].path, QByteArray("/f/b"));
+    EXPECT_EQ(read[1].size, 9);
 }
 
 TEST(LoadResultList, FlagsAndOptionsAcceptWordsInAnyCaseAndNumbers)

@@ -127,14 +127,19 @@ ResultList TrickyRows()
                                   "\xc3\xa9t\xc3\xa9.png",
                                   "\x80"};
     const std::vector<const char*> versions{nullptr, "", "1.2", "1.02", "2.0.1", "10.0"};
-    for (int i = 0; i < 3000; ++i) {
+    // More rows than the sort takes in one block, and more distinct names than its first table
+    // holds, many of them told apart by letter case only.
+    for (int i = 0; i < 5000; ++i) {
         const auto pick = [&random](auto size) { return std::size_t(random() % size); };
         const qint64 bits = qint64(random() % 60);
-        list.rows.push_back(
-            Row(folders[qsizetype(pick(folders.size()))] + names[qsizetype(pick(names.size()))],
-                (qint64(random()) << bits) % (qint64(1) << 50) - 50,
-                qint64(pick(40)) * 86'400 - 20 * 86'400, qint32(pick(500)),
-                versions[pick(versions.size())]));
+        const QByteArray name = pick(2) == 0 ? names[qsizetype(pick(names.size()))]
+                                             : (pick(2) == 0 ? "File" : "file") +
+                                                   QByteArray::number(int(pick(1500))) +
+                                                   (pick(2) == 0 ? ".jpg" : ".JPG");
+        list.rows.push_back(Row(folders[qsizetype(pick(folders.size()))] + name,
+                                (qint64(random()) << bits) % (qint64(1) << 50) - 50,
+                                qint64(pick(40)) * 86'400 - 20 * 86'400, qint32(pick(500)),
+                                versions[pick(versions.size())]));
     }
     return list;
 }

@@ -283,7 +283,7 @@ void FileActionsController::actOnMarked(
                                                         ? QStringLiteral("still there")
                                                         : out.results[i].error);
             }
-            m_store.model(current)->removeRowsAt(done);
+            m_tabs.removeRows(current, done);
             m_tabs.updateCounts();
             m_updateMenus();
             m_progress.refreshStatusSoon();

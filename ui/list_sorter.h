@@ -1,7 +1,8 @@
 #pragma once
 // Sorting a result list by a column. A short list is sorted at once. A long one is sorted as a
-// job: the worker works out the order while the list waits, and the window's thread then puts
-// the rows in that order in one step, the selection and the current row moving with their rows.
+// job: while the list waits, the worker works out the order and the rows in it (copies that share
+// their texts), and the window's thread then swaps them in, the selection and the current row
+// moving with their rows.
 #include <QObject>
 
 #include <cstddef>

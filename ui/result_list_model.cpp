@@ -1,10 +1,14 @@
 #include "result_list_model.h"
 
 #include "result_presentation.h"
+#include "row_disposal.h"
+#include "row_removal.h"
 #include "row_text.h"
 
 #include <QColor>
 #include <QFile>
+
+#include <utility>
 
 namespace dedupix::ui {
 
@@ -102,27 +106,46 @@ QVariant ResultListModel::headerData(int section, Qt::Orientation orientation, i
 void ResultListModel::replace(ResultList list)
 {
     beginResetModel();
-    m_list = std::move(list);
+    ResultList old = std::exchange(m_list, std::move(list));
     countMarks();
     endResetModel();
+    DisposeOfRows(std::move(old.rows));
 }
 
 void ResultListModel::removeRowsAt(const std::vector<std::size_t>& rows)
 {
-    // Runs of adjacent rows go in one step each, from the end so that the earlier indexes hold.
-    std::size_t end = rows.size();
-    while (end > 0) {
-        std::size_t begin = end - 1;
-        while (begin > 0 && rows[begin - 1] + 1 == rows[begin])
-            --begin;
-        const int first = int(rows[begin]);
-        const int last = int(rows[end - 1]);
-        beginRemoveRows(QModelIndex(), first, last);
-        m_list.rows.erase(m_list.rows.begin() + first, m_list.rows.begin() + last + 1);
+    if (rows.empty())
+        return;
+    std::vector<ResultRow> taken;
+    if (rows.back() - rows.front() + 1 == rows.size()) {
+        // One run of rows: the views hear of it as a removal, and move the selection and the
+        // current row as they do for any removal.
+        beginRemoveRows(QModelIndex(), int(rows.front()), int(rows.back()));
+        taken = TakeRowsAt(m_list, rows);
         endRemoveRows();
-        end = begin;
+    } else {
+        // One pass however the rows are spread: the rows that stay move up once, and the views
+        // hear of it as one layout change in which every persistent index moves up by the rows
+        // removed above it, or becomes invalid when its row went.
+        Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        const QModelIndexList before = persistentIndexList();
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (const QModelIndex& index : before) {
+            const auto place = PlaceAfterRemoval(std::size_t(index.row()), rows);
+            after.append(place ? createIndex(int(*place), index.column()) : QModelIndex());
+        }
+        taken = TakeRowsAt(m_list, rows);
+        changePersistentIndexList(before, after);
+        Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     }
-    countMarks();
+    for (const ResultRow& row : taken) {
+        if (row.marked) {
+            --m_marked.count;
+            m_marked.bytes -= row.size;
+        }
+    }
+    DisposeOfRows(std::move(taken));
 }
 
 void ResultListModel::sort(int column, int direction)

@@ -30,7 +30,9 @@ public:
     ResultList& list() { return m_list; }
     // A new list as a whole (a search, a load, versions or smart marking done on a copy).
     void replace(ResultList list);
-    // Removes the rows at the indexes (ascending).
+    // Removes the rows at the indexes (ascending) in one step: one run of rows as a removal,
+    // scattered rows as one layout change, in which a selection or current row whose row went
+    // is dropped (ResultTabs::removeRows keeps them).
     void removeRowsAt(const std::vector<std::size_t>& rows);
     // Sorts by the column (1-based) in the direction; the selection stays with its rows.
     void sort(int column, int direction);

@@ -3,6 +3,7 @@
 #include "list_sorter.h"
 #include "result_presentation.h"
 #include "result_sort.h"
+#include "row_removal.h"
 #include "settings_store.h"
 #include "twips.h"
 
@@ -33,6 +34,12 @@ ResultTabs::ResultTabs(ResultStore& store, SettingsStore& settings, ListSorter& 
         view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 4);
         view->horizontalHeader()->setSectionsClickable(true);
         view->horizontalHeader()->setHighlightSections(false);
+        // To draw its sections the header asks whether the columns next to each are wholly
+        // selected, which goes through every row of a long list when all of them are selected:
+        // 0.1 s a repaint at a million rows. Rows are selected here, never columns, so the
+        // header gets a selection model of its own that stays empty.
+        view->horizontalHeader()->setSelectionModel(
+            new QItemSelectionModel(model, view->horizontalHeader()));
         view->horizontalHeader()->setMinimumSectionSize(0);
         view->setToolTip(QStringLiteral(
             "Double-click to open file; Click to preview; Check the box to mark for deletion."));
@@ -141,6 +148,37 @@ bool ResultTabs::sortList(int list, int column, int direction)
 {
     // The selection and the current row travel with their rows.
     return m_sorter.sort(list, column, direction);
+}
+
+void ResultTabs::removeRows(int list, const std::vector<std::size_t>& rows)
+{
+    if (rows.empty())
+        return;
+    QItemSelectionModel* selection = m_views[std::size_t(list)]->selectionModel();
+    const QModelIndex current = selection->currentIndex();
+    const std::size_t rowCount = m_store.list(list).rows.size();
+    // The selection comes down before the rows go and goes up again on the rows that stay:
+    // carried through the model's layout change, it would cost a persistent index per selected
+    // row, and a selection of the whole list would be lost with the row count changing.
+    RowRuns selected;
+    for (const auto& [first, last] : selectedRuns(list))
+        selected.emplace_back(std::size_t(first), std::size_t(last));
+    if (!selected.empty())
+        selection->clearSelection();
+    ResultListModel* rowsModel = model(list);
+    rowsModel->removeRowsAt(rows);
+    QItemSelection kept;
+    const int lastColumn = rowsModel->columnCount() - 1;
+    for (const auto& [first, last] : RunsAfterRemoval(selected, rows))
+        kept.append(QItemSelectionRange(rowsModel->index(int(first), 0),
+                                        rowsModel->index(int(last), lastColumn)));
+    if (!kept.isEmpty())
+        selection->select(kept, QItemSelectionModel::Select);
+    if (!current.isValid() || PlaceAfterRemoval(std::size_t(current.row()), rows))
+        return; // the current row stayed, and moved with its row
+    if (const auto row = CurrentRowAfterRemoval(std::size_t(current.row()), rows, rowCount))
+        selection->setCurrentIndex(rowsModel->index(int(*row), current.column()),
+                                   QItemSelectionModel::NoUpdate);
 }
 
 void ResultTabs::setBusyCheck(const std::function<bool()>& busy)

@@ -38,6 +38,10 @@ public:
     // Sorts a list by a column (1-based) in a direction and puts the arrow in its header; a
     // long list is sorted as a job. False when it cannot start now.
     bool sortList(int list, int column, int direction);
+    // Removes the rows at the indexes (ascending) from a list. The selection stays with the rows
+    // that stay; a current row that goes moves to the row above the removed rows around it (below
+    // them at the top of the list).
+    void removeRows(int list, const std::vector<std::size_t>& rows);
     // Copies the views' selections into the rows' selected flags.
     void syncSelection(int list);
     // The selected rows of a list and their bytes, from the view's selection.

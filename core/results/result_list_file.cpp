@@ -1,5 +1,6 @@
 #include "result_list_file.h"
 
+#include "date_cell_reader.h"
 #include "file_details.h"
 #include "file_io.h"
 #include "path_helpers.h"
@@ -76,10 +77,11 @@ QString DisplayText(const QByteArray& bytes)
     return text;
 }
 
-QString Quoted(const QByteArray& bytes)
+QString Quoted(QByteArrayView bytes)
 {
     constexpr int kShown = 60; // enough to recognise a line, short enough for a message box
-    const QString shown = DisplayText(bytes.left(kShown));
+    const QString shown =
+        DisplayText(bytes.first(std::min<qsizetype>(bytes.size(), kShown)).toByteArray());
     return QLatin1Char('"') + shown +
            (bytes.size() > kShown ? QLatin1String("...\"") : QLatin1String("\""));
 }
@@ -265,6 +267,17 @@ ResultFileMessage CannotWrite(const QString& fileName, const QString& systemText
 
 // ---- Reading -------------------------------------------------------------------------------
 
+// The fields of a result row as views into its line, into `fields`, which is reused from row to
+// row so that reading a row allocates only what the row keeps.
+void SplitFieldViews(QByteArrayView line, std::vector<QByteArrayView>& fields)
+{
+    fields.clear();
+    qsizetype from = 0;
+    for (qsizetype at; (at = line.indexOf(kSeparator, from)) >= 0; from = at + kSeparator.size())
+        fields.push_back(line.sliced(from, at - from));
+    fields.push_back(line.sliced(from));
+}
+
 QList<QByteArray> SplitFields(const QByteArray& line)
 {
     QList<QByteArray> fields;
@@ -276,9 +289,9 @@ QList<QByteArray> SplitFields(const QByteArray& line)
 }
 
 // True/False in any letter case, or a number (0 is false).
-std::optional<bool> BooleanValue(const QByteArray& text)
+std::optional<bool> BooleanValue(QByteArrayView text)
 {
-    const QByteArray trimmed = text.trimmed();
+    const QByteArrayView trimmed = text.trimmed();
     if (trimmed.compare("true", Qt::CaseInsensitive) == 0)
         return true;
     if (trimmed.compare("false", Qt::CaseInsensitive) == 0)
@@ -296,15 +309,30 @@ class LineReader {
 public:
     explicit LineReader(QFile& file) : m_file(file) {}
 
-    QByteArray next()
+    QByteArray next() { return nextInPlace().toByteArray(); }
+
+    // The next line in a buffer that the following line reuses: a million rows are read without
+    // a line's allocation each.
+    QByteArrayView nextInPlace()
     {
         ++m_lineNumber;
         if (m_file.atEnd())
             fail(MissingLineError,
                  QStringLiteral("the file ends here, but more lines were expected"));
-        QByteArray line = m_file.readLine();
-        if (line.isEmpty())
+        qsizetype length = 0;
+        for (;;) {
+            if (m_line.size() - length < 2)
+                m_line.resize(std::max<qsizetype>(m_line.size() * 2, 4096));
+            const qint64 read = m_file.readLine(m_line.data() + length, m_line.size() - length);
+            if (read <= 0)
+                break;
+            length += qsizetype(read);
+            if (m_line[length - 1] == '\n' || m_file.atEnd())
+                break;
+        }
+        if (length == 0)
             fail(ReadError, QStringLiteral("the file could not be read: ") + m_file.errorString());
+        QByteArrayView line(m_line.constData(), length);
         if (line.endsWith('\n'))
             line.chop(1);
         if (line.endsWith('\r'))
@@ -313,7 +341,7 @@ public:
     }
 
     // A line or cell holding a whole number of 64 bits (`cellNumber`) or 32 bits (`number`).
-    qint64 cellNumber(const QByteArray& text) const
+    qint64 cellNumber(QByteArrayView text) const
     {
         bool ok = false;
         const qint64 value = text.trimmed().toLongLong(&ok);
@@ -323,7 +351,7 @@ public:
         return value;
     }
 
-    int number(const QByteArray& line) const
+    int number(QByteArrayView line) const
     {
         const qint64 value = cellNumber(line);
         if (value != qint64(int(value)))
@@ -332,7 +360,7 @@ public:
         return int(value);
     }
 
-    bool flag(const QByteArray& text) const
+    bool flag(QByteArrayView text) const
     {
         const auto value = BooleanValue(text);
         if (!value)
@@ -341,16 +369,18 @@ public:
         return *value;
     }
 
-    qint64 date(const QByteArray& cell) const
+    qint64 date(QByteArrayView cell)
     {
         // An empty cell, as an edited file may have, is a date not known.
-        const std::optional<qint64> value = cell.isEmpty() ? kUnknownDate : ParseDateCell(cell);
+        const std::optional<qint64> value = cell.isEmpty() ? kUnknownDate : m_dates.read(cell);
         if (!value)
             fail(NotADateError,
                  QStringLiteral("a date \"yyyy/MM/dd HH:mm:ss\" was expected, found ") +
                      Quoted(cell));
         return *value;
     }
+
+    qint64 bytesLeft() const { return m_file.bytesAvailable(); }
 
     int nextNumber() { return number(next()); }
     bool nextFlag() { return flag(next()); }
@@ -363,7 +393,9 @@ public:
 
 private:
     QFile& m_file;
+    QByteArray m_line;
     int m_lineNumber = 0;
+    DateCellReader m_dates;
 };
 
 PathRow PathRowFromLine(const QByteArray& line)
@@ -375,8 +407,7 @@ PathRow PathRowFromLine(const QByteArray& line)
     return row;
 }
 
-QByteArray CheckedRowPath(const QByteArray& name, const QByteArray& folder,
-                          const LineReader& reader)
+QByteArray CheckedRowPath(QByteArrayView name, QByteArrayView folder, const LineReader& reader)
 {
     // Delete and move act on folder + name: a name that leads elsewhere would let another file
     // go than the row shows.
@@ -390,20 +421,24 @@ QByteArray CheckedRowPath(const QByteArray& name, const QByteArray& folder,
         reader.fail(NotAFolderError,
                     QStringLiteral("the folder ") + Quoted(folder) +
                         QStringLiteral(" is not an absolute path ending in \"/\""));
-    return folder + name;
+    QByteArray path;
+    path.reserve(folder.size() + name.size());
+    return path.append(folder).append(name);
 }
 
-ResultRow ResultRowFromLine(const QByteArray& line, bool withVersion, const LineReader& reader)
+// `fields` is room for the line's fields, reused from row to row.
+ResultRow ResultRowFromLine(QByteArrayView line, bool withVersion, LineReader& reader,
+                            std::vector<QByteArrayView>& fields)
 {
-    const QList<QByteArray> fields = SplitFields(line);
-    const int needed = withVersion ? kVersionResultFieldCount : kResultFieldCount;
+    SplitFieldViews(line, fields);
+    const std::size_t needed = withVersion ? kVersionResultFieldCount : kResultFieldCount;
     if (fields.size() < needed)
         reader.fail(TooFewFieldsError,
                     QStringLiteral("a result row of %1 fields separated by \"|-\" was expected, "
                                    "found %2")
-                        .arg(needed)
-                        .arg(fields.size()));
-    const qsizetype last = fields.size() - 1;
+                        .arg(qsizetype(needed))
+                        .arg(qsizetype(fields.size())));
+    const std::size_t last = fields.size() - 1;
     ResultRow row;
     row.path = CheckedRowPath(fields[0], fields[1], reader);
     const qint64 group = reader.cellNumber(fields[2]);
@@ -416,7 +451,7 @@ ResultRow ResultRowFromLine(const QByteArray& line, bool withVersion, const Line
     if (withVersion) {
         // The sort key beside the version is made anew from the version when the list is saved.
         row.hasVersion = true;
-        row.version = fields[5];
+        row.version = fields[5].toByteArray();
     }
     row.marked = reader.flag(fields[last]);
     return row;
@@ -445,8 +480,14 @@ void ReadList(LineReader& reader, int index, const QByteArray& countLine, Result
         QStringLiteral("Loading result list %1 of %2 - processing [value] of %3 files...")
             .arg(QString::number(index + 1), QString::fromUtf8(countLine),
                  QString::number(rowCount));
+    // Room for the rows announced, but no more than the rest of the file can hold: a row's line
+    // has at least six separators, a flag and a line end.
+    constexpr qint64 kShortestRowLine = 14;
+    list.rows.reserve(
+        std::size_t(std::clamp<qint64>(rowCount, 0, reader.bytesLeft() / kShortestRowLine)));
+    std::vector<QByteArrayView> fields;
     for (int i = 0; i < rowCount; ++i) {
-        list.rows.push_back(ResultRowFromLine(reader.next(), withVersion, reader));
+        list.rows.push_back(ResultRowFromLine(reader.nextInPlace(), withVersion, reader, fields));
         if (progress)
             progress(index, i + 1, rowCount, message);
     }

@@ -2,6 +2,7 @@
 
 #include "file_details.h"
 #include "name_compare.h"
+#include "row_disposal.h"
 
 #include <QHashFunctions>
 
@@ -70,75 +71,133 @@ std::vector<quint64> numberKeys(const ResultList& list, int direction, ValueOf v
 }
 
 // The distinct values of a text column and, per row, which of them it holds: rows share
-// folders, names and versions, so a key is made and compared once per value, not per row.
+// folders, names and versions, so a key is made and compared once per value, not per row. The
+// values are copies in `bytes`, so that the views stay valid while the rows change.
 struct DistinctValues {
+    QByteArray bytes;
     std::vector<QByteArrayView> values;
     std::vector<quint32> ofRow;
 };
 
 template <typename ValueOf> DistinctValues distinctValues(const ResultList& list, ValueOf valueOf)
 {
-    DistinctValues distinct;
-    distinct.ofRow.resize(list.rows.size());
-    // Open addressing with the hashes kept beside the ids, so that bytes are compared only
-    // where the hashes agree.
+    // Open addressing with the hash and the length of each value kept beside its id, so that
+    // bytes are compared only where both agree, and then with the copy of the value, which sits
+    // with the other distinct values instead of somewhere among the rows. The rows go in blocks:
+    // first their values and hashes, then the look-ups, each slot fetched a few rows ahead, since
+    // nearly every look-up lands on a slot not in the cache.
     struct Slot {
         std::size_t hash;
         quint32 id;
+        quint32 size;
     };
     constexpr quint32 kEmpty = std::numeric_limits<quint32>::max();
-    std::vector<Slot> slots(1024, Slot{0, kEmpty});
-    std::vector<std::size_t> hashes;
-    const auto insert = [&slots](std::size_t hash, quint32 id) {
+    constexpr std::size_t kBlock = 4096;
+    constexpr std::size_t kAhead = 8;
+    const std::size_t n = list.rows.size();
+    DistinctValues distinct;
+    distinct.ofRow.resize(n);
+    std::vector<Slot> slots(1024, Slot{0, kEmpty, 0});
+    std::vector<std::size_t> hashes;  // per distinct value
+    std::vector<std::size_t> offsets; // per distinct value, into distinct.bytes
+    std::vector<QByteArrayView> blockValues(kBlock);
+    std::vector<std::size_t> blockHashes(kBlock);
+    const auto insert = [&slots](const Slot& slot) {
         const std::size_t mask = slots.size() - 1;
-        std::size_t at = hash & mask;
+        std::size_t at = slot.hash & mask;
         while (slots[at].id != kEmpty)
             at = (at + 1) & mask;
-        slots[at] = {hash, id};
+        slots[at] = slot;
     };
-    for (std::size_t i = 0; i < list.rows.size(); ++i) {
-        const QByteArrayView value = valueOf(list.rows[i]);
-        const std::size_t hash = qHash(value, 0);
-        const std::size_t mask = slots.size() - 1;
-        std::size_t at = hash & mask;
-        while (slots[at].id != kEmpty &&
-               (slots[at].hash != hash || distinct.values[slots[at].id] != value))
-            at = (at + 1) & mask;
-        if (slots[at].id != kEmpty) {
-            distinct.ofRow[i] = slots[at].id;
-            continue;
+    for (std::size_t begin = 0; begin < n; begin += kBlock) {
+        const std::size_t count = std::min(kBlock, n - begin);
+        for (std::size_t j = 0; j < count; ++j) {
+            if (j + kAhead < count)
+                __builtin_prefetch(list.rows[begin + j + kAhead].path.constData());
+            blockValues[j] = valueOf(list.rows[begin + j]);
+            blockHashes[j] = qHash(blockValues[j], 0);
         }
-        const auto id = quint32(distinct.values.size());
-        distinct.values.push_back(value);
-        hashes.push_back(hash);
-        distinct.ofRow[i] = id;
-        slots[at] = {hash, id};
-        if (distinct.values.size() * 2 > slots.size()) {
-            slots.assign(slots.size() * 2, Slot{0, kEmpty});
-            for (quint32 v = 0; v < quint32(hashes.size()); ++v)
-                insert(hashes[v], v);
+        for (std::size_t j = 0; j < count; ++j) {
+            const std::size_t mask = slots.size() - 1;
+            if (j + kAhead < count)
+                __builtin_prefetch(&slots[blockHashes[j + kAhead] & mask]);
+            const QByteArrayView value = blockValues[j];
+            const std::size_t hash = blockHashes[j];
+            std::size_t at = hash & mask;
+            while (slots[at].id != kEmpty &&
+                   (slots[at].hash != hash || slots[at].size != quint32(value.size()) ||
+                    (!value.isEmpty() &&
+                     std::memcmp(distinct.bytes.constData() + offsets[slots[at].id], value.data(),
+                                 std::size_t(value.size())) != 0)))
+                at = (at + 1) & mask;
+            if (slots[at].id != kEmpty) {
+                distinct.ofRow[begin + j] = slots[at].id;
+                continue;
+            }
+            const auto id = quint32(offsets.size());
+            offsets.push_back(std::size_t(distinct.bytes.size()));
+            distinct.bytes.append(value);
+            hashes.push_back(hash);
+            distinct.ofRow[begin + j] = id;
+            slots[at] = {hash, id, quint32(value.size())};
+            if (offsets.size() * 2 > slots.size()) {
+                slots.assign(slots.size() * 2, Slot{0, kEmpty, 0});
+                for (quint32 v = 0; v < quint32(offsets.size()); ++v) {
+                    const std::size_t end = v + 1 < offsets.size()
+                                                ? offsets[v + 1]
+                                                : std::size_t(distinct.bytes.size());
+                    insert({hashes[v], v, quint32(end - offsets[v])});
+                }
+            }
         }
+    }
+    distinct.values.reserve(offsets.size());
+    for (std::size_t v = 0; v < offsets.size(); ++v) {
+        const std::size_t end =
+            v + 1 < offsets.size() ? offsets[v + 1] : std::size_t(distinct.bytes.size());
+        distinct.values.emplace_back(distinct.bytes.constData() + offsets[v],
+                                     qsizetype(end - offsets[v]));
     }
     return distinct;
 }
 
-// Per row, the rank of its value among the distinct values in `sorted` order, in the direction;
-// values that `less` does not tell apart share a rank.
-template <typename Less>
-std::vector<quint64> rankKeys(const DistinctValues& distinct, const std::vector<quint32>& sorted,
-                              Less less, int direction)
+// The rank of each distinct value (by id) in `sorted` order; values that `less` does not tell
+// apart share a rank.
+struct Ranks {
+    std::vector<quint32> ofValue;
+    quint32 count = 0;
+};
+
+template <typename Less> Ranks rankValues(const std::vector<quint32>& sorted, Less less)
 {
-    std::vector<quint64> rankOf(distinct.values.size());
-    qint64 rank = 0;
+    Ranks ranks;
+    ranks.ofValue.resize(sorted.size());
+    quint32 rank = 0;
     for (std::size_t k = 0; k < sorted.size(); ++k) {
         if (k > 0 && less(sorted[k - 1], sorted[k]))
             ++rank;
-        rankOf[sorted[k]] = directed(rank, direction);
+        ranks.ofValue[sorted[k]] = rank;
     }
-    std::vector<quint64> keys(distinct.ofRow.size());
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        keys[i] = rankOf[distinct.ofRow[i]];
-    return keys;
+    ranks.count = sorted.empty() ? 0 : rank + 1;
+    return ranks;
+}
+
+// The rows in the order of their values' ranks, in the direction: a counting sort, one pass to
+// count and one to place, which keeps rows of one rank in their order.
+std::vector<std::size_t> orderByRanks(const DistinctValues& distinct, Ranks ranks, int direction)
+{
+    if (direction != 0)
+        for (quint32& rank : ranks.ofValue)
+            rank = ranks.count - 1 - rank;
+    std::vector<std::size_t> next(std::size_t(ranks.count) + 1, 0);
+    for (quint32 id : distinct.ofRow)
+        ++next[std::size_t(ranks.ofValue[id]) + 1];
+    for (std::size_t r = 1; r < next.size(); ++r)
+        next[r] += next[r - 1];
+    std::vector<std::size_t> order(distinct.ofRow.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[next[ranks.ofValue[distinct.ofRow[i]]]++] = i;
+    return order;
 }
 
 // The first eight bytes of a key as a number; where two such numbers differ, their order is the
@@ -155,7 +214,7 @@ quint64 keyPrefix(const QByteArray& key)
 
 // Names and folders by their keys without regard to case (NameSortKey), as plain bytes.
 template <typename ValueOf>
-std::vector<quint64> nameKeys(const ResultList& list, int direction, ValueOf valueOf)
+std::vector<std::size_t> orderByName(const ResultList& list, int direction, ValueOf valueOf)
 {
     const DistinctValues distinct = distinctValues(list, valueOf);
     std::vector<QByteArray> keys;
@@ -177,12 +236,13 @@ std::vector<quint64> nameKeys(const ResultList& list, int direction, ValueOf val
     std::vector<quint32> sorted(keyed.size());
     for (std::size_t k = 0; k < keyed.size(); ++k)
         sorted[k] = keyed[k].id;
-    return rankKeys(
-        distinct, sorted, [&keys](quint32 a, quint32 b) { return keys[a] < keys[b]; }, direction);
+    return orderByRanks(
+        distinct, rankValues(sorted, [&keys](quint32 a, quint32 b) { return keys[a] < keys[b]; }),
+        direction);
 }
 
 // Versions compared part by part as numbers; a row without a version has the empty one.
-std::vector<quint64> versionKeys(const ResultList& list, int direction)
+std::vector<std::size_t> orderByVersion(const ResultList& list, int direction)
 {
     const DistinctValues distinct = distinctValues(list, [](const ResultRow& r) {
         return r.hasVersion ? QByteArrayView(r.version) : QByteArrayView();
@@ -194,33 +254,36 @@ std::vector<quint64> versionKeys(const ResultList& list, int direction)
     for (std::size_t i = 0; i < sorted.size(); ++i)
         sorted[i] = quint32(i);
     std::stable_sort(sorted.begin(), sorted.end(), less);
-    return rankKeys(distinct, sorted, less, direction);
+    return orderByRanks(distinct, rankValues(sorted, less), direction);
 }
 
-std::vector<quint64> sortKeys(const ResultList& list, int column, int direction)
+std::vector<std::size_t> orderByColumn(const ResultList& list, int column, int direction)
 {
     switch (column) {
     case GroupColumn:
-        return numberKeys(list, direction, [](const ResultRow& r) { return qint64(r.group); });
-    case SizeColumn: return numberKeys(list, direction, [](const ResultRow& r) { return r.size; });
+        return orderByKeys(
+            numberKeys(list, direction, [](const ResultRow& r) { return qint64(r.group); }));
+    case SizeColumn:
+        return orderByKeys(numberKeys(list, direction, [](const ResultRow& r) { return r.size; }));
     case DateColumn:
-        return numberKeys(list, direction, [](const ResultRow& r) { return r.modified; });
-    case NameColumn: return nameKeys(list, direction, [](const ResultRow& r) { return r.name(); });
+        return orderByKeys(
+            numberKeys(list, direction, [](const ResultRow& r) { return r.modified; }));
+    case NameColumn:
+        return orderByName(list, direction, [](const ResultRow& r) { return r.name(); });
     case FolderColumn:
-        return nameKeys(list, direction, [](const ResultRow& r) { return r.folder(); });
-    case VersionColumn: return versionKeys(list, direction);
-    default: return std::vector<quint64>(list.rows.size(), 0);
+        return orderByName(list, direction, [](const ResultRow& r) { return r.folder(); });
+    case VersionColumn: return orderByVersion(list, direction);
+    default: return orderByKeys(std::vector<quint64>(list.rows.size(), 0));
     }
 }
 
-// Moves the rows into `room` in `order`. The rows are read out of order: fetching a few rows
+// Puts the rows in `order`, moving each once. The rows are read out of order: fetching a few rows
 // ahead keeps the memory busy instead of waiting for each row in turn.
-void gatherRows(std::vector<ResultRow>& rows, const std::vector<std::size_t>& order,
-                std::vector<ResultRow>& room)
+void gatherRows(std::vector<ResultRow>& rows, const std::vector<std::size_t>& order)
 {
     constexpr std::size_t kAhead = 8;
     const std::size_t n = order.size();
-    room.resize(n);
+    std::vector<ResultRow> room(n);
     for (std::size_t k = 0; k < n; ++k) {
         if (k + kAhead < n) {
             const char* ahead = reinterpret_cast<const char*>(&rows[order[k + kAhead]]);
@@ -230,7 +293,6 @@ void gatherRows(std::vector<ResultRow>& rows, const std::vector<std::size_t>& or
         room[k] = std::move(rows[order[k]]);
     }
     rows.swap(room);
-    room = {};
 }
 
 void recordSort(ResultList& list, int column, int direction)
@@ -246,16 +308,14 @@ std::vector<std::size_t> SortOrder(const ResultList& list, int column, int direc
 {
     if (list.rows.empty())
         return {};
-    return orderByKeys(sortKeys(list, column, direction));
+    return orderByColumn(list, column, direction);
 }
 
 void ApplySortOrder(ResultList& list, const std::vector<std::size_t>& order, int column,
                     int direction)
 {
-    if (order.size() == list.rows.size()) {
-        std::vector<ResultRow> room;
-        gatherRows(list.rows, order, room);
-    }
+    if (order.size() == list.rows.size())
+        gatherRows(list.rows, order);
     recordSort(list, column, direction);
 }
 
@@ -263,17 +323,34 @@ SortPlan PlanSort(const ResultList& list, int column, int direction)
 {
     SortPlan plan;
     plan.order = SortOrder(list, column, direction);
-    plan.newPlace.resize(plan.order.size());
-    for (std::size_t k = 0; k < plan.order.size(); ++k)
+    const std::size_t n = plan.order.size();
+    plan.newPlace.resize(n);
+    for (std::size_t k = 0; k < n; ++k)
         plan.newPlace[plan.order[k]] = quint32(k);
-    plan.room.resize(plan.order.size());
+    // Copies cost a reference count per text; reading the rows out of order is what takes the
+    // time, and it happens here instead of on the thread that shows the rows. The rows are
+    // fetched a few ahead.
+    constexpr std::size_t kAhead = 8;
+    plan.sorted.reserve(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        if (k + kAhead < n) {
+            const char* ahead = reinterpret_cast<const char*>(&list.rows[plan.order[k + kAhead]]);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + sizeof(ResultRow) - 1);
+        }
+        plan.sorted.push_back(list.rows[plan.order[k]]);
+    }
     return plan;
 }
 
 void ApplySortPlan(ResultList& list, SortPlan plan, int column, int direction)
 {
-    if (plan.order.size() == list.rows.size())
-        gatherRows(list.rows, plan.order, plan.room);
+    if (plan.sorted.size() == list.rows.size()) {
+        list.rows.swap(plan.sorted);
+        // The old rows only let go of their shares of the texts, but a million of them take
+        // 20 ms or more to go through.
+        DisposeOfRows(std::move(plan.sorted));
+    }
     recordSort(list, column, direction);
 }
 

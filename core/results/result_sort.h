@@ -14,16 +14,18 @@ void ApplySortOrder(ResultList& list, const std::vector<std::size_t>& order, int
                     int direction);
 
 // A sort worked out on another thread than the one that owns the rows: the order, where each
-// row goes (the inverse of the order), and room for the rows, already allocated and touched, so
-// that putting the rows in order is one quick pass over them.
+// row goes (the inverse of the order), and the rows in that order, copies that share their texts
+// with the rows (which must not change until the plan is applied), so that putting the rows in
+// order is a swap.
 struct SortPlan {
     std::vector<std::size_t> order;
     std::vector<quint32> newPlace;
-    std::vector<ResultRow> room;
+    std::vector<ResultRow> sorted;
 };
 // Reads the rows only.
 SortPlan PlanSort(const ResultList& list, int column, int direction);
-// Puts the rows in the plan's order (when it was made for as many rows) and records the sort.
+// Puts the plan's rows in place of the list's (when it was made for as many rows) and records the
+// sort.
 void ApplySortPlan(ResultList& list, SortPlan plan, int column, int direction);
 
 // Sorts the rows by the column in the direction (0 ascending, 1 descending) and records the sort

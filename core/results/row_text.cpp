@@ -47,28 +47,41 @@ QByteArray DateCellText(qint64 modified)
     return QByteArray(text, length);
 }
 
+std::optional<DateCellParts> SplitDateCell(QByteArrayView text)
+{
+    if (text.size() != 19 || text[4] != '/' || text[7] != '/' || text[10] != ' ' ||
+        text[13] != ':' || text[16] != ':')
+        return std::nullopt;
+    const DateCellParts parts{digitsAt(text, 0, 4),  digitsAt(text, 5, 2),  digitsAt(text, 8, 2),
+                              digitsAt(text, 11, 2), digitsAt(text, 14, 2), digitsAt(text, 17, 2)};
+    if (parts.year < 0 || parts.month < 1 || parts.month > 12 || parts.day < 1 || parts.day > 31 ||
+        parts.hour < 0 || parts.hour > 23 || parts.minute < 0 || parts.minute > 59 ||
+        parts.second < 0 || parts.second > 59)
+        return std::nullopt;
+    return parts;
+}
+
+qint64 LocalTimeOf(const DateCellParts& parts)
+{
+    std::tm local{};
+    local.tm_year = parts.year - 1900;
+    local.tm_mon = parts.month - 1;
+    local.tm_mday = parts.day;
+    local.tm_hour = parts.hour;
+    local.tm_min = parts.minute;
+    local.tm_sec = parts.second;
+    local.tm_isdst = -1; // the time as the clock on the wall showed it
+    return qint64(std::mktime(&local));
+}
+
 std::optional<qint64> ParseDateCell(QByteArrayView text)
 {
     if (text == QByteArrayView(kUnknownDateText))
         return kUnknownDate;
-    if (text.size() != 19 || text[4] != '/' || text[7] != '/' || text[10] != ' ' ||
-        text[13] != ':' || text[16] != ':')
+    const std::optional<DateCellParts> parts = SplitDateCell(text);
+    if (!parts)
         return std::nullopt;
-    const int year = digitsAt(text, 0, 4), month = digitsAt(text, 5, 2), day = digitsAt(text, 8, 2),
-              hour = digitsAt(text, 11, 2), minute = digitsAt(text, 14, 2),
-              second = digitsAt(text, 17, 2);
-    if (year < 0 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 ||
-        minute < 0 || minute > 59 || second < 0 || second > 59)
-        return std::nullopt;
-    std::tm local{};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_hour = hour;
-    local.tm_min = minute;
-    local.tm_sec = second;
-    local.tm_isdst = -1; // the time as the clock on the wall showed it
-    return qint64(std::mktime(&local));
+    return LocalTimeOf(*parts);
 }
 
 QByteArray CellText(const ResultRow& row, int column)

@@ -28,6 +28,15 @@ QByteArray PadNumber(qint64 value);
 // "yyyy/MM/dd HH:mm:ss" in local time; kUnknownDate gives "1899/12/30 00:00:00".
 QByteArray DateCellText(qint64 modified);
 
+// The fields of a "yyyy/MM/dd HH:mm:ss" cell, each in its range (a day up to 31 in any month);
+// nothing when the text is not such a date.
+struct DateCellParts {
+    int year, month, day, hour, minute, second;
+};
+std::optional<DateCellParts> SplitDateCell(QByteArrayView text);
+// The seconds since the epoch of the local time the parts give (mktime's reading of it).
+qint64 LocalTimeOf(const DateCellParts& parts);
+
 // The seconds of a "yyyy/MM/dd HH:mm:ss" cell read as local time ("1899/12/30 00:00:00" is
 // kUnknownDate); nothing when the text is not such a date.
 std::optional<qint64> ParseDateCell(QByteArrayView text);

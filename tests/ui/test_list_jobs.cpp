@@ -210,3 +210,99 @@ TEST(StatusLine, CountsStayRightThroughEveryChange)
         << w.statusText().toStdString();
     s.f.dialogs.file = {};
 }
+
+namespace {
+
+// Rows made up for the list: two of every three marked, sizes that tell them apart.
+ResultList MadeUpRows(int count)
+{
+    ResultList list;
+    for (int i = 0; i < count; ++i) {
+        ResultRow row;
+        row.path = "/made/up/" + QByteArray::number(i);
+        row.group = i / 3;
+        row.size = qint64(1) << (i % 40);
+        row.marked = i % 3 != 0;
+        list.rows.push_back(row);
+    }
+    return list;
+}
+
+} // namespace
+
+TEST(ListRemoval, ScatteredRowsGoInOneStepAndTheRestKeepTheirSelectionMarksAndStatus)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> selected; // rows selected before
+        int current;
+        std::vector<std::size_t> removed;
+        int currentAfter; // the row (before the removal) the current row is on after it; -1 none
+    };
+    const std::vector<std::size_t> everySecond{0, 2, 4, 6, 8, 10, 12, 14, 16, 18};
+    const std::vector<int> every{0,  1,  2,  3,  4,  5,  6,  7,  8,  9,
+                                 10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
+    const Case cases[] = {
+        {"every second row, a kept one current", {1, 2, 3, 9}, 3, everySecond, 3},
+        {"every second row, a removed one current", {4, 5}, 4, everySecond, 3},
+        {"every second row, the first one current", {}, 0, everySecond, 1},
+        {"every row selected", every, 7, everySecond, 7},
+        {"runs of rows", {5, 6, 7, 12}, 6, {5, 6, 7, 8, 13, 14}, 4},
+        {"every row",
+         {2},
+         2,
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19},
+         -1},
+    };
+    SearchedSample s;
+    ui::MainWindow& w = s.w();
+    w.results()->setCurrentIndex(DuplicatesList);
+    ui::ResultListModel* model = w.results()->model(DuplicatesList);
+    QTableView* view = w.results()->view(DuplicatesList);
+    QItemSelectionModel* selection = view->selectionModel();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        model->replace(MadeUpRows(20));
+        const std::vector<ResultRow> before = w.lists()[DuplicatesList].rows;
+        selection->setCurrentIndex(model->index(c.current, 1), QItemSelectionModel::NoUpdate);
+        for (int row : c.selected)
+            selection->select(model->index(row, 0),
+                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        if (c.selected == every)
+            view->selectAll();
+
+        w.results()->removeRows(DuplicatesList, c.removed);
+
+        QList<QByteArray> kept;
+        QList<QByteArray> keptSelected;
+        for (int row = 0; row < int(before.size()); ++row) {
+            if (std::find(c.removed.begin(), c.removed.end(), std::size_t(row)) != c.removed.end())
+                continue;
+            kept << before[std::size_t(row)].path;
+            if (std::find(c.selected.begin(), c.selected.end(), row) != c.selected.end())
+                keptSelected << before[std::size_t(row)].path;
+        }
+        QList<QByteArray> rows;
+        for (const ResultRow& row : w.lists()[DuplicatesList].rows)
+            rows << row.path;
+        EXPECT_EQ(rows, kept);
+        EXPECT_EQ(model->rowCount(), kept.size());
+        EXPECT_EQ(view->verticalHeader()->count(), kept.size());
+        std::sort(keptSelected.begin(), keptSelected.end());
+        EXPECT_EQ(selectedPaths(w, DuplicatesList), keptSelected);
+        EXPECT_EQ(currentPath(w, DuplicatesList),
+                  c.currentAfter < 0 ? QByteArray() : before[std::size_t(c.currentAfter)].path);
+        // The totals kept as marks change are those of the rows left.
+        ResultList counted = w.lists()[DuplicatesList];
+        qint64 marked = 0;
+        qint64 markedBytes = 0;
+        for (const ResultRow& row : counted.rows) {
+            marked += row.marked ? 1 : 0;
+            markedBytes += row.marked ? row.size : 0;
+        }
+        EXPECT_EQ(model->markTotals().count, marked);
+        EXPECT_EQ(model->markTotals().bytes, markedBytes);
+        w.updateStatusLine();
+        EXPECT_EQ(w.statusText(), countedStatus(w, DuplicatesList));
+    }
+}
