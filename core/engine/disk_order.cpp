@@ -10,7 +10,7 @@ int ReadingThreads(int requested)
 {
     if (requested > 0)
         return requested;
-    return std::clamp(4 * int(std::thread::hardware_concurrency()), 8, 32);
+    return std::clamp(2 * int(std::thread::hardware_concurrency()), 4, 16);
 }
 
 void ReadInDiskOrder(SearchContext& ctx, std::vector<std::int64_t> indexes,

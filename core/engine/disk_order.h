@@ -10,9 +10,9 @@
 
 namespace dedupix {
 
-// Threads for such reads: `requested` when above 0, else four per core, at least 8 and at most
-// 32. They mostly wait for the disk; while the cache is warm they cost little more than one per
-// core.
+// Threads for such reads: `requested` when above 0, else two per core, at least 4 and at most
+// 16. On a cold cache they mostly wait for the disk, and four read a cold tree half again as
+// fast as two; while the cache is warm they cost little more than one per core.
 int ReadingThreads(int requested);
 
 // Calls `read(index)` once for every table index in `indexes`, in the order of the files' inode
