@@ -5,6 +5,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -73,6 +74,12 @@ QString UsageText()
         "      --no-protect        also search the system folder /usr\n"
         "      --versions          show file versions of Windows executables\n"
         "Output:\n"
+        "      --format FORMAT     text (default): every list with its groups; fdupes: the\n"
+        "                          duplicates, one path a line, a blank line after each group\n"
+        "  -0, --null              with --format fdupes: end each path with a NUL and each\n"
+        "                          group with a second one, for xargs -0\n"
+        "  -o, --output FILE       write the output to FILE (replaced whole) instead of\n"
+        "                          standard output\n"
         "      --save FILE         write the result-list file\n"
         "      --progress          show progress on standard error once a second\n"
         "  -h, --help              show this text\n"
@@ -143,6 +150,22 @@ CliParseResult ParseCommandLine(const std::vector<QByteArray>& args,
             out.saveFile = QFile::decodeName(v);
         } else if (arg == "--progress") {
             out.progress = true;
+        } else if (arg == "--format") {
+            if (!value(v))
+                return fail(QStringLiteral("--format needs text or fdupes."));
+            if (v == "text")
+                out.format = OutputFormat::Text;
+            else if (v == "fdupes")
+                out.format = OutputFormat::Fdupes;
+            else
+                return fail(
+                    QStringLiteral("Unknown format '%1': use text or fdupes.").arg(text(v)));
+        } else if (arg == "-0" || arg == "--null") {
+            out.nullSeparated = true;
+        } else if (arg == "-o" || arg == "--output") {
+            if (!value(v) || v.isEmpty())
+                return fail(QStringLiteral("%1 needs a file name.").arg(text(arg)));
+            out.outputFile = QFile::decodeName(v);
         } else {
             return fail(QStringLiteral("Unknown option '%1'.").arg(text(arg)));
         }
@@ -153,6 +176,11 @@ CliParseResult ParseCommandLine(const std::vector<QByteArray>& args,
         *KilobyteLimit(row.maxKb) < *KilobyteLimit(row.minKb))
         return fail(QStringLiteral("Max File Size(%1) must be greater than Min File Size(%2).")
                         .arg(text(row.maxKb), text(row.minKb)));
+    if (out.nullSeparated && out.format != OutputFormat::Fdupes)
+        return fail(QStringLiteral("%1 needs --format fdupes.")
+                        .arg(std::find(args.begin(), args.end(), "-0") != args.end()
+                                 ? QStringLiteral("-0")
+                                 : QStringLiteral("--null")));
     if (out.folders.empty())
         return fail(QStringLiteral("Name at least one folder to search."));
     for (const QByteArray& folder : out.folders)

@@ -11,10 +11,17 @@
 
 namespace dedupix::cli {
 
+// What standard output (or --output) gets: the lists as text, or the duplicates the way fdupes
+// prints them, for the tools that read that.
+enum class OutputFormat { Text, Fdupes };
+
 struct CliOptions {
     SearchCriteria criteria;
     std::vector<QByteArray> folders; // absolute and clean, ending in "/"
     QString saveFile;
+    OutputFormat format = OutputFormat::Text;
+    bool nullSeparated = false; // fdupes: every path ends in a NUL, every group in a second one
+    QString outputFile;         // empty: standard output
     bool progress = false;
     bool help = false;
     bool version = false;

@@ -73,4 +73,20 @@ QByteArray ReportText(const ResultLists& lists)
     return out;
 }
 
+QByteArray ReportFdupes(const ResultLists& lists, bool nullSeparated)
+{
+    const char end = nullSeparated ? '\0' : '\n';
+    const ResultList& list = lists[std::size_t(DuplicatesList)];
+    QByteArray out;
+    for (std::size_t r = 0; r < list.rows.size(); ++r) {
+        if (r > 0 && startsGroup(DuplicatesList, list.rows[r - 1], list.rows[r]))
+            out += end;
+        out += list.rows[r].path;
+        out += end;
+    }
+    if (!list.rows.empty())
+        out += end;
+    return out;
+}
+
 } // namespace dedupix::cli

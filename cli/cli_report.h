@@ -11,6 +11,11 @@ namespace dedupix::cli {
 // EscapeControlBytes, so that every line is one row.
 QByteArray ReportText(const ResultLists& lists);
 
+// The Duplicates list as fdupes prints it: every path as it is, on a line of its own, and a blank
+// line after each group; with `nullSeparated`, each path ends in a NUL and each group in a second
+// one (as jdupes -0 writes), so that no name can break a line.
+QByteArray ReportFdupes(const ResultLists& lists, bool nullSeparated);
+
 // `text` with its control bytes written out: a line feed as "\n", a tab as "\t", a backslash as
 // "\\", every other byte below 0x20 and 0x7F as "\xHH". Bytes from 0x80 up (UTF-8) stay as
 // they are.

@@ -7,6 +7,7 @@
 #include "search_run.h"
 
 #include <QFile>
+#include <QSaveFile>
 
 #include <atomic>
 #include <chrono>
@@ -121,6 +122,16 @@ struct InterruptScope {
     void (*previousTerm)(int);
 };
 
+// Writes through a temporary file beside it, so that the file is either the whole new output or
+// what it was before; the message says why not, or is empty.
+QString writeWhole(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
+    return {};
+}
+
 int runSearch(const CliOptions& options, FILE* out, const CliSeams& seams)
 {
     SearchControl control;
@@ -137,12 +148,23 @@ int runSearch(const CliOptions& options, FILE* out, const CliSeams& seams)
         outcome = RunSearch(session.criteria, session.lists, control, events);
     }
     SortForShowing(session.lists);
-    const QByteArray report = ReportText(session.lists);
-    std::fwrite(report.constData(), 1, std::size_t(report.size()), out);
-    std::fflush(out);
+    const QByteArray report = options.format == OutputFormat::Fdupes
+                                  ? ReportFdupes(session.lists, options.nullSeparated)
+                                  : ReportText(session.lists);
+    int status = outcome.stopped ? 130 : 0;
+    if (options.outputFile.isEmpty()) {
+        std::fwrite(report.constData(), 1, std::size_t(report.size()), out);
+        std::fflush(out);
+    } else if (outcome.stopped) {
+        // As with --save: an earlier file may be the whole output of another search.
+        printError(QStringLiteral("dedupix-cli: The search was stopped; %1 was not written.")
+                       .arg(options.outputFile));
+    } else if (const QString error = writeWhole(options.outputFile, report); !error.isEmpty()) {
+        printError(QStringLiteral("dedupix-cli: ") + error);
+        status = 1;
+    }
     printError(outcome.completionText);
 
-    int status = outcome.stopped ? 130 : 0;
     if (options.saveFile.isEmpty())
         return status;
     // The lists of a stopped search are cut short; an earlier file at that path may be the whole

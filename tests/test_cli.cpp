@@ -77,6 +77,10 @@ TEST(Cli, BadInputGivesAClearMessageAndExitCode2)
          "Unknown search type 'bogus'"},
         {{QStringLiteral("--frobnicate"), QStringLiteral("/tmp")},
          "Unknown option '--frobnicate'."},
+        {{QStringLiteral("--format"), QStringLiteral("xml"), QStringLiteral("/tmp")},
+         "Unknown format 'xml': use text or fdupes."},
+        {{QStringLiteral("-0"), QStringLiteral("/tmp")}, "-0 needs --format fdupes."},
+        {{QStringLiteral("--output")}, "--output needs a file name."},
     };
     for (const Case& c : cases) {
         const CliRun run = runCli(c.args);
@@ -233,6 +237,65 @@ TEST(Cli, ControlCharactersInPathsAreEscapedOnStandardOutput)
     std::sort(lines.begin(), lines.end());
     const QList<QByteArray> expected = {"", "", row + "a.txt", row + "b.txt", "Duplicates(2)"};
     EXPECT_EQ(lines, expected) << run.out.constData();
+}
+
+TEST(Cli, FdupesFormatWithLinesOrNulsToStandardOutputOrAFile)
+{
+    FixtureTree tree;
+    const QByteArray odd = "odd\nname \xff";
+    for (const QByteArray& name : {QByteArray("a1"), QByteArray("a2"), QByteArray("b1"),
+                                   QByteArray("sub/b2"), odd, QByteArray("unique")})
+        tree.write(name, name.startsWith('a') ? "group a"
+                         : name == "unique"   ? "one of a kind"
+                                              : "group b, longer");
+    // The groups as sets of paths, whatever their order.
+    auto groups = [](const QByteArray& out, const QByteArray& pathEnd) {
+        std::set<std::set<QByteArray>> found;
+        const QByteArray groupEnd = pathEnd + pathEnd;
+        EXPECT_TRUE(out.endsWith(groupEnd));
+        for (QByteArray rest = out; !rest.isEmpty();) {
+            const qsizetype end = rest.indexOf(groupEnd);
+            std::set<QByteArray> paths;
+            for (const QByteArray& path : rest.left(end).split(pathEnd.at(0)))
+                paths.insert(path);
+            found.insert(paths);
+            rest = rest.mid(end + groupEnd.size());
+        }
+        return found;
+    };
+    const std::set<std::set<QByteArray>> expected = {
+        {tree.path("a1"), tree.path("a2")}, {tree.path("b1"), tree.path("sub/b2"), tree.path(odd)}};
+
+    const CliRun nul = runCli({QStringLiteral("--format"), QStringLiteral("fdupes"),
+                               QStringLiteral("-0"), arg(tree.root())});
+    ASSERT_EQ(nul.exitCode, 0) << nul.err.constData();
+    EXPECT_EQ(groups(nul.out, QByteArray(1, '\0')), expected);
+
+    // Lines: the name with a line break is written as it is, as fdupes writes it.
+    const CliRun lines =
+        runCli({QStringLiteral("--format"), QStringLiteral("fdupes"), arg(tree.root())});
+    ASSERT_EQ(lines.exitCode, 0);
+    EXPECT_EQ(lines.out.count("\n\n"), 2) << lines.out.constData();
+    EXPECT_TRUE(lines.out.contains(tree.path(odd)));
+
+    // To a file: standard output stays empty and the file holds what it would have shown.
+    const QByteArray file = tree.root() + "out/dupes.txt";
+    tree.mkdir("out");
+    const CliRun toFile =
+        runCli({QStringLiteral("--format"), QStringLiteral("fdupes"), QStringLiteral("-0"),
+                QStringLiteral("--output"), arg(file), arg(tree.root())});
+    ASSERT_EQ(toFile.exitCode, 0) << toFile.err.constData();
+    EXPECT_TRUE(toFile.out.isEmpty());
+    QFile written(arg(file));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), nul.out);
+
+    // A file that cannot be written: exit code 1, and a message that says why.
+    const CliRun failed =
+        runCli({QStringLiteral("-o"), arg(tree.root() + "no/such/folder/x"), arg(tree.root())});
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_TRUE(failed.err.contains("Cannot write " + tree.root() + "no/such/folder/x"))
+        << failed.err.constData();
 }
 
 namespace {
