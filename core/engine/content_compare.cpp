@@ -416,8 +416,10 @@ bool HeadHash(FileTable& table, FileRecord& record, std::uint64_t& hash)
     return true;
 }
 
-std::vector<std::vector<std::int64_t>> HeadClasses(const FileTable& table, std::int64_t s,
-                                                   std::int64_t e, const std::uint64_t* heads)
+namespace {
+
+// The files of the run in no group yet, of the run's size, in table order.
+std::vector<std::int64_t> ungroupedFiles(const FileTable& table, std::int64_t s, std::int64_t e)
 {
     const auto& rec = table.records;
     std::vector<std::int64_t> files;
@@ -425,6 +427,15 @@ std::vector<std::vector<std::int64_t>> HeadClasses(const FileTable& table, std::
         if (rec[std::size_t(k)].Group == NoGroup &&
             rec[std::size_t(k)].Size == rec[std::size_t(s)].Size)
             files.push_back(k);
+    return files;
+}
+
+} // namespace
+
+std::vector<std::vector<std::int64_t>> HeadClasses(const FileTable& table, std::int64_t s,
+                                                   std::int64_t e, const std::uint64_t* heads)
+{
+    std::vector<std::int64_t> files = ungroupedFiles(table, s, e);
     std::stable_sort(files.begin(), files.end(),
                      [heads](std::int64_t a, std::int64_t b) { return heads[a] < heads[b]; });
     std::vector<std::vector<std::int64_t>> classes;
@@ -484,13 +495,7 @@ bool CompFileCntExact(FileTable& table, std::int64_t s, std::int64_t e, const St
                 return false;
         return true;
     }
-    const auto& rec = table.records;
-    std::vector<std::int64_t> files;
-    for (std::int64_t k = s; k <= e; ++k)
-        if (rec[std::size_t(k)].Group == NoGroup &&
-            rec[std::size_t(k)].Size == rec[std::size_t(s)].Size)
-            files.push_back(k);
-    return CompareClassExact(table, files, stop);
+    return CompareClassExact(table, ungroupedFiles(table, s, e), stop);
 }
 
 bool ComparesExactly(const FileTable& table, std::int64_t s, bool isTolerant)

@@ -1,5 +1,7 @@
 #include "disk_order.h"
 
+#include "run_pool.h"
+
 #include <algorithm>
 #include <atomic>
 #include <thread>
@@ -33,23 +35,14 @@ void ReadInDiskOrder(SearchContext& ctx, std::vector<std::int64_t> indexes,
             const std::size_t to = std::min(from + kStretch, indexes.size());
             for (std::size_t k = from; k < to; ++k)
                 read(indexes[k]);
-            const std::int64_t now =
-                done.fetch_add(std::int64_t(to - from)) + std::int64_t(to - from);
-            std::int64_t shown = furthest.load(std::memory_order_relaxed);
-            while (now > shown && !furthest.compare_exchange_weak(shown, now)) {
-            }
-            ctx.control.setCounter(std::max(now, shown));
+            ShowFurthest(ctx.control, furthest,
+                         done.fetch_add(std::int64_t(to - from)) + std::int64_t(to - from));
         }
     };
     const std::size_t stretches = (indexes.size() + kStretch - 1) / kStretch;
-    const int threads =
-        int(std::min<std::size_t>(std::size_t(ReadingThreads(ctx.control.threads)), stretches));
-    std::vector<std::thread> helpers;
-    for (int t = 1; t < threads; ++t)
-        helpers.emplace_back(work);
-    work();
-    for (std::thread& helper : helpers)
-        helper.join();
+    RunOnThreads(
+        int(std::min<std::size_t>(std::size_t(ReadingThreads(ctx.control.threads)), stretches)),
+        work);
 }
 
 } // namespace dedupix

@@ -13,6 +13,25 @@ int ComparisonThreads(int requested)
     return std::clamp(int(std::thread::hardware_concurrency()), 2, 8);
 }
 
+void RunOnThreads(int threads, const std::function<void()>& work)
+{
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < threads; ++t)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
+void ShowFurthest(SearchControl& control, std::atomic<std::int64_t>& furthest, std::int64_t value)
+{
+    std::int64_t shown = furthest.load(std::memory_order_relaxed);
+    while (value > shown &&
+           !furthest.compare_exchange_weak(shown, value, std::memory_order_relaxed)) {
+    }
+    control.setCounter(std::max(shown, value));
+}
+
 void CompareRuns(SearchContext& ctx, const std::vector<FileRun>& runs,
                  const std::function<void(const FileRun&)>& compare)
 {
@@ -24,21 +43,12 @@ void CompareRuns(SearchContext& ctx, const std::vector<FileRun>& runs,
             if (k >= runs.size() || ctx.stopped())
                 return;
             compare(runs[k]);
-            std::int64_t seen = furthest.load(std::memory_order_relaxed);
-            while (runs[k].last > seen &&
-                   !furthest.compare_exchange_weak(seen, runs[k].last, std::memory_order_relaxed)) {
-            }
-            ctx.control.setCounter(std::max(seen, runs[k].last));
+            ShowFurthest(ctx.control, furthest, runs[k].last);
         }
     };
-    const int threads = int(
-        std::min<std::size_t>(std::size_t(ComparisonThreads(ctx.control.threads)), runs.size()));
-    std::vector<std::thread> helpers;
-    for (int t = 1; t < threads; ++t)
-        helpers.emplace_back(work);
-    work();
-    for (std::thread& helper : helpers)
-        helper.join();
+    RunOnThreads(int(std::min<std::size_t>(std::size_t(ComparisonThreads(ctx.control.threads)),
+                                           runs.size())),
+                 work);
 }
 
 } // namespace dedupix

@@ -4,6 +4,7 @@
 // same as on one.
 #include "search_context.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -19,6 +20,13 @@ struct FileRun {
 // thread waiting for the disk leaves the core to another) and at most 8 (each holds buffers of
 // its own, and more rarely read faster).
 int ComparisonThreads(int requested);
+
+// Runs `work` on `threads` threads, the calling one among them, and returns when all are done.
+void RunOnThreads(int threads, const std::function<void()>& work);
+
+// Sets the progress counter to `value` unless another thread has shown a larger one, so that
+// the counter never goes back; `furthest` is shared by the threads of one loop.
+void ShowFurthest(SearchControl& control, std::atomic<std::int64_t>& furthest, std::int64_t value);
 
 // Calls `compare` for every run, on ComparisonThreads(ctx.control.threads) threads, each taking
 // the next run not yet taken; returns when all are done or the stop flag is set. The progress
