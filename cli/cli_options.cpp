@@ -74,14 +74,17 @@ QString UsageText()
         "      --no-protect        also search the system folder /usr\n"
         "      --versions          show file versions of Windows executables\n"
         "Output:\n"
-        "      --format FORMAT     text (default): every list with its groups; fdupes: the\n"
+        "      --format FORMAT     text (default): every list with its groups; json: one\n"
+        "                          document with the criteria and every list; csv: the\n"
+        "                          duplicates as the window exports them; fdupes: the\n"
         "                          duplicates, one path a line, a blank line after each group\n"
         "  -0, --null              with --format fdupes: end each path with a NUL and each\n"
         "                          group with a second one, for xargs -0\n"
         "  -o, --output FILE       write the output to FILE (replaced whole) instead of\n"
         "                          standard output\n"
         "      --save FILE         write the result-list file\n"
-        "      --progress          show progress on standard error once a second\n"
+        "      --progress          show progress on standard error (one updating line on a\n"
+        "                          terminal, else a line a second)\n"
         "  -h, --help              show this text\n"
         "      --version           show the version\n");
 }
@@ -151,15 +154,18 @@ CliParseResult ParseCommandLine(const std::vector<QByteArray>& args,
         } else if (arg == "--progress") {
             out.progress = true;
         } else if (arg == "--format") {
+            static const std::map<QByteArray, OutputFormat> formats = {
+                {"text", OutputFormat::Text},
+                {"json", OutputFormat::Json},
+                {"csv", OutputFormat::Csv},
+                {"fdupes", OutputFormat::Fdupes}};
             if (!value(v))
-                return fail(QStringLiteral("--format needs text or fdupes."));
-            if (v == "text")
-                out.format = OutputFormat::Text;
-            else if (v == "fdupes")
-                out.format = OutputFormat::Fdupes;
-            else
-                return fail(
-                    QStringLiteral("Unknown format '%1': use text or fdupes.").arg(text(v)));
+                return fail(QStringLiteral("--format needs text, json, csv or fdupes."));
+            const auto found = formats.find(v);
+            if (found == formats.end())
+                return fail(QStringLiteral("Unknown format '%1': use text, json, csv or fdupes.")
+                                .arg(text(v)));
+            out.format = found->second;
         } else if (arg == "-0" || arg == "--null") {
             out.nullSeparated = true;
         } else if (arg == "-o" || arg == "--output") {

@@ -11,9 +11,10 @@
 
 namespace dedupix::cli {
 
-// What standard output (or --output) gets: the lists as text, or the duplicates the way fdupes
-// prints them, for the tools that read that.
-enum class OutputFormat { Text, Fdupes };
+// What standard output (or --output) gets: the lists as text, one JSON document, a list as the
+// window exports it (CSV), or the duplicates the way fdupes prints them, for the tools that read
+// that.
+enum class OutputFormat { Text, Json, Csv, Fdupes };
 
 struct CliOptions {
     SearchCriteria criteria;

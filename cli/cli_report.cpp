@@ -1,22 +1,12 @@
 #include "cli_report.h"
 
-#include "name_compare.h"
+#include "csv_export.h"
+#include "result_presentation.h"
 #include "row_text.h"
 
 namespace dedupix::cli {
 
 namespace {
-
-// Whether `row` starts a new group after `previous` in list `index`.
-bool startsGroup(int index, const ResultRow& previous, const ResultRow& row)
-{
-    switch (index) {
-    case DuplicatesList:
-    case PortionsList: return row.group != previous.group;
-    case SameNameList: return CompareNamesIgnoringCase(row.name(), previous.name()) != 0;
-    default: return false;
-    }
-}
 
 // A folder or file name may hold a line break: written as it is, it could forge a row naming a
 // file that the search never found.
@@ -64,7 +54,7 @@ QByteArray ReportText(const ResultLists& lists)
         out += ResultListCaption(i).toUtf8() + '(' + QByteArray::number(qint64(list.rows.size())) +
                ")\n";
         for (std::size_t r = 0; r < list.rows.size(); ++r) {
-            if (r > 0 && startsGroup(i, list.rows[r - 1], list.rows[r]))
+            if (r > 0 && StartsNewGroup(i, list.rows[r - 1], list.rows[r]))
                 out += '\n';
             out += rowLine(list, list.rows[r]);
         }
@@ -79,7 +69,7 @@ QByteArray ReportFdupes(const ResultLists& lists, bool nullSeparated)
     const ResultList& list = lists[std::size_t(DuplicatesList)];
     QByteArray out;
     for (std::size_t r = 0; r < list.rows.size(); ++r) {
-        if (r > 0 && startsGroup(DuplicatesList, list.rows[r - 1], list.rows[r]))
+        if (r > 0 && StartsNewGroup(DuplicatesList, list.rows[r - 1], list.rows[r]))
             out += end;
         out += list.rows[r].path;
         out += end;
@@ -87,6 +77,15 @@ QByteArray ReportFdupes(const ResultLists& lists, bool nullSeparated)
     if (!list.rows.empty())
         out += end;
     return out;
+}
+
+QByteArray ReportCsv(const ResultLists& lists, int listIndex)
+{
+    const std::array<int, 6> widths = DesignedColumnWidths(listIndex);
+    std::array<bool, 6> visible{};
+    for (std::size_t c = 0; c < visible.size(); ++c)
+        visible[c] = widths[c] > 0;
+    return CsvText(lists[std::size_t(listIndex)], ColumnCaptions(listIndex), visible);
 }
 
 } // namespace dedupix::cli

@@ -16,6 +16,10 @@ QByteArray ReportText(const ResultLists& lists);
 // one (as jdupes -0 writes), so that no name can break a line.
 QByteArray ReportFdupes(const ResultLists& lists, bool nullSeparated);
 
+// List `listIndex` as the window's Export writes it (CSV with the captions and columns of a list
+// shown as it is designed).
+QByteArray ReportCsv(const ResultLists& lists, int listIndex);
+
 // `text` with its control bytes written out: a line feed as "\n", a tab as "\t", a backslash as
 // "\\", every other byte below 0x20 and 0x7F as "\xHH". Bytes from 0x80 up (UTF-8) stay as
 // they are.

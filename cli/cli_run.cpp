@@ -1,6 +1,8 @@
 #include "cli_run.h"
 
+#include "cli_json.h"
 #include "cli_options.h"
+#include "cli_progress.h"
 #include "cli_report.h"
 #include "result_list_file.h"
 #include "result_sort.h"
@@ -9,13 +11,8 @@
 #include <QFile>
 #include <QSaveFile>
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <csignal>
 #include <cstdio>
-#include <mutex>
-#include <thread>
 
 #include <sys/stat.h>
 
@@ -32,11 +29,11 @@ extern "C" void onInterrupt(int)
         g_control->StopSrch.store(true);
 }
 
-FILE* g_err = stderr;
+ErrorStream* g_err = nullptr;
 
 void printError(const QString& text)
 {
-    std::fprintf(g_err, "%s\n", text.toLocal8Bit().constData());
+    g_err->line(text);
 }
 
 class CliEvents : public SearchEvents {
@@ -59,39 +56,6 @@ public:
 private:
     SearchControl& m_control;
     const CliSeams& m_seams;
-};
-
-// Writes the progress text to standard error once a second while the search runs.
-class ProgressPrinter {
-public:
-    explicit ProgressPrinter(const SearchControl& control) : m_control(control)
-    {
-        m_thread = std::thread([this] { run(); });
-    }
-    ~ProgressPrinter()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_done = true;
-        }
-        m_wake.notify_all();
-        m_thread.join();
-    }
-
-private:
-    void run()
-    {
-        std::unique_lock lock(m_mutex);
-        while (!m_wake.wait_for(lock, std::chrono::seconds(1), [this] { return m_done; })) {
-            if (m_control.progressShown)
-                printError(m_control.progressText());
-        }
-    }
-    const SearchControl& m_control;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_done = false;
-    std::thread m_thread;
 };
 
 void warnAboutMissingFolders(const CliOptions& options)
@@ -132,6 +96,18 @@ QString writeWhole(const QString& path, const QByteArray& bytes)
     return {};
 }
 
+QByteArray formatReport(const CliOptions& options, const SearchSession& session,
+                        const std::optional<SearchOutcome>& search)
+{
+    switch (options.format) {
+    case OutputFormat::Json: return ReportJson(session, search);
+    case OutputFormat::Csv: return ReportCsv(session.lists, DuplicatesList);
+    case OutputFormat::Fdupes: return ReportFdupes(session.lists, options.nullSeparated);
+    case OutputFormat::Text: break;
+    }
+    return ReportText(session.lists);
+}
+
 int runSearch(const CliOptions& options, FILE* out, const CliSeams& seams)
 {
     SearchControl control;
@@ -144,13 +120,11 @@ int runSearch(const CliOptions& options, FILE* out, const CliSeams& seams)
     {
         std::optional<ProgressPrinter> printer;
         if (options.progress)
-            printer.emplace(control);
+            printer.emplace(control, *g_err);
         outcome = RunSearch(session.criteria, session.lists, control, events);
     }
     SortForShowing(session.lists);
-    const QByteArray report = options.format == OutputFormat::Fdupes
-                                  ? ReportFdupes(session.lists, options.nullSeparated)
-                                  : ReportText(session.lists);
+    const QByteArray report = formatReport(options, session, outcome);
     int status = outcome.stopped ? 130 : 0;
     if (options.outputFile.isEmpty()) {
         std::fwrite(report.constData(), 1, std::size_t(report.size()), out);
@@ -180,12 +154,9 @@ int runSearch(const CliOptions& options, FILE* out, const CliSeams& seams)
     return saved.ok ? status : 1;
 }
 
-} // namespace
-
-int RunCli(const std::vector<QByteArray>& args, const QByteArray& currentFolder, FILE* out,
-           FILE* err, const CliSeams& seams)
+int runCommandLine(const std::vector<QByteArray>& args, const QByteArray& currentFolder, FILE* out,
+                   const CliSeams& seams)
 {
-    g_err = err;
     const auto parsed = ParseCommandLine(args, currentFolder);
     if (!parsed.options) {
         printError(QStringLiteral("dedupix-cli: ") + parsed.error);
@@ -203,6 +174,18 @@ int RunCli(const std::vector<QByteArray>& args, const QByteArray& currentFolder,
     }
     warnAboutMissingFolders(options);
     return runSearch(options, out, seams);
+}
+
+} // namespace
+
+int RunCli(const std::vector<QByteArray>& args, const QByteArray& currentFolder, FILE* out,
+           FILE* err, const CliSeams& seams)
+{
+    ErrorStream stream(err);
+    g_err = &stream;
+    const int status = runCommandLine(args, currentFolder, out, seams);
+    g_err = nullptr;
+    return status;
 }
 
 } // namespace dedupix::cli

@@ -3,7 +3,8 @@
 # named as arguments. Runs apt-get only when something is missing; uses sudo when not run as root.
 set -euo pipefail
 
-packages=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools libgtest-dev googletest fonts-dejavu-core "$@")
+packages=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools libgtest-dev googletest fonts-dejavu-core
+  python3-jsonschema "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

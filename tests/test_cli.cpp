@@ -3,16 +3,23 @@
 #include "cli_run.h"
 #include "elapsed_text.h"
 #include "fixture_tree.h"
+#include "qt_printers.h"
 #include "result_list_file.h"
+#include "row_text.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
+#include <set>
 
 using namespace dedupix;
 using namespace dedupix::test;
@@ -78,7 +85,7 @@ TEST(Cli, BadInputGivesAClearMessageAndExitCode2)
         {{QStringLiteral("--frobnicate"), QStringLiteral("/tmp")},
          "Unknown option '--frobnicate'."},
         {{QStringLiteral("--format"), QStringLiteral("xml"), QStringLiteral("/tmp")},
-         "Unknown format 'xml': use text or fdupes."},
+         "Unknown format 'xml': use text, json, csv or fdupes."},
         {{QStringLiteral("-0"), QStringLiteral("/tmp")}, "-0 needs --format fdupes."},
         {{QStringLiteral("--output")}, "--output needs a file name."},
     };
@@ -296,6 +303,151 @@ TEST(Cli, FdupesFormatWithLinesOrNulsToStandardOutputOrAFile)
     EXPECT_EQ(failed.exitCode, 1);
     EXPECT_TRUE(failed.err.contains("Cannot write " + tree.root() + "no/such/folder/x"))
         << failed.err.constData();
+}
+
+namespace {
+
+// A path of the JSON document: text, or the bytes as numbers.
+QByteArray jsonPath(const QJsonValue& value)
+{
+    if (value.isString())
+        return value.toString().toUtf8();
+    QByteArray bytes;
+    for (const QJsonValue& byte : value.toArray())
+        bytes += char(byte.toInt());
+    return bytes;
+}
+
+QJsonArray filesOf(const QJsonValue& group)
+{
+    return group.toObject()[QStringLiteral("files")].toArray();
+}
+
+// The text output made again from the JSON document: the same lists, groups and rows.
+QByteArray textFromJson(const QJsonObject& document)
+{
+    QByteArray out;
+    for (const QJsonValue& listValue : document[QStringLiteral("lists")].toArray()) {
+        const QJsonObject list = listValue.toObject();
+        if (list[QStringLiteral("fileCount")].toInt() == 0)
+            continue;
+        out += list[QStringLiteral("caption")].toString().toUtf8() + '(' +
+               QByteArray::number(list[QStringLiteral("fileCount")].toInt()) + ")\n";
+        const QJsonArray groups = list[QStringLiteral("groups")].toArray();
+        for (qsizetype g = 0; g < groups.size(); ++g) {
+            if (g > 0)
+                out += '\n';
+            for (const QJsonValue& fileValue : filesOf(groups[g])) {
+                const QJsonObject file = fileValue.toObject();
+                out += PadNumber(file[QStringLiteral("group")].toInteger()) + "  " +
+                       PadNumber(file[QStringLiteral("size")].toInteger()) + "  " +
+                       DateCellText(file[QStringLiteral("modifiedSeconds")].toInteger()) + "  " +
+                       cli::EscapeControlBytes(jsonPath(file[QStringLiteral("path")])) + '\n';
+            }
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+std::set<QByteArray> pathsOf(const QJsonArray& files)
+{
+    std::set<QByteArray> paths;
+    for (const QJsonValue& file : files)
+        paths.insert(jsonPath(file[QStringLiteral("path")]));
+    return paths;
+}
+
+} // namespace
+
+TEST(Cli, JsonFollowsItsSchemaAndHoldsWhatTheTextShows)
+{
+    DatedTree t;
+    FixtureTree& tree = t.tree;
+    const QByteArray odd = "odd\nname \xff.txt";
+    tree.write(odd, "same content");
+    const QByteArray big = patternBytes(40000, 7);
+    tree.write("big.bin", big);
+    tree.write("head.bin", big.left(30000)); // a portion of big.bin
+    const QStringList search = {QStringLiteral("-t"), QStringLiteral("zero,dup,name,portions"),
+                                arg(tree.root())};
+
+    const CliRun json =
+        runCli(QStringList{QStringLiteral("--format"), QStringLiteral("json")} + search);
+    ASSERT_EQ(json.exitCode, 0) << json.err.constData();
+    QTemporaryDir out;
+    const QString jsonFile = out.filePath(QStringLiteral("result.json"));
+    {
+        QFile file(jsonFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(json.out);
+    }
+
+    // The schema, checked by a validator that knows nothing of this program.
+    QProcess validator;
+    validator.start(QStringLiteral("python3"),
+                    {QStringLiteral("-c"),
+                     QStringLiteral("import json, sys, jsonschema\n"
+                                    "schema = json.load(open(sys.argv[1]))\n"
+                                    "jsonschema.Draft202012Validator.check_schema(schema)\n"
+                                    "jsonschema.Draft202012Validator(schema).validate("
+                                    "json.load(open(sys.argv[2])))\n"),
+                     QStringLiteral(DEDUPIX_SOURCE_DIR "/docs/dedupix-cli.schema.json"), jsonFile});
+    ASSERT_TRUE(validator.waitForFinished(60000));
+    EXPECT_EQ(validator.exitCode(), 0) << validator.readAllStandardError().constData();
+
+    QJsonParseError error{};
+    const QJsonObject document = QJsonDocument::fromJson(json.out, &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    const CliRun text = runCli(search);
+    ASSERT_EQ(text.exitCode, 0);
+    EXPECT_EQ(textFromJson(document), text.out);
+
+    // The name that is not UTF-8 comes back byte for byte.
+    const QJsonArray lists = document[QStringLiteral("lists")].toArray();
+    const QJsonArray dups = lists[DuplicatesList].toObject()[QStringLiteral("groups")].toArray();
+    ASSERT_EQ(dups.size(), 1);
+    EXPECT_EQ(pathsOf(filesOf(dups[0])),
+              (std::set<QByteArray>{tree.path("a/one.txt"), tree.path("b/two.txt"),
+                                    tree.path("b/One.TXT"), tree.path(odd)}));
+    const QJsonArray portions = lists[PortionsList].toObject()[QStringLiteral("groups")].toArray();
+    ASSERT_EQ(portions.size(), 1);
+    EXPECT_EQ(pathsOf(filesOf(portions[0])),
+              (std::set<QByteArray>{tree.path("big.bin"), tree.path("head.bin")}));
+    const QString modified = filesOf(dups[0])[0][QStringLiteral("modified")].toString();
+    EXPECT_TRUE(modified.startsWith(QStringLiteral("2003-07-02T14:05:09")))
+        << modified.toStdString();
+    EXPECT_FALSE(filesOf(dups[0])[0][QStringLiteral("marked")].toBool());
+
+    const QJsonObject criteria = document[QStringLiteral("criteria")].toObject();
+    EXPECT_EQ(criteria[QStringLiteral("types")].toArray().size(), 4);
+    EXPECT_EQ(jsonPath(criteria[QStringLiteral("paths")][0][QStringLiteral("folder")]),
+              tree.root());
+    EXPECT_EQ(document[QStringLiteral("search")][QStringLiteral("filesSearched")].toInt(), 8);
+    EXPECT_EQ(document[QStringLiteral("counts")][QStringLiteral("dup")].toInt(), 4);
+}
+
+TEST(Cli, CsvIsTheDuplicatesListAsTheWindowExportsIt)
+{
+    DatedTree t;
+    t.tree.write("=sum.txt", "same content");
+    t.tree.setModified("=sum.txt", QDateTime(QDate(2003, 7, 2), QTime(14, 5, 9)));
+    const CliRun csv =
+        runCli({QStringLiteral("--format"), QStringLiteral("csv"), arg(t.tree.root())});
+    ASSERT_EQ(csv.exitCode, 0) << csv.err.constData();
+    const QByteArray r = t.tree.root();
+    QList<QByteArray> lines = csv.out.split('\n');
+    ASSERT_EQ(lines.size(), 6);
+    EXPECT_EQ(lines.takeFirst(),
+              "Name,In Folder,Duplicate #,Size (Bytes),Date Modified,File version\r");
+    EXPECT_EQ(lines.takeLast(), "");
+    // A name a spreadsheet would take for a formula gets an apostrophe.
+    const std::set<QByteArray> rows(lines.begin(), lines.end());
+    const QByteArray cells = ",2,12,2003/07/02 14:05:09\r";
+    EXPECT_EQ(rows, (std::set<QByteArray>{"\"'=sum.txt\",\"" + r + '"' + cells,
+                                          "\"two.txt\",\"" + r + "b/\"" + cells,
+                                          "\"One.TXT\",\"" + r + "b/\"" + cells,
+                                          "\"one.txt\",\"" + r + "a/\"" + cells}));
 }
 
 namespace {

@@ -25,6 +25,7 @@ std::atomic<int> g_openReaders{0};
 // Above this size a file is read in several chunks, one after the other.
 constexpr std::int64_t kSequentialFrom = 1 << 20;
 std::atomic<int> g_budget{0};
+std::atomic<std::uint64_t> g_bytesRead{0};
 
 int budgetFromLimit()
 {
@@ -45,6 +46,11 @@ bool sameTime(const timespec& a, const timespec& b)
 void FileReader::refreshOpenFileBudget()
 {
     g_budget = budgetFromLimit();
+}
+
+std::uint64_t FileReader::bytesReadSoFar()
+{
+    return g_bytesRead.load(std::memory_order_relaxed);
 }
 
 int FileReader::openFileBudget()
@@ -195,6 +201,7 @@ FileReader::Result FileReader::readExactly(std::int64_t offset, unsigned char* b
         if (n == 0)
             break;
         done += std::size_t(n);
+        g_bytesRead.fetch_add(std::uint64_t(n), std::memory_order_relaxed);
         // A short read that delivered every wanted byte stopped at the end of the file; one that
         // did not is asked again, and only a read of nothing means the end came early.
         if (std::size_t(n) < asked && done >= want)

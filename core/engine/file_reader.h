@@ -85,6 +85,10 @@ public:
     static void refreshOpenFileBudget();
     static int openFileBudget();
 
+    // Bytes read by every reader of the process so far, for progress displays (which show the
+    // difference since they began).
+    static std::uint64_t bytesReadSoFar();
+
 private:
     Result fail(Result result, int error);
     bool faultAt(std::int64_t offset) const;

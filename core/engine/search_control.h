@@ -20,6 +20,7 @@ public:
     std::atomic<qint64> pbItemsCnt{0};      // the count the counter runs up to
     std::atomic<int> percent{0};            // progress of the running phase, 0 to 100
     std::atomic<bool> progressShown{false}; // whether a progress display should run
+    std::atomic<qint64> filesFound{0};      // files the walk has collected so far
     int threads = 0; // threads that compare files: 0 is one per core, at least 2
     // Tests: what is hard to make happen on its own, set before a search starts.
     struct Seams {

@@ -93,7 +93,9 @@ bool collectFiles(const SearchCriteria& criteria, colFiles& files, SearchControl
     files.setRememberEveryFile(walkCount > 1);
     files.setThreads(control.threads);
     files.setStopCheck([&control] { return control.stopRequested(); });
-    files.setProgress([&control](const QByteArray& spec) {
+    files.setProgress([&control, &files](const QByteArray& spec) {
+        // Called on the thread that collects, so the count is the collection's own.
+        control.filesFound.store(files.Count(), std::memory_order_relaxed);
         control.setProgressMsg(QStringLiteral("Searching ") + QString::fromUtf8(spec));
     });
     files.setFileError([&events](int error, const QByteArray& path) {
@@ -123,6 +125,7 @@ bool loadTable(colFiles& files, FileTable& table, SearchContext& ctx)
     // The walk's records become the table's as they are.
     table.records = files.takeItems();
     ctx.control.setCounter(qint64(table.records.size()));
+    ctx.control.filesFound.store(qint64(table.records.size()), std::memory_order_relaxed);
     if (ctx.stopped())
         return false;
     table.paths = files.takeArena();

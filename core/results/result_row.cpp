@@ -1,5 +1,7 @@
 #include "result_row.h"
 
+#include "name_compare.h"
+
 namespace dedupix {
 
 QString ResultListCaption(int index)
@@ -12,6 +14,16 @@ QString ResultListCaption(int index)
     case ReadErrorsList: return QStringLiteral("Report - read errors");
     }
     return {};
+}
+
+bool StartsNewGroup(int listIndex, const ResultRow& previous, const ResultRow& row)
+{
+    switch (listIndex) {
+    case DuplicatesList:
+    case PortionsList: return row.group != previous.group;
+    case SameNameList: return CompareNamesIgnoringCase(row.name(), previous.name()) != 0;
+    default: return false;
+    }
 }
 
 } // namespace dedupix

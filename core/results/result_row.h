@@ -61,4 +61,9 @@ using ResultLists = std::array<ResultList, kResultListCount>;
 // "Zero Size", "Duplicates", "Same Name", "Portions", "Report - read errors".
 QString ResultListCaption(int index);
 
+// Whether `row` begins a new group after `previous` in list `listIndex`, the list sorted for
+// showing: the duplicates and portions lists number their groups, the same-name list groups by
+// name (names that differ only in case are the same name); the other lists have no groups.
+bool StartsNewGroup(int listIndex, const ResultRow& previous, const ResultRow& row);
+
 } // namespace dedupix

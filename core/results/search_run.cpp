@@ -45,6 +45,7 @@ SearchOutcome RunSearch(const SearchCriteria& criteria, ResultLists& lists, Sear
                         SearchEvents& events)
 {
     control.StopSrch = false;
+    control.filesFound = 0;
     events.statusText(QStringLiteral("Start ..."));
     for (ResultList& list : lists)
         list.clear();

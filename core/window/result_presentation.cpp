@@ -1,7 +1,6 @@
 #include "result_presentation.h"
 
 #include "file_details.h"
-#include "name_compare.h"
 #include "result_sort.h"
 #include "rounding.h"
 
@@ -13,15 +12,6 @@ namespace {
 bool isGroupedList(int listIndex)
 {
     return listIndex == DuplicatesList || listIndex == SameNameList || listIndex == PortionsList;
-}
-
-// The duplicates and portions lists number their groups; the same-name list groups by name, and
-// names that differ only in case are the same name.
-bool startsNewGroup(const ResultRow& row, const ResultRow& previous, int listIndex)
-{
-    if (listIndex == SameNameList)
-        return CompareNamesIgnoringCase(row.name(), previous.name()) != 0;
-    return row.group != previous.group;
 }
 
 } // namespace
@@ -54,7 +44,7 @@ void ColorGroups(ResultList& list, int listIndex)
     list.rows[0].colour = 0;
     int colour = 0;
     for (std::size_t k = 1; k < list.rows.size(); ++k) {
-        if (startsNewGroup(list.rows[k], list.rows[k - 1], listIndex))
+        if (StartsNewGroup(listIndex, list.rows[k - 1], list.rows[k]))
             colour = (colour + 1) % kGroupColourCount;
         list.rows[k].colour = colour;
     }

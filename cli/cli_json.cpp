@@ -1,0 +1,239 @@
+#include "cli_json.h"
+
+#include "date_text.h"
+
+#include <array>
+#include <cstdio>
+#include <ctime>
+
+namespace dedupix::cli {
+
+namespace {
+
+// The names the command line gives the lists (--types, --list), so that a script uses one
+// vocabulary; the read-error list has no search type of its own.
+constexpr std::array<const char*, kResultListCount> kListIds{"zero", "dup", "name", "portions",
+                                                             "errors"};
+constexpr std::array<const char*, kSearchTypeCount> kTypeIds{"zero", "dup", "name", "portions"};
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF. Anything else is
+// written as bytes, since a reader would otherwise get a replacement character in the name.
+bool isValidUtf8(QByteArrayView bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* end = p + bytes.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int more = 0;
+        unsigned lowest = 0, code = 0;
+        if ((c & 0xE0) == 0xC0) {
+            more = 1, lowest = 0x80, code = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            more = 2, lowest = 0x800, code = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            more = 3, lowest = 0x10000, code = c & 0x07;
+        } else {
+            return false;
+        }
+        if (end - p <= more)
+            return false;
+        for (int k = 1; k <= more; ++k) {
+            if ((p[k] & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (p[k] & 0x3F);
+        }
+        if (code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        p += more + 1;
+    }
+    return true;
+}
+
+void appendString(QByteArray& out, QByteArrayView utf8)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        case '\r': out += "\\r"; break;
+        default:
+            if (byte < 0x20)
+                out += QByteArray("\\u00") + kHex[byte >> 4] + kHex[byte & 0xf];
+            else
+                out += c;
+        }
+    }
+    out += '"';
+}
+
+QByteArray string(const QString& text)
+{
+    QByteArray out;
+    appendString(out, text.toUtf8());
+    return out;
+}
+
+QByteArray boolean(bool value)
+{
+    return value ? QByteArrayLiteral("true") : QByteArrayLiteral("false");
+}
+
+QByteArray number(qint64 value)
+{
+    return QByteArray::number(value);
+}
+
+// A KB limit of a path row: nothing (null) for no limit.
+QByteArray kilobytes(const QByteArray& text)
+{
+    const std::optional<qint64> limit = KilobyteLimit(text);
+    return limit && *limit >= 0 ? number(*limit) : QByteArrayLiteral("null");
+}
+
+QByteArray sinceDate(const QByteArray& text)
+{
+    if (text.trimmed().isEmpty())
+        return QByteArrayLiteral("null");
+    if (const auto date = ParseDateText(QString::fromUtf8(text)))
+        return '"' + IsoLocalTime(date->toSecsSinceEpoch()) + '"';
+    return JsonBytes(text); // a loaded file may hold a text this reader does not know
+}
+
+QByteArray criteriaObject(const SearchCriteria& criteria)
+{
+    QByteArray types;
+    for (int t = 0; t < kSearchTypeCount; ++t) {
+        if (!criteria.types[std::size_t(t)])
+            continue;
+        if (!types.isEmpty())
+            types += ", ";
+        types += '"' + QByteArray(kTypeIds[std::size_t(t)]) + '"';
+    }
+    QByteArray paths;
+    for (const PathRow& row : criteria.rows) {
+        const qsizetype slash = row.spec.lastIndexOf('/');
+        if (!paths.isEmpty())
+            paths += ",\n";
+        paths += "      {\"folder\": " + JsonBytes(row.spec.left(slash + 1)) +
+                 ", \"patterns\": " + JsonBytes(row.spec.mid(slash + 1)) +
+                 ", \"subFolders\": " + boolean(row.subItem(PathRow::SubFolder) != "No") +
+                 ", \"minKb\": " + kilobytes(row.subItem(PathRow::MinSize)) +
+                 ", \"maxKb\": " + kilobytes(row.subItem(PathRow::MaxSize)) +
+                 ", \"modifiedSince\": " + sinceDate(row.subItem(PathRow::Date)) + '}';
+    }
+    const SearchOptions& o = criteria.options;
+    return "{\n    \"types\": [" + types +
+           "],\n    \"options\": {\"simpleFuzzyMatch\": " + boolean(o.simpleFuzzyMatch) +
+           ", \"hiddenFiles\": " + boolean(o.hiddenFiles) +
+           ", \"protectSystemFolder\": " + boolean(o.protectWindowsFolder) +
+           ", \"showFileVersion\": " + boolean(o.showFileVersion) + "},\n    \"paths\": [" +
+           (paths.isEmpty() ? QByteArray() : '\n' + paths + "\n    ") + "]\n  }";
+}
+
+void appendFile(QByteArray& out, const ResultRow& row)
+{
+    const bool dated = row.modified != kUnknownDate;
+    out += "{\"path\": " + JsonBytes(row.path) + ", \"size\": " + number(row.size) +
+           ", \"modified\": " +
+           (dated ? '"' + IsoLocalTime(row.modified) + '"' : QByteArrayLiteral("null")) +
+           ", \"modifiedSeconds\": " + (dated ? number(row.modified) : QByteArrayLiteral("null")) +
+           ", \"group\": " + number(row.group) + ", \"version\": " +
+           (row.hasVersion ? JsonBytes(row.version) : QByteArrayLiteral("null")) +
+           ", \"marked\": " + boolean(row.marked) + '}';
+}
+
+// One list with its groups, the way the text output separates them: the zero-size and
+// read-error lists have no groups and are one group each.
+void appendList(QByteArray& out, int index, const ResultList& list)
+{
+    QByteArray groups;
+    qint64 groupCount = 0;
+    for (std::size_t r = 0; r < list.rows.size(); ++r) {
+        const bool starts = r == 0 || StartsNewGroup(index, list.rows[r - 1], list.rows[r]);
+        if (starts) {
+            if (r > 0)
+                groups += "\n      ]},\n";
+            groups += "      {\"number\": " + number(++groupCount) + ", \"files\": [\n        ";
+        } else {
+            groups += ",\n        ";
+        }
+        appendFile(groups, list.rows[r]);
+    }
+    if (groupCount > 0)
+        groups += "\n      ]}\n    ";
+    out += "    {\"id\": \"" + QByteArray(kListIds[std::size_t(index)]) +
+           "\", \"caption\": " + string(ResultListCaption(index)) +
+           ", \"fileCount\": " + number(qint64(list.rows.size())) +
+           ", \"groupCount\": " + number(groupCount) + ", \"groups\": [" +
+           (groups.isEmpty() ? QByteArray() : '\n' + groups) + ']' + '}';
+}
+
+} // namespace
+
+QByteArray JsonBytes(QByteArrayView bytes)
+{
+    QByteArray out;
+    if (isValidUtf8(bytes)) {
+        appendString(out, bytes);
+        return out;
+    }
+    out += '[';
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        out += QByteArray::number(static_cast<unsigned char>(bytes[i]));
+    }
+    out += ']';
+    return out;
+}
+
+QByteArray IsoLocalTime(qint64 seconds)
+{
+    const auto when = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    if (!localtime_r(&when, &local))
+        return {};
+    char text[96];
+    const long offset = local.tm_gmtoff;
+    const int minutes = int((offset < 0 ? -offset : offset) / 60 % (24 * 60));
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d",
+                  local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                  local.tm_min, local.tm_sec, offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
+    return text;
+}
+
+QByteArray ReportJson(const SearchSession& session, const std::optional<SearchOutcome>& search)
+{
+    QByteArray out = "{\n  \"schemaVersion\": " + number(kJsonSchemaVersion) +
+                     ",\n  \"program\": \"dedupix-cli\",\n  \"version\": \"" DEDUPIX_VERSION
+                     "\",\n  \"criteria\": " +
+                     criteriaObject(session.criteria) + ",\n  \"search\": ";
+    if (search)
+        out += "{\"filesSearched\": " + number(search->filesSearched) +
+               ", \"seconds\": " + number(search->elapsedSeconds) +
+               ", \"stopped\": " + boolean(search->stopped) + '}';
+    else
+        out += "null";
+    out += ",\n  \"counts\": {";
+    for (int i = 0; i < kResultListCount; ++i)
+        out += (i > 0 ? ", \"" : "\"") + QByteArray(kListIds[std::size_t(i)]) +
+               "\": " + number(qint64(session.lists[std::size_t(i)].rows.size()));
+    out += "},\n  \"lists\": [\n";
+    for (int i = 0; i < kResultListCount; ++i) {
+        appendList(out, i, session.lists[std::size_t(i)]);
+        out += i + 1 < kResultListCount ? ",\n" : "\n";
+    }
+    out += "  ]\n}\n";
+    return out;
+}
+
+} // namespace dedupix::cli
