@@ -19,6 +19,7 @@ struct RowOptions {
     QByteArray minKb;
     QByteArray maxKb;
     QByteArray since;
+    friend bool operator==(const RowOptions&, const RowOptions&) = default;
 };
 
 QString text(const QByteArray& bytes)
@@ -56,34 +57,39 @@ std::optional<QString> setTypes(const QByteArray& list, SearchCriteria& criteria
 QString UsageText()
 {
     return QStringLiteral(
-        "Usage: dedupix-cli [options] FOLDER...\n"
-        "Searches the folders for zero-size files, duplicates, files with the same name and\n"
-        "portions (files that begin with another file's content).\n"
-        "\n"
-        "Options for every folder:\n"
-        "  -p, --pattern PATTERNS  file patterns separated by \";\" (default \"*.*\")\n"
-        "      --no-subfolders     do not search sub-folders\n"
-        "      --min-kb N          only files larger than N KB\n"
-        "      --max-kb N          only files smaller than N KB\n"
-        "      --since DATE        only files modified at or after DATE (e.g. 2003-07-02,\n"
-        "                          \"2 Jul 2003\", \"2003-07-02 14:05:00\")\n"
-        "Search:\n"
-        "  -t, --types LIST        any of zero,dup,name,portions (default zero,dup,name)\n"
-        "      --fuzzy             simple fuzzy match\n"
-        "      --hidden            include hidden files\n"
-        "      --no-protect        also search the system folder /usr\n"
-        "      --versions          show file versions of Windows executables\n"
-        "Output:\n"
-        "      --format FORMAT     text (default): every list with its groups; fdupes: the\n"
-        "                          duplicates, one path a line, a blank line after each group\n"
-        "  -0, --null              with --format fdupes: end each path with a NUL and each\n"
-        "                          group with a second one, for xargs -0\n"
-        "  -o, --output FILE       write the output to FILE (replaced whole) instead of\n"
-        "                          standard output\n"
-        "      --save FILE         write the result-list file\n"
-        "      --progress          show progress on standard error once a second\n"
-        "  -h, --help              show this text\n"
-        "      --version           show the version\n");
+               "Usage: dedupix-cli [options] FOLDER...\n"
+               "       dedupix-cli --load FILE [options]\n"
+               "Searches the folders for zero-size files, duplicates, files with the same name "
+               "and\n"
+               "portions (files that begin with another file's content).\n"
+               "\n"
+               "Options for every folder:\n"
+               "  -p, --pattern PATTERNS  file patterns separated by \";\" (default \"*.*\")\n"
+               "      --no-subfolders     do not search sub-folders\n"
+               "      --min-kb N          only files larger than N KB\n"
+               "      --max-kb N          only files smaller than N KB\n"
+               "      --since DATE        only files modified at or after DATE (e.g. 2003-07-02,\n"
+               "                          \"2 Jul 2003\", \"2003-07-02 14:05:00\")\n"
+               "Search:\n"
+               "  -t, --types LIST        any of zero,dup,name,portions (default zero,dup,name)\n"
+               "      --fuzzy             simple fuzzy match\n"
+               "      --hidden            include hidden files\n"
+               "      --no-protect        also search the system folder /usr\n"
+               "      --versions          show file versions of Windows executables\n"
+               "Output:\n"
+               "      --format FORMAT     text (default): every list with its groups; fdupes: the\n"
+               "                          duplicates, one path a line, a blank line after each "
+               "group\n"
+               "  -0, --null              with --format fdupes: end each path with a NUL and each\n"
+               "                          group with a second one, for xargs -0\n"
+               "  -o, --output FILE       write the output to FILE (replaced whole) instead of\n"
+               "                          standard output\n"
+               "      --save FILE         write the result-list file\n"
+               "      --progress          show progress on standard error once a second\n"
+               "%1"
+               "  -h, --help              show this text\n"
+               "      --version           show the version\n")
+        .arg(ActingUsageText());
 }
 
 CliParseResult ParseCommandLine(const std::vector<QByteArray>& args,
@@ -166,6 +172,10 @@ CliParseResult ParseCommandLine(const std::vector<QByteArray>& args,
             if (!value(v) || v.isEmpty())
                 return fail(QStringLiteral("%1 needs a file name.").arg(text(arg)));
             out.outputFile = QFile::decodeName(v);
+        } else if (const TakenOption taken = TakeActingOption(args, i, currentFolder, out.acting);
+                   taken.taken) {
+            if (!taken.error.isEmpty())
+                return fail(taken.error);
         } else {
             return fail(QStringLiteral("Unknown option '%1'.").arg(text(arg)));
         }
@@ -181,6 +191,14 @@ CliParseResult ParseCommandLine(const std::vector<QByteArray>& args,
                         .arg(std::find(args.begin(), args.end(), "-0") != args.end()
                                  ? QStringLiteral("-0")
                                  : QStringLiteral("--null")));
+    const bool searchOptions = !(row == RowOptions{}) ||
+                               out.criteria.types != SearchCriteria{}.types ||
+                               !(out.criteria.options == SearchOptions{});
+    if (const auto problem =
+            CheckActingOptions(out.acting, !out.folders.empty(), searchOptions, out.criteria))
+        return fail(*problem);
+    if (!out.acting.loadFile.isEmpty())
+        return CliParseResult{std::move(out), {}};
     if (out.folders.empty())
         return fail(QStringLiteral("Name at least one folder to search."));
     for (const QByteArray& folder : out.folders)
