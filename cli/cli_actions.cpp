@@ -5,8 +5,7 @@
 #include "marked_files_actions.h"
 #include "row_text.h"
 
-#include <QFile>
-
+#include <algorithm>
 #include <set>
 
 namespace dedupix::cli {

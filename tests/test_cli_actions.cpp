@@ -267,9 +267,11 @@ TEST(CliActions, TrashTakesTheMarkedFilesAndTheSavedListLosesTheirRows)
 {
     Fixture f;
     const QByteArray saved = f.tree.path("after.Dedupix");
-    const CliRun run = f.run({QStringLiteral("-t"), QStringLiteral("dup"), QStringLiteral("--keep"),
-                              QStringLiteral("newest"), QStringLiteral("--trash"),
-                              QStringLiteral("--save"), arg(saved), f.files()});
+    const QByteArray report = f.tree.path("report.txt");
+    const CliRun run =
+        f.run({QStringLiteral("-t"), QStringLiteral("dup"), QStringLiteral("--keep"),
+               QStringLiteral("newest"), QStringLiteral("--trash"), QStringLiteral("--save"),
+               arg(saved), QStringLiteral("--output"), arg(report), f.files()});
     ASSERT_EQ(run.exitCode, 0) << run.err.constData();
     const std::set<QByteArray> gone = {f.file("a/x.txt"), f.file("c/sub/x.txt"), f.file("b/y.txt")};
     EXPECT_EQ(asSet(pathsOf(run.out, "trashed ")), gone);
@@ -291,6 +293,8 @@ TEST(CliActions, TrashTakesTheMarkedFilesAndTheSavedListLosesTheirRows)
     for (const ResultRow& row : session.lists[DuplicatesList].rows)
         rows.insert(row.path);
     EXPECT_EQ(rows, (std::set<QByteArray>{f.file("b/x.txt"), f.file("a/y.txt")}));
+    // The report of the lists goes to --output only, and shows them after acting too.
+    EXPECT_TRUE(now.at(report).startsWith("Duplicates(2)\n")) << now.at(report).constData();
 }
 
 TEST(CliActions, GroupThatWouldLoseEveryCopyIsKeptUnlessAllowed)
