@@ -217,26 +217,4 @@ std::optional<QString> ApplyMarking(const ActingOptions& acting, ResultLists& li
     return std::nullopt;
 }
 
-QString ActingUsageText()
-{
-    return QStringLiteral(
-        "Marking and acting:\n"
-        "      --load FILE         take the lists and marks of a result-list file instead of\n"
-        "                          searching (no folders then)\n"
-        "      --list LIST         the list to mark and act on: dup (default), name, portions\n"
-        "                          or zero\n"
-        "      --mark-folder DIR   mark the files in DIR and its sub-folders (repeatable)\n"
-        "      --mark-pattern PATTERNS  mark the files whose names match (e.g. \"*.jpg; a*.gif\")\n"
-        "      --keep WHICH        newest, oldest, newest-version or oldest-version: the file\n"
-        "                          each group keeps unmarked (default newest); alone after a\n"
-        "                          search, every other file of the group is marked\n"
-        "      --mark WHICH        newer, older, larger, smaller, newer-version or\n"
-        "                          older-version: mark every file of each group but the oldest,\n"
-        "                          newest, smallest ... one\n"
-        "      --trash             move the marked files to the desktop Trash\n"
-        "      --move-to DIR       move the marked files into DIR (never over a file there)\n"
-        "      --dry-run           print what would be done and do nothing\n"
-        "      --allow-losing-all-copies  also act on a group whose every file is marked\n");
-}
-
 } // namespace dedupix::cli

@@ -63,6 +63,4 @@ MarkingSettings SmartMarkingFor(const ActingOptions& acting, bool listShowsVersi
 // (bad input) when the options do not fit that list. No marking option: nothing changes.
 std::optional<QString> ApplyMarking(const ActingOptions& acting, ResultLists& lists);
 
-QString ActingUsageText();
-
 } // namespace dedupix::cli
