@@ -63,7 +63,8 @@ QString summary(const ActingOptions& options, std::size_t went, double bytes, st
 } // namespace
 
 ActingOutcome MarkAndAct(const ActingOptions& options, ResultLists& lists,
-                         const SearchControl& control, FILE* out, FILE* err)
+                         const SearchControl& control, FILE* out, FILE* err,
+                         const std::function<void()>& afterFile)
 {
     ActingOutcome outcome;
     if (const auto problem = ApplyMarking(options, lists)) {
@@ -105,6 +106,8 @@ ActingOutcome MarkAndAct(const ActingOptions& options, ResultLists& lists,
     const auto results = platform::ActOnMarkedFiles(
         plan, act, [&control] { return control.StopSrch.load(); },
         [&](std::size_t i, const platform::MarkedFileResult& result) {
+            if (afterFile)
+                afterFile();
             const ListedFile& file = plan.files[i];
             const bool went = dry ? result.action.ok : result.gone;
             if (!went) {

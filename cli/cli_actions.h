@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdio>
+#include <functional>
 
 namespace dedupix::cli {
 
@@ -23,7 +24,8 @@ struct ActingOutcome {
 // in list order: `out` gets a line per file acted on, `err` one per file kept back. The rows of
 // the files that went leave the list. A stop asked for through `control` comes between files.
 ActingOutcome MarkAndAct(const ActingOptions& options, ResultLists& lists,
-                         const SearchControl& control, FILE* out, FILE* err);
+                         const SearchControl& control, FILE* out, FILE* err,
+                         const std::function<void()>& afterFile = {});
 
 // After a stopped search: nothing is marked or acted on, since its groups may be cut short.
 ActingOutcome StoppedBeforeActing(const ActingOptions& options);

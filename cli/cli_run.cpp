@@ -157,9 +157,9 @@ int runSearch(const CliOptions& options, FILE* out, const CliSeams& seams)
         outcome = RunSearch(session.criteria, session.lists, control, events);
     }
     SortForShowing(session.lists);
-    const ActingOutcome acting =
-        outcome.stopped ? StoppedBeforeActing(options.acting)
-                        : MarkAndAct(options.acting, session.lists, control, out, g_err);
+    const ActingOutcome acting = outcome.stopped ? StoppedBeforeActing(options.acting)
+                                                 : MarkAndAct(options.acting, session.lists,
+                                                              control, out, g_err, seams.afterFile);
     if (acting.status == 2)
         return 2;
     const QByteArray report = options.format == OutputFormat::Fdupes

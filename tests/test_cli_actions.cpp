@@ -1,5 +1,6 @@
 // dedupix-cli marking and acting: the rows each marking option leaves unmarked, --load, the dry
 // run, the Trash, moving, the all-copies guard, the re-check before each file and the exit codes.
+#include "cli_run.h"
 #include "fixture_tree.h"
 #include "result_list_file.h"
 
@@ -10,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <map>
 #include <set>
 
@@ -415,4 +418,47 @@ TEST(CliActions, BadInputGivesAMessageAndExitCode2AndTouchesNothing)
     const QString reason = LoadResultList(arg(f.tree.path("none.Dedupix")), ignored).text;
     EXPECT_TRUE(missing.err.contains(reason.toLocal8Bit())) << missing.err.constData();
     EXPECT_EQ(f.snapshot(), before);
+}
+
+namespace {
+
+// Everything written to a temporary stream.
+QByteArray readBack(FILE* stream)
+{
+    std::fflush(stream);
+    std::rewind(stream);
+    QByteArray bytes;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, stream)) > 0)
+        bytes.append(buffer, qsizetype(n));
+    std::fclose(stream);
+    return bytes;
+}
+
+} // namespace
+
+TEST(CliActions, InterruptStopsBetweenFilesAndSaysWhatWasLeft)
+{
+    Fixture f;
+    // A real SIGINT right after the first of three files.
+    cli::CliSeams seams;
+    int files = 0;
+    seams.afterFile = [&files] {
+        if (++files == 1)
+            std::raise(SIGINT);
+    };
+    FILE* out = std::tmpfile();
+    FILE* err = std::tmpfile();
+    const QByteArray dest = f.tree.path("dest/");
+    const int code =
+        cli::RunCli({"-t", "dup", "--keep", "oldest", "--move-to", dest, f.tree.path("files")}, "/",
+                    out, err, seams);
+    const CliRun run{code, readBack(out), readBack(err)};
+    EXPECT_EQ(run.exitCode, 130) << run.err.constData();
+    EXPECT_EQ(files, 1);
+    EXPECT_EQ(pathsOf(run.out, "moved ").size(), 1u) << run.out.constData();
+    EXPECT_TRUE(run.summary().endsWith("; stopped, 2 files left as they were."))
+        << run.err.constData();
+    EXPECT_EQ(f.snapshot().size(), 5u); // the five files, one of them moved
 }
