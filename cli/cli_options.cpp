@@ -19,6 +19,7 @@ struct RowOptions {
     QByteArray minKb;
     QByteArray maxKb;
     QByteArray since;
+    friend bool operator==(const RowOptions&, const RowOptions&) = default;
 };
 
 QString text(const QByteArray& bytes)
@@ -57,6 +58,7 @@ QString UsageText()
 {
     return QStringLiteral(
         "Usage: dedupix-cli [options] FOLDER...\n"
+        "       dedupix-cli --load FILE [options]\n"
         "Searches the folders for zero-size files, duplicates, files with the same name and\n"
         "portions (files that begin with another file's content).\n"
         "\n"
@@ -76,8 +78,9 @@ QString UsageText()
         "Output:\n"
         "      --format FORMAT     text (default): every list with its groups; json: one\n"
         "                          document with the criteria and every list; csv: the\n"
-        "                          duplicates as the window exports them; fdupes: the\n"
-        "                          duplicates, one path a line, a blank line after each group\n"
+        "                          list of --list (the duplicates unless told) as the window\n"
+        "                          exports it; fdupes: the duplicates, one path a line, a\n"
+        "                          blank line after each group\n"
         "  -0, --null              with --format fdupes: end each path with a NUL and each\n"
         "                          group with a second one, for xargs -0\n"
         "  -o, --output FILE       write the output to FILE (replaced whole) instead of\n"
@@ -85,6 +88,24 @@ QString UsageText()
         "      --save FILE         write the result-list file\n"
         "      --progress          show progress on standard error (one updating line on a\n"
         "                          terminal, else a line a second)\n"
+        "Marking and acting:\n"
+        "      --load FILE         take the lists and marks of a result-list file instead of\n"
+        "                          searching (no folders then)\n"
+        "      --list LIST         the list to mark and act on: dup (default), name, portions\n"
+        "                          or zero\n"
+        "      --mark-folder DIR   mark the files in DIR and its sub-folders (repeatable)\n"
+        "      --mark-pattern PATTERNS  mark the files whose names match one of the\n"
+        "                          patterns (e.g. \"*.jpg; a*.gif\")\n"
+        "      --keep WHICH        newest, oldest, newest-version or oldest-version: the file\n"
+        "                          each group keeps unmarked (default newest); alone after a\n"
+        "                          search, every other file of the group is marked\n"
+        "      --mark WHICH        newer, older, larger, smaller, newer-version or\n"
+        "                          older-version: mark every file of each group but the oldest,\n"
+        "                          newest, smallest ... one\n"
+        "      --trash             move the marked files to the desktop Trash\n"
+        "      --move-to DIR       move the marked files into DIR (never over a file there)\n"
+        "      --dry-run           print what would be done and do nothing\n"
+        "      --allow-losing-all-copies  also act on a group whose every file is marked\n"
         "  -h, --help              show this text\n"
         "      --version           show the version\n");
 }
@@ -172,6 +193,10 @@ CliParseResult ParseCommandLine(const std::vector<QByteArray>& args,
             if (!value(v) || v.isEmpty())
                 return fail(QStringLiteral("%1 needs a file name.").arg(text(arg)));
             out.outputFile = QFile::decodeName(v);
+        } else if (const TakenOption taken = TakeActingOption(args, i, currentFolder, out.acting);
+                   taken.taken) {
+            if (!taken.error.isEmpty())
+                return fail(taken.error);
         } else {
             return fail(QStringLiteral("Unknown option '%1'.").arg(text(arg)));
         }
@@ -187,6 +212,14 @@ CliParseResult ParseCommandLine(const std::vector<QByteArray>& args,
                         .arg(std::find(args.begin(), args.end(), "-0") != args.end()
                                  ? QStringLiteral("-0")
                                  : QStringLiteral("--null")));
+    const bool searchOptions = !(row == RowOptions{}) ||
+                               out.criteria.types != SearchCriteria{}.types ||
+                               !(out.criteria.options == SearchOptions{});
+    if (const auto problem =
+            CheckActingOptions(out.acting, !out.folders.empty(), searchOptions, out.criteria))
+        return fail(*problem);
+    if (!out.acting.loadFile.isEmpty())
+        return CliParseResult{std::move(out), {}};
     if (out.folders.empty())
         return fail(QStringLiteral("Name at least one folder to search."));
     for (const QByteArray& folder : out.folders)

@@ -1,5 +1,6 @@
 #pragma once
 // The command line of dedupix-cli: folders and options in, criteria out.
+#include "cli_marking.h"
 #include "path_row.h"
 
 #include <QByteArray>
@@ -24,6 +25,7 @@ struct CliOptions {
     bool nullSeparated = false; // fdupes: every path ends in a NUL, every group in a second one
     QString outputFile;         // empty: standard output
     bool progress = false;
+    ActingOptions acting; // --load, marking and acting
     bool help = false;
     bool version = false;
 };

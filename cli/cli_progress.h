@@ -22,7 +22,8 @@ class ErrorStream {
 public:
     explicit ErrorStream(FILE* err);
     bool isTerminal() const { return m_terminal; }
-    int width() const; // columns of the terminal; 80 when it does not say
+    int width() const;                   // columns of the terminal; 80 when it does not say
+    FILE* file() const { return m_err; } // for writers that run once no progress is shown
 
     void line(const QString& text);          // a whole line of its own
     void showStatus(const QByteArray& text); // replaces the progress line (terminals only)

@@ -1,5 +1,6 @@
 #include "cli_run.h"
 
+#include "cli_actions.h"
 #include "cli_json.h"
 #include "cli_options.h"
 #include "cli_progress.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 
@@ -101,7 +103,7 @@ QByteArray formatReport(const CliOptions& options, const SearchSession& session,
 {
     switch (options.format) {
     case OutputFormat::Json: return ReportJson(session, search);
-    case OutputFormat::Csv: return ReportCsv(session.lists, DuplicatesList);
+    case OutputFormat::Csv: return ReportCsv(session.lists, options.acting.list);
     case OutputFormat::Fdupes: return ReportFdupes(session.lists, options.nullSeparated);
     case OutputFormat::Text: break;
     }
@@ -117,17 +119,33 @@ int runSearch(const CliOptions& options, FILE* out, const CliSeams& seams)
     SearchSession session;
     session.criteria = options.criteria;
     SearchOutcome outcome;
-    {
+    if (!options.acting.loadFile.isEmpty()) {
+        session.criteria = {};
+        const ResultFileMessage loaded = LoadResultList(options.acting.loadFile, session);
+        if (!loaded.ok) {
+            printError(QStringLiteral("dedupix-cli: ") + loaded.text);
+            return 2;
+        }
+    } else {
         std::optional<ProgressPrinter> printer;
         if (options.progress)
             printer.emplace(control, *g_err);
         outcome = RunSearch(session.criteria, session.lists, control, events);
     }
     SortForShowing(session.lists);
-    const QByteArray report = formatReport(options, session, outcome);
-    int status = outcome.stopped ? 130 : 0;
+    const ActingOutcome acting = outcome.stopped
+                                     ? StoppedBeforeActing(options.acting)
+                                     : MarkAndAct(options.acting, session.lists, control, out,
+                                                  g_err->file(), seams.afterFile);
+    if (acting.status == 2)
+        return 2;
+    const QByteArray report =
+        formatReport(options, session,
+                     options.acting.loadFile.isEmpty() ? std::optional(outcome) : std::nullopt);
+    int status = outcome.stopped ? 130 : acting.status;
     if (options.outputFile.isEmpty()) {
-        std::fwrite(report.constData(), 1, std::size_t(report.size()), out);
+        if (!acting.acted) // while acting, standard output holds the action lines
+            std::fwrite(report.constData(), 1, std::size_t(report.size()), out);
         std::fflush(out);
     } else if (outcome.stopped) {
         // As with --save: an earlier file may be the whole output of another search.
@@ -135,23 +153,30 @@ int runSearch(const CliOptions& options, FILE* out, const CliSeams& seams)
                        .arg(options.outputFile));
     } else if (const QString error = writeWhole(options.outputFile, report); !error.isEmpty()) {
         printError(QStringLiteral("dedupix-cli: ") + error);
-        status = 1;
+        status = std::max(status, 1);
     }
-    printError(outcome.completionText);
+    if (!outcome.completionText.isEmpty())
+        printError(outcome.completionText);
+    // The summary of the action comes last on standard error.
+    const auto finish = [&acting](int code) {
+        if (!acting.summary.isEmpty())
+            printError(acting.summary);
+        return code;
+    };
 
     if (options.saveFile.isEmpty())
-        return status;
+        return finish(status);
     // The lists of a stopped search are cut short; an earlier file at that path may be the whole
     // result of another search, so it is kept.
     if (outcome.stopped) {
         printError(QStringLiteral("dedupix-cli: The search was stopped; %1 was not written.")
                        .arg(options.saveFile));
-        return status;
+        return finish(status);
     }
     const ResultFileMessage saved = SaveResultList(options.saveFile, session);
     if (!saved.text.isEmpty())
         printError(QStringLiteral("dedupix-cli: ") + saved.text);
-    return saved.ok ? status : 1;
+    return finish(saved.ok ? status : std::max(status, 1));
 }
 
 int runCommandLine(const std::vector<QByteArray>& args, const QByteArray& currentFolder, FILE* out,
@@ -172,7 +197,8 @@ int runCommandLine(const std::vector<QByteArray>& args, const QByteArray& curren
         std::fputs("dedupix-cli " DEDUPIX_VERSION "\n", out);
         return 0;
     }
-    warnAboutMissingFolders(options);
+    if (options.acting.loadFile.isEmpty())
+        warnAboutMissingFolders(options);
     return runSearch(options, out, seams);
 }
 

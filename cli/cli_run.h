@@ -15,6 +15,8 @@ namespace dedupix::cli {
 // control (tests use it to interrupt the search at a known phase).
 struct CliSeams {
     std::function<void(const QString& status, SearchControl& control)> onStatus;
+    // Runs after each marked file is acted on (tests stop the run there).
+    std::function<void()> afterFile;
 };
 
 // Runs dedupix-cli with `args` (without the program name); relative folders are taken against

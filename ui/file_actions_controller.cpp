@@ -9,6 +9,7 @@
 #include "file_properties_dialog.h"
 #include "file_status.h"
 #include "marked_files.h"
+#include "marked_files_actions.h"
 #include "path_helpers.h"
 #include "resource_paths.h"
 #include "result_tabs.h"
@@ -45,26 +46,6 @@ bool isPicture(const QByteArray& path)
 {
     static const QList<QByteArray> readable = QImageReader::supportedImageFormats();
     return IsPicExt(path) || readable.contains(GetFileExt(path).toLower());
-}
-
-// Acts on file `i` of the plan only while it is as its row shows it and, in the Duplicates
-// list, one unmarked file of its group is too: a file changed since the search may not be a
-// duplicate any more, and the copy meant to be kept must still be there.
-platform::ActionResult
-actIfAsListed(const MarkedFilesPlan& plan, std::size_t i,
-              const std::function<platform::ActionResult(const QByteArray&)>& act)
-{
-    const ListedFile& file = plan.files[i];
-    if (!platform::IsAsListed(file.path, file.size, file.modified))
-        return {false, QStringLiteral("it changed since the search"), {}};
-    const std::vector<ListedFile>& keepers = plan.keepersOf(i);
-    const bool kept =
-        keepers.empty() || std::any_of(keepers.cbegin(), keepers.cend(), [](const ListedFile& k) {
-            return platform::IsAsListed(k.path, k.size, k.modified);
-        });
-    if (!kept)
-        return {false, QStringLiteral("no unmarked copy of it is left as the list shows it"), {}};
-    return act(file.path);
 }
 
 Message plain(const QString& text, const QString& caption = QStringLiteral("Dedupix"))
@@ -249,10 +230,7 @@ void FileActionsController::actOnMarked(
     std::vector<QByteArray> paths;
     for (const ListedFile& file : plan.files)
         paths.push_back(file.path);
-    struct Outcome {
-        std::vector<platform::ActionResult> results; // one per file handled, in order
-        std::vector<char> gone;
-    };
+    using Outcome = std::vector<platform::MarkedFileResult>; // one per file handled, in order
 
     // A long copy across file systems must not freeze the window; the files are handled in
     // order, and a stop (the window closing) comes only between two of them.
@@ -261,27 +239,21 @@ void FileActionsController::actOnMarked(
                         qint64(paths.size()));
     m_jobs.start(
         [plan = std::move(plan), act](SearchControl& control) {
-            Outcome out;
-            for (std::size_t i = 0; i < plan.files.size() && !control.StopSrch; ++i) {
-                out.results.push_back(actIfAsListed(plan, i, act));
-                // Only a file that is really gone from its place leaves the list.
-                out.gone.push_back(out.results.back().ok &&
-                                   !platform::FileExists(plan.files[i].path));
-                control.setCounter(qint64(i + 1));
-            }
-            return out;
+            return platform::ActOnMarkedFiles(
+                plan, act, [&control] { return control.StopSrch.load(); },
+                [&control](std::size_t i, const platform::MarkedFileResult&) {
+                    control.setCounter(qint64(i + 1));
+                });
         },
         [this, current, marked, paths, what, after](const Outcome& out) {
             m_progress.stopJob();
             std::vector<std::size_t> done;
             std::vector<std::pair<QByteArray, QString>> failures;
-            for (std::size_t i = 0; i < out.results.size(); ++i) {
-                if (out.gone[i])
+            for (std::size_t i = 0; i < out.size(); ++i) {
+                if (out[i].gone)
                     done.push_back(marked[i]);
                 else
-                    failures.emplace_back(paths[i], out.results[i].ok
-                                                        ? QStringLiteral("still there")
-                                                        : out.results[i].error);
+                    failures.emplace_back(paths[i], out[i].reason());
             }
             m_tabs.removeRows(current, done);
             m_tabs.updateCounts();
@@ -291,7 +263,7 @@ void FileActionsController::actOnMarked(
                 m_dialogs.show(m_dialogParent,
                                Message{Message::Icon::Warning, FailureMessage(what, failures), {}});
             if (after)
-                after(failures.empty() && out.results.size() == paths.size());
+                after(failures.empty() && out.size() == paths.size());
         });
 }
 

@@ -1,0 +1,145 @@
+#include "cli_actions.h"
+
+#include "cli_report.h"
+#include "marked_files.h"
+#include "marked_files_actions.h"
+#include "row_text.h"
+
+#include <algorithm>
+#include <set>
+
+namespace dedupix::cli {
+
+namespace {
+
+QString files(std::size_t count)
+{
+    return count == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(count);
+}
+
+void writeLine(FILE* stream, const QByteArray& line)
+{
+    std::fwrite(line.constData(), 1, std::size_t(line.size()), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+// Splits the marked rows into those acted on and those of groups that would lose every copy.
+void holdBackWholeGroups(const ResultList& list, int listIndex, std::vector<std::size_t>& marked,
+                         std::vector<std::size_t>& heldBack)
+{
+    std::set<qint32> losing;
+    for (std::size_t first : GroupsLosingEveryCopy(list, listIndex, marked))
+        losing.insert(list.rows[first].group);
+    if (losing.empty())
+        return;
+    std::vector<std::size_t> acted;
+    for (std::size_t r : marked)
+        (losing.count(list.rows[r].group) ? heldBack : acted).push_back(r);
+    marked = std::move(acted);
+}
+
+QString summary(const ActingOptions& options, std::size_t went, double bytes, std::size_t kept,
+                std::size_t notReached)
+{
+    const bool dry = options.dryRun;
+    const QString where = options.action == ActionKind::Trash
+                              ? QStringLiteral("the Trash")
+                              : QString::fromLocal8Bit(EscapeControlBytes(options.moveTo));
+    QString text = QStringLiteral("%1 %2 (%3) to %4")
+                       .arg(dry ? QStringLiteral("Would move") : QStringLiteral("Moved"),
+                            files(went), SizeText(bytes), where);
+    if (kept)
+        text +=
+            QStringLiteral("; %1 %2 back")
+                .arg(files(kept), dry ? QStringLiteral("would be kept") : QStringLiteral("kept"));
+    if (notReached)
+        text += QStringLiteral("; stopped, %1 left as %2")
+                    .arg(files(notReached),
+                         notReached == 1 ? QStringLiteral("it was") : QStringLiteral("they were"));
+    return text + QLatin1Char('.');
+}
+
+} // namespace
+
+ActingOutcome MarkAndAct(const ActingOptions& options, ResultLists& lists,
+                         const SearchControl& control, FILE* out, FILE* err,
+                         const std::function<void()>& afterFile)
+{
+    ActingOutcome outcome;
+    if (const auto problem = ApplyMarking(options, lists)) {
+        writeLine(err, QByteArrayLiteral("dedupix-cli: ") + problem->toLocal8Bit());
+        outcome.status = 2;
+        return outcome;
+    }
+    if (options.action == ActionKind::None)
+        return outcome;
+    outcome.acted = true;
+    ResultList& list = lists[std::size_t(options.list)];
+    const bool dry = options.dryRun;
+    const auto keptLine = [&](const QByteArray& path, const QString& reason) {
+        writeLine(err, (dry ? QByteArrayLiteral("dedupix-cli: would keep ")
+                            : QByteArrayLiteral("dedupix-cli: kept ")) +
+                           EscapeControlBytes(path) + ": " + reason.toLocal8Bit());
+    };
+
+    std::vector<std::size_t> marked = MarkedRows(list);
+    std::vector<std::size_t> heldBack;
+    if (!options.allowLosingAllCopies)
+        holdBackWholeGroups(list, options.list, marked, heldBack);
+    for (std::size_t r : heldBack)
+        keptLine(list.rows[r].path, QStringLiteral("it would leave no copy of its group"));
+
+    const MarkedFilesPlan plan = PlanMarkedFiles(list, options.list, marked);
+    const QByteArray folder = options.moveTo;
+    platform::FileAction act;
+    if (dry)
+        act = [](const QByteArray&) { return platform::ActionResult{true, {}, {}}; };
+    else if (options.action == ActionKind::Trash)
+        act = [](const QByteArray& path) { return platform::MoveToTrash(path); };
+    else
+        act = [folder](const QByteArray& path) { return platform::MoveFileTo(path, folder); };
+
+    std::vector<std::size_t> gone; // rows
+    double bytes = 0;
+    std::size_t kept = heldBack.size();
+    const auto results = platform::ActOnMarkedFiles(
+        plan, act, [&control] { return control.StopSrch.load(); },
+        [&](std::size_t i, const platform::MarkedFileResult& result) {
+            if (afterFile)
+                afterFile();
+            const ListedFile& file = plan.files[i];
+            const bool went = dry ? result.action.ok : result.gone;
+            if (!went) {
+                ++kept;
+                keptLine(file.path, result.reason());
+                return;
+            }
+            gone.push_back(marked[i]);
+            bytes += double(std::max<qint64>(0, file.size));
+            const QByteArray path = EscapeControlBytes(file.path);
+            if (options.action == ActionKind::Trash)
+                writeLine(out, (dry ? "would trash " : "trashed ") + path);
+            else
+                writeLine(out, (dry ? "would move " : "moved ") + path + " -> " +
+                                   EscapeControlBytes(dry ? folder : result.action.newPath));
+        });
+    const std::size_t notReached = plan.files.size() - results.size();
+    if (!dry)
+        RemoveRows(list, gone);
+    outcome.summary = summary(options, gone.size(), bytes, kept, notReached);
+    outcome.status = notReached ? 130 : kept ? 1 : 0;
+    return outcome;
+}
+
+ActingOutcome StoppedBeforeActing(const ActingOptions& options)
+{
+    ActingOutcome outcome;
+    outcome.status = 130;
+    outcome.acted = options.action != ActionKind::None;
+    if (outcome.acted)
+        outcome.summary = QStringLiteral("The search was stopped; no file was moved.");
+    return outcome;
+}
+
+} // namespace dedupix::cli

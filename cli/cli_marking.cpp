@@ -1,0 +1,220 @@
+#include "cli_marking.h"
+
+#include "path_helpers.h"
+
+#include <QFile>
+
+#include <map>
+
+#include <sys/stat.h>
+
+namespace dedupix::cli {
+
+namespace {
+
+QString text(const QByteArray& bytes)
+{
+    return QString::fromLocal8Bit(bytes);
+}
+
+const std::map<QByteArray, int> kListNames = {{"zero", ZeroSizeList},
+                                              {"dup", DuplicatesList},
+                                              {"name", SameNameList},
+                                              {"portions", PortionsList}};
+
+QString listName(int list)
+{
+    for (const auto& [name, index] : kListNames) {
+        if (index == list)
+            return text(name);
+    }
+    return {};
+}
+
+// The choices of the dialog's lists; entry 1 and 2 as the dialog has them.
+struct Choice {
+    int ActingOptions::*field;
+    int entry;
+};
+const std::map<QByteArray, Choice> kMarkChoices = {
+    {"newer", {&ActingOptions::byDate, 1}},
+    {"older", {&ActingOptions::byDate, 2}},
+    {"larger", {&ActingOptions::bySize, 1}},
+    {"smaller", {&ActingOptions::bySize, 2}},
+    {"newer-version", {&ActingOptions::byVersion, 1}},
+    {"older-version", {&ActingOptions::byVersion, 2}}};
+
+} // namespace
+
+TakenOption TakeActingOption(const std::vector<QByteArray>& args, std::size_t& i,
+                             const QByteArray& currentFolder, ActingOptions& acting)
+{
+    const QByteArray& arg = args[i];
+    TakenOption out{true, {}};
+    QByteArray v;
+    const auto value = [&]() -> bool {
+        if (i + 1 >= args.size())
+            return false;
+        v = args[++i];
+        return true;
+    };
+    if (arg == "--load") {
+        if (!value() || v.isEmpty())
+            out.error = QStringLiteral("--load needs a result-list file.");
+        else
+            acting.loadFile = QFile::decodeName(v);
+    } else if (arg == "--list") {
+        const auto found = value() ? kListNames.find(v.trimmed().toLower()) : kListNames.end();
+        if (found == kListNames.end())
+            out.error =
+                QStringLiteral("--list takes zero, dup, name or portions%1.")
+                    .arg(v.isEmpty() ? QString() : QStringLiteral(", not '%1'").arg(text(v)));
+        else
+            acting.list = found->second;
+    } else if (arg == "--mark-folder") {
+        if (!value() || v.isEmpty())
+            out.error = QStringLiteral("--mark-folder needs a folder.");
+        else
+            acting.markFolders.append(CleanFolder(v, currentFolder));
+    } else if (arg == "--mark-pattern") {
+        if (!value() || v.trimmed().isEmpty())
+            out.error = QStringLiteral("--mark-pattern needs a file name pattern.");
+        else
+            acting.markPatterns = text(v);
+    } else if (arg == "--keep") {
+        if (!value())
+            v.clear();
+        if (v == "newest" || v == "oldest")
+            acting.keepDate = v == "newest" ? 1 : 2;
+        else if (v == "newest-version" || v == "oldest-version")
+            acting.keepVersion = v == "newest-version" ? 1 : 2;
+        else
+            out.error =
+                QStringLiteral("--keep takes newest, oldest, newest-version or "
+                               "oldest-version%1.")
+                    .arg(v.isEmpty() ? QString() : QStringLiteral(", not '%1'").arg(text(v)));
+    } else if (arg == "--mark") {
+        const auto found = value() ? kMarkChoices.find(v) : kMarkChoices.end();
+        if (found == kMarkChoices.end())
+            out.error =
+                QStringLiteral("--mark takes newer, older, larger, smaller, newer-version "
+                               "or older-version%1.")
+                    .arg(v.isEmpty() ? QString() : QStringLiteral(", not '%1'").arg(text(v)));
+        else
+            acting.*(found->second.field) = found->second.entry;
+    } else if (arg == "--trash") {
+        if (acting.action == ActionKind::Move)
+            out.error = QStringLiteral("--trash and --move-to cannot go together.");
+        acting.action = ActionKind::Trash;
+    } else if (arg == "--move-to") {
+        if (acting.action == ActionKind::Trash)
+            out.error = QStringLiteral("--trash and --move-to cannot go together.");
+        else if (!value() || v.isEmpty())
+            out.error = QStringLiteral("--move-to needs a folder.");
+        acting.action = ActionKind::Move;
+        acting.moveTo = CleanFolder(v, currentFolder);
+    } else if (arg == "--dry-run") {
+        acting.dryRun = true;
+    } else if (arg == "--allow-losing-all-copies") {
+        acting.allowLosingAllCopies = true;
+    } else {
+        out.taken = false;
+    }
+    return out;
+}
+
+std::optional<QString> CheckActingOptions(const ActingOptions& acting, bool folders,
+                                          bool searchOptions, const SearchCriteria& criteria)
+{
+    const bool acts = acting.action != ActionKind::None;
+    if (!acts && (acting.dryRun || acting.allowLosingAllCopies))
+        return QStringLiteral("%1 needs --trash or --move-to.")
+            .arg(acting.dryRun ? QStringLiteral("--dry-run")
+                               : QStringLiteral("--allow-losing-all-copies"));
+    if (!acting.loadFile.isEmpty()) {
+        if (folders)
+            return QStringLiteral("--load takes the lists from the file: name no folders.");
+        if (searchOptions)
+            return QStringLiteral(
+                "--load takes the lists from the file: search options do not apply.");
+    } else {
+        if ((acting.marking() || acts) && !criteria.types[std::size_t(acting.list)])
+            return QStringLiteral("--list %1 needs that search type: add it with -t.")
+                .arg(listName(acting.list));
+        // After a search nothing is marked until a rule marks it.
+        if (acts && !acting.marking())
+            return QStringLiteral("%1 acts on marked files: mark them with --keep, --mark, "
+                                  "--mark-folder or --mark-pattern, or --load a file with marks.")
+                .arg(acting.action == ActionKind::Trash ? QStringLiteral("--trash")
+                                                        : QStringLiteral("--move-to"));
+        if (const auto settings = SmartMarkingFor(acting, criteria.options.showFileVersion);
+            acting.marking() && !settings.settings)
+            return settings.error;
+    }
+    if (acting.action == ActionKind::Move) {
+        struct stat st {};
+        if (::stat(acting.moveTo.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return QStringLiteral("--move-to: folder '%1' does not exist.")
+                .arg(text(acting.moveTo));
+    }
+    return std::nullopt;
+}
+
+MarkingSettings SmartMarkingFor(const ActingOptions& acting, bool listShowsVersions)
+{
+    MarkingSettings out;
+    // The dialog offers "By Size:" only on the Portions list, where sizes differ within a group,
+    // and the version rules only on a list that shows versions.
+    if (acting.bySize && acting.list != PortionsList) {
+        out.error = QStringLiteral("--mark larger and --mark smaller work on the Portions list "
+                                   "only (--list portions).");
+        return out;
+    }
+    if ((acting.byVersion || acting.keepVersion) && !listShowsVersions) {
+        out.error = acting.loadFile.isEmpty()
+                        ? QStringLiteral("The version rules need file versions: add --versions.")
+                        : QStringLiteral("The version rules need file versions, and the list "
+                                         "of the loaded file has none.");
+        return out;
+    }
+    SmartMarkingSettings s;
+    s.byDate = acting.byDate;
+    s.bySize = acting.bySize;
+    s.byVersion = acting.byVersion;
+    s.patterns = acting.markPatterns;
+    s.selectedFolders = acting.markFolders;
+    s.subFolders = true;
+    s.keepAtLeastOne = true;
+    // The dialog starts at "Keep Newest Files"; a --keep names the keep rules in full.
+    const bool keepGiven = acting.keepDate || acting.keepVersion;
+    s.keepDate = keepGiven ? acting.keepDate.value_or(0) : 1;
+    s.keepVersion = acting.keepVersion.value_or(0);
+    // With nothing else to choose the files, --keep after a search marks every file of each
+    // group but the one it keeps, as the pattern "*" with the keep rule would.
+    if (acting.loadFile.isEmpty() && acting.markFolders.isEmpty() &&
+        acting.markPatterns.isEmpty() && !acting.byDate && !acting.bySize && !acting.byVersion)
+        s.patterns = QStringLiteral("*");
+    if (const auto problem = CheckSmartMarking(s)) {
+        out.error = problem->text;
+        return out;
+    }
+    out.settings = s;
+    return out;
+}
+
+std::optional<QString> ApplyMarking(const ActingOptions& acting, ResultLists& lists)
+{
+    if (!acting.marking())
+        return std::nullopt;
+    ResultList& list = lists[std::size_t(acting.list)];
+    // An empty list carries no version flag even after a search for versions; nothing to mark.
+    if (list.rows.empty())
+        return std::nullopt;
+    const MarkingSettings marking = SmartMarkingFor(acting, list.hasVersionFlag());
+    if (!marking.settings)
+        return marking.error;
+    RunSmartMarking(list, acting.list, *marking.settings);
+    return std::nullopt;
+}
+
+} // namespace dedupix::cli

@@ -1,0 +1,37 @@
+#pragma once
+// Deleting or moving the marked files of a list, file by file, each only while it is still as the
+// list shows it. The window's Delete and Move commands and dedupix-cli both act through here.
+#include "file_actions.h"
+#include "marked_files.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace dedupix::platform {
+
+using FileAction = std::function<ActionResult(const QByteArray& path)>;
+
+struct MarkedFileResult {
+    ActionResult action;
+    bool gone = false; // the file is no longer at its path, so its row leaves the list
+    // Why the file is still at its path: the re-check's or the action's reason.
+    QString reason() const { return action.ok ? QStringLiteral("still there") : action.error; }
+};
+
+// Acts on file `i` of the plan only while it is as its row shows it and, in the Duplicates
+// list, one unmarked file of its group is too: a file changed since the search may not be a
+// duplicate any more, and the copy meant to be kept must still be there.
+ActionResult ActIfAsListed(const MarkedFilesPlan& plan, std::size_t i, const FileAction& act);
+
+// Runs ActIfAsListed on the files of the plan in order. `stop` is asked before each file (a
+// stop never cuts a file short); `done` hears of each file handled. One result per file
+// handled, in order: fewer than the plan's files when stopped.
+std::vector<MarkedFileResult>
+ActOnMarkedFiles(const MarkedFilesPlan& plan, const FileAction& act,
+                 const std::function<bool()>& stop = {},
+                 const std::function<void(std::size_t i, const MarkedFileResult&)>& done = {});
+
+} // namespace dedupix::platform
