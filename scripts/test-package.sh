@@ -117,7 +117,7 @@ fi
 # In CI, the package installs with its dependencies, runs, and goes again.
 if [ "${CI:-}" = "true" ]; then
   export DEBIAN_FRONTEND=noninteractive
-  if apt-get install -y -qq "$deb" >/dev/null; then
+  if out="$(apt-get install -y -qq "$deb" 2>&1)"; then
     installed=true
     pass
     [ "$(/usr/bin/dedupix-cli --version)" = "dedupix-cli $version" ] && pass || fail "installed dedupix-cli --version"
@@ -130,7 +130,7 @@ if [ "${CI:-}" = "true" ]; then
       fail "apt-get purge dedupix"
     fi
   else
-    fail "apt-get install $deb"
+    fail "apt-get install $deb: $out"
   fi
 fi
 
