@@ -4,7 +4,11 @@
 set -euo pipefail
 
 packages=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools libgtest-dev googletest fonts-dejavu-core
-  python3-jsonschema "$@")
+  python3-jsonschema
+  # The Debian package and its checks: cpack's dependency lookup (dpkg-shlibdeps, file), the
+  # desktop entry, AppStream and man page validators, bash completion.
+  dpkg-dev file desktop-file-utils appstream groff-base man-db bash-completion
+  "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets everything up, builds and runs every test. With --sanitize, and always in CI, the tests then
-# run once more in build-asan/ under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Sets everything up, builds and runs every test, then makes and checks the Debian package. With
+# --sanitize, and always in CI, the tests then run once more in build-asan/ under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 sanitize=false
@@ -17,6 +18,7 @@ extra=()
 [ "${CI:-}" = "true" ] && extra+=(-DDEDUPIX_WERROR=ON)
 "$root/scripts/build.sh" "${extra[@]}"
 (cd "$root/build" && ctest --output-on-failure -j"$(nproc)")
+"$root/scripts/test-package.sh"
 
 if $sanitize; then
   cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DDEDUPIX_SANITIZE=ON >/dev/null

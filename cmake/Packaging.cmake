@@ -1,0 +1,26 @@
+# The Debian package: `cpack -G DEB` in a build folder after `cmake --build` makes
+# dedupix_<version>_<arch>.deb, installed under /usr. Its dependencies come from the programs'
+# libraries through dpkg-shlibdeps (dpkg-dev).
+set(CPACK_PACKAGE_NAME dedupix)
+set(CPACK_PACKAGE_VENDOR "The Dedupix developers")
+set(CPACK_PACKAGE_CONTACT "The Dedupix developers <support@dedupix.example.org>")
+set(CPACK_PACKAGE_HOMEPAGE_URL "https://dedupix.example.org/")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "find and remove duplicate files")
+# The long description as dpkg shows it: lines under 80 characters, a blank line between
+# paragraphs.
+set(CPACK_PACKAGE_DESCRIPTION
+    "Dedupix searches folders for empty files, files with the same content (compared
+byte for byte), files with the same name and files whose content is the beginning
+of another file. Marked files go to the desktop Trash or into another folder; a
+file is never deleted for good and never replaced.
+
+The package holds the window, dedupix, and the command line, dedupix-cli.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+include(CPack)
