@@ -425,6 +425,19 @@ TEST(Cli, JsonFollowsItsSchemaAndHoldsWhatTheTextShows)
               tree.root());
     EXPECT_EQ(document[QStringLiteral("search")][QStringLiteral("filesSearched")].toInt(), 8);
     EXPECT_EQ(document[QStringLiteral("counts")][QStringLiteral("dup")].toInt(), 4);
+
+    // Marks set by the marking options are in the document: all but one file of the group.
+    const CliRun marked = runCli(QStringList{QStringLiteral("--keep"), QStringLiteral("newest"),
+                                             QStringLiteral("--format"), QStringLiteral("json")} +
+                                 search);
+    ASSERT_EQ(marked.exitCode, 0) << marked.err.constData();
+    const QJsonArray markedFiles = filesOf(QJsonDocument::fromJson(marked.out)
+                                               .object()[QStringLiteral("lists")][DuplicatesList]
+                                               .toObject()[QStringLiteral("groups")][0]);
+    EXPECT_EQ(std::count_if(
+                  markedFiles.begin(), markedFiles.end(),
+                  [](const QJsonValue& file) { return file[QStringLiteral("marked")].toBool(); }),
+              3);
 }
 
 TEST(Cli, CsvIsTheDuplicatesListAsTheWindowExportsIt)
