@@ -21,6 +21,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Dedupix"));
     QApplication::setOrganizationName(QStringLiteral("Dedupix"));
+    // Lets Wayland desktops match the window to its desktop entry (and so to its icon).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.dedupix"));
     QApplication::setApplicationVersion(QStringLiteral(DEDUPIX_VERSION));
 
     QCommandLineParser parser;
