@@ -62,6 +62,8 @@ depends="$(dpkg-deb -f "$deb" Depends)"
 for library in libqt6core6 libqt6widgets6 libqt6gui6 libc6; do
   if grep -qE "(^|, )$library( |,|$)" <<<"$depends"; then pass; else fail "Depends lacks $library: $depends"; fi
 done
+# Open File goes through xdg-open.
+[ "$(dpkg-deb -f "$deb" Recommends)" = xdg-utils ] && pass || fail "Recommends is not xdg-utils"
 [ "$(dpkg-deb -f "$deb" Package)" = dedupix ] && [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] &&
   pass || fail "package name or version is not dedupix $version"
 
