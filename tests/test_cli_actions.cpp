@@ -1,8 +1,11 @@
 // dedupix-cli marking and acting: the rows each marking option leaves unmarked, --load, the dry
 // run, the Trash, moving, the all-copies guard, the re-check before each file and the exit codes.
+#include "cli_marking.h"
+#include "cli_options.h"
 #include "cli_run.h"
 #include "fixture_tree.h"
 #include "result_list_file.h"
+#include "result_rows.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -461,4 +464,47 @@ TEST(CliActions, InterruptStopsBetweenFilesAndSaysWhatWasLeft)
     EXPECT_TRUE(run.summary().endsWith("; stopped, 2 files left as they were."))
         << run.err.constData();
     EXPECT_EQ(f.snapshot().size(), 5u); // the five files, one of them moved
+}
+
+// The version rules, on rows whose version cells are filled as "Show file version" fills them:
+// the same name in three folders, three versions.
+TEST(CliMarking, VersionRulesKeepTheNewestOrOldestVersion)
+{
+    const struct Case {
+        std::vector<QByteArray> options;
+        std::set<QByteArray> marked;
+    } cases[] = {
+        {{"--keep", "newest-version"}, {"/a/app.exe", "/c/APP.EXE"}},
+        {{"--keep", "oldest-version"}, {"/b/app.exe", "/c/APP.EXE"}},
+        // "Newer Version" keeps the oldest version of each group and marks the newer ones.
+        {{"--mark", "newer-version"}, {"/b/app.exe", "/c/APP.EXE"}},
+        {{"--mark", "older-version"}, {"/a/app.exe", "/c/APP.EXE"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<QByteArray> args = {"-t", "name", "--versions", "--list", "name"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back("/");
+        const cli::CliParseResult parsed = cli::ParseCommandLine(args, "/");
+        ASSERT_TRUE(parsed.options) << parsed.error.toStdString();
+
+        ResultLists lists;
+        ResultList& names = lists[SameNameList];
+        names.tag = kVersionFlag;
+        const std::pair<const char*, const char*> rows[] = {
+            {"/a/app.exe", "1.0.0.1"}, {"/b/app.exe", "2.0.0.0"}, {"/c/APP.EXE", "1.5.0.0"}};
+        for (const auto& [path, version] : rows) {
+            ResultRow row = test::MakeRow(path);
+            row.hasVersion = true;
+            row.version = version;
+            names.rows.push_back(row);
+        }
+        const auto error = cli::ApplyMarking(parsed.options->acting, lists);
+        ASSERT_FALSE(error) << error->toStdString();
+        std::set<QByteArray> marked;
+        for (const ResultRow& row : names.rows) {
+            if (row.marked)
+                marked.insert(row.path);
+        }
+        EXPECT_EQ(marked, c.marked) << c.options[0].constData() << ' ' << c.options[1].constData();
+    }
 }
