@@ -1,4 +1,5 @@
 // dedupix-cli end to end: options, output, saving, warnings and Ctrl+C.
+#include "cli_process.h"
 #include "cli_report.h"
 #include "cli_run.h"
 #include "elapsed_text.h"
@@ -26,21 +27,10 @@ using namespace dedupix::test;
 
 namespace {
 
-struct CliRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
 CliRun runCli(const QStringList& args,
               const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(DEDUPIX_CLI_PATH), args);
-    process.waitForFinished(60000);
-    return CliRun{process.exitCode(), process.readAllStandardOutput(),
-                  process.readAllStandardError()};
+    return RunCliProcess(args, env);
 }
 
 QString arg(const QByteArray& bytes)
@@ -465,20 +455,6 @@ TEST(Cli, CsvIsTheDuplicatesListAsTheWindowExportsIt)
 
 namespace {
 
-// Everything written to a temporary stream.
-QByteArray readBack(FILE* stream)
-{
-    std::fflush(stream);
-    std::rewind(stream);
-    QByteArray bytes;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, stream)) > 0)
-        bytes.append(buffer, qsizetype(n));
-    std::fclose(stream);
-    return bytes;
-}
-
 // Runs the command line in this process and interrupts it with a real SIGINT when the
 // portions phase starts, so that the stop is heard at a known point.
 CliRun runInterrupted(const QStringList& args)
@@ -494,7 +470,7 @@ CliRun runInterrupted(const QStringList& args)
     FILE* out = std::tmpfile();
     FILE* err = std::tmpfile();
     const int code = cli::RunCli(argv, "/", out, err, seams);
-    return CliRun{code, readBack(out), readBack(err)};
+    return CliRun{code, readBackAndClose(out), readBackAndClose(err)};
 }
 
 } // namespace

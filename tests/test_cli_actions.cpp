@@ -2,6 +2,7 @@
 // run, the Trash, moving, the all-copies guard, the re-check before each file and the exit codes.
 #include "cli_marking.h"
 #include "cli_options.h"
+#include "cli_process.h"
 #include "cli_run.h"
 #include "fixture_tree.h"
 #include "result_list_file.h"
@@ -9,7 +10,6 @@
 
 #include <QDirIterator>
 #include <QFile>
-#include <QProcess>
 #include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
@@ -23,14 +23,6 @@ using namespace dedupix;
 using namespace dedupix::test;
 
 namespace {
-
-struct CliRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-    // The standard error's last line.
-    QByteArray summary() const { return err.trimmed().split('\n').last(); }
-};
 
 QString arg(const QByteArray& bytes)
 {
@@ -72,12 +64,7 @@ struct Fixture {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), arg(tree.path("home")));
         env.insert(QStringLiteral("XDG_DATA_HOME"), arg(tree.path("data")));
-        QProcess process;
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(DEDUPIX_CLI_PATH), args);
-        process.waitForFinished(60000);
-        return CliRun{process.exitCode(), process.readAllStandardOutput(),
-                      process.readAllStandardError()};
+        return RunCliProcess(args, env);
     }
 
     // Every file below the tree's root (Trash included) with its content.
@@ -423,24 +410,6 @@ TEST(CliActions, BadInputGivesAMessageAndExitCode2AndTouchesNothing)
     EXPECT_EQ(f.snapshot(), before);
 }
 
-namespace {
-
-// Everything written to a temporary stream.
-QByteArray readBack(FILE* stream)
-{
-    std::fflush(stream);
-    std::rewind(stream);
-    QByteArray bytes;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, stream)) > 0)
-        bytes.append(buffer, qsizetype(n));
-    std::fclose(stream);
-    return bytes;
-}
-
-} // namespace
-
 TEST(CliActions, InterruptStopsBetweenFilesAndSaysWhatWasLeft)
 {
     Fixture f;
@@ -457,7 +426,7 @@ TEST(CliActions, InterruptStopsBetweenFilesAndSaysWhatWasLeft)
     const int code =
         cli::RunCli({"-t", "dup", "--keep", "oldest", "--move-to", dest, f.tree.path("files")}, "/",
                     out, err, seams);
-    const CliRun run{code, readBack(out), readBack(err)};
+    const CliRun run{code, readBackAndClose(out), readBackAndClose(err)};
     EXPECT_EQ(run.exitCode, 130) << run.err.constData();
     EXPECT_EQ(files, 1);
     EXPECT_EQ(pathsOf(run.out, "moved ").size(), 1u) << run.out.constData();

@@ -193,4 +193,17 @@ QByteArray readAndClose(int fd)
     return content;
 }
 
+QByteArray readBackAndClose(FILE* stream)
+{
+    std::fflush(stream);
+    std::rewind(stream);
+    QByteArray bytes;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, stream)) > 0)
+        bytes.append(buffer, qsizetype(n));
+    std::fclose(stream);
+    return bytes;
+}
+
 } // namespace dedupix::test

@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QTemporaryDir>
 
+#include <cstdio>
+
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -45,5 +47,7 @@ int openAnyDepth(const QByteArray& path, int flags, mode_t mode = 0);
 bool lstatAnyDepth(const QByteArray& path, struct stat* st);
 // Everything left to read from `fd`, which is closed afterwards.
 QByteArray readAndClose(int fd);
+// Everything written to a temporary stream (std::tmpfile()), which is closed afterwards.
+QByteArray readBackAndClose(FILE* stream);
 
 } // namespace dedupix::test

@@ -1,0 +1,21 @@
+#pragma once
+// dedupix-cli run as a process of its own, as a shell runs it.
+#include <QByteArray>
+#include <QProcessEnvironment>
+#include <QStringList>
+
+namespace dedupix::test {
+
+struct CliRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+    // The standard error's last line.
+    QByteArray summary() const { return err.trimmed().split('\n').last(); }
+};
+
+// Runs the dedupix-cli of this build with `args` in `env`, and waits for it.
+CliRun RunCliProcess(const QStringList& args,
+                     const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment());
+
+} // namespace dedupix::test
