@@ -1,57 +1,16 @@
 #include "cli_json.h"
 
+#include "cli_names.h"
 #include "date_text.h"
 
-#include <array>
+#include <QUtf8StringView>
+
 #include <cstdio>
 #include <ctime>
 
 namespace dedupix::cli {
 
 namespace {
-
-// The names the command line gives the lists (--types, --list), so that a script uses one
-// vocabulary; the read-error list has no search type of its own.
-constexpr std::array<const char*, kResultListCount> kListIds{"zero", "dup", "name", "portions",
-                                                             "errors"};
-constexpr std::array<const char*, kSearchTypeCount> kTypeIds{"zero", "dup", "name", "portions"};
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF. Anything else is
-// written as bytes, since a reader would otherwise get a replacement character in the name.
-bool isValidUtf8(QByteArrayView bytes)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* end = p + bytes.size();
-    while (p < end) {
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        int more = 0;
-        unsigned lowest = 0, code = 0;
-        if ((c & 0xE0) == 0xC0) {
-            more = 1, lowest = 0x80, code = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            more = 2, lowest = 0x800, code = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            more = 3, lowest = 0x10000, code = c & 0x07;
-        } else {
-            return false;
-        }
-        if (end - p <= more)
-            return false;
-        for (int k = 1; k <= more; ++k) {
-            if ((p[k] & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (p[k] & 0x3F);
-        }
-        if (code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        p += more + 1;
-    }
-    return true;
-}
 
 void appendString(QByteArray& out, QByteArrayView utf8)
 {
@@ -116,7 +75,7 @@ QByteArray criteriaObject(const SearchCriteria& criteria)
             continue;
         if (!types.isEmpty())
             types += ", ";
-        types += '"' + QByteArray(kTypeIds[std::size_t(t)]) + '"';
+        types += '"' + ListId(t) + '"'; // a search type makes the list of its number
     }
     QByteArray paths;
     for (const PathRow& row : criteria.rows) {
@@ -170,7 +129,7 @@ void appendList(QByteArray& out, int index, const ResultList& list)
     }
     if (groupCount > 0)
         groups += "\n      ]}\n    ";
-    out += "    {\"id\": \"" + QByteArray(kListIds[std::size_t(index)]) +
+    out += "    {\"id\": \"" + ListId(index) +
            "\", \"caption\": " + string(ResultListCaption(index)) +
            ", \"fileCount\": " + number(qint64(list.rows.size())) +
            ", \"groupCount\": " + number(groupCount) + ", \"groups\": [" +
@@ -182,7 +141,9 @@ void appendList(QByteArray& out, int index, const ResultList& list)
 QByteArray JsonBytes(QByteArrayView bytes)
 {
     QByteArray out;
-    if (isValidUtf8(bytes)) {
+    // Qt's check is strict (no overlong forms, no surrogates): anything else is written as bytes,
+    // since a reader would otherwise get a replacement character in the name.
+    if (QUtf8StringView(bytes.data(), bytes.size()).isValidUtf8()) {
         appendString(out, bytes);
         return out;
     }
@@ -225,7 +186,7 @@ QByteArray ReportJson(const SearchSession& session, const std::optional<SearchOu
         out += "null";
     out += ",\n  \"counts\": {";
     for (int i = 0; i < kResultListCount; ++i)
-        out += (i > 0 ? ", \"" : "\"") + QByteArray(kListIds[std::size_t(i)]) +
+        out += (i > 0 ? ", \"" : "\"") + ListId(i) +
                "\": " + number(qint64(session.lists[std::size_t(i)].rows.size()));
     out += "},\n  \"lists\": [\n";
     for (int i = 0; i < kResultListCount; ++i) {

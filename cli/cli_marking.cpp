@@ -1,5 +1,6 @@
 #include "cli_marking.h"
 
+#include "cli_names.h"
 #include "path_helpers.h"
 
 #include <QFile>
@@ -15,20 +16,6 @@ namespace {
 QString text(const QByteArray& bytes)
 {
     return QString::fromLocal8Bit(bytes);
-}
-
-const std::map<QByteArray, int> kListNames = {{"zero", ZeroSizeList},
-                                              {"dup", DuplicatesList},
-                                              {"name", SameNameList},
-                                              {"portions", PortionsList}};
-
-QString listName(int list)
-{
-    for (const auto& [name, index] : kListNames) {
-        if (index == list)
-            return text(name);
-    }
-    return {};
 }
 
 // The choices of the dialog's lists; entry 1 and 2 as the dialog has them.
@@ -64,13 +51,14 @@ TakenOption TakeActingOption(const std::vector<QByteArray>& args, std::size_t& i
         else
             acting.loadFile = QFile::decodeName(v);
     } else if (arg == "--list") {
-        const auto found = value() ? kListNames.find(v.trimmed().toLower()) : kListNames.end();
-        if (found == kListNames.end())
+        const std::optional<int> found =
+            value() ? SearchedListNamed(v.trimmed()) : std::optional<int>();
+        if (!found)
             out.error =
                 QStringLiteral("--list takes zero, dup, name or portions%1.")
                     .arg(v.isEmpty() ? QString() : QStringLiteral(", not '%1'").arg(text(v)));
         else
-            acting.list = found->second;
+            acting.list = *found;
     } else if (arg == "--mark-folder") {
         if (!value() || v.isEmpty())
             out.error = QStringLiteral("--mark-folder needs a folder.");
@@ -140,7 +128,7 @@ std::optional<QString> CheckActingOptions(const ActingOptions& acting, bool fold
     } else {
         if ((acting.marking() || acts) && !criteria.types[std::size_t(acting.list)])
             return QStringLiteral("--list %1 needs that search type: add it with -t.")
-                .arg(listName(acting.list));
+                .arg(QString::fromLatin1(ListId(acting.list)));
         // After a search nothing is marked until a rule marks it.
         if (acts && !acting.marking())
             return QStringLiteral("%1 acts on marked files: mark them with --keep, --mark, "

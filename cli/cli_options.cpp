@@ -1,5 +1,6 @@
 #include "cli_options.h"
 
+#include "cli_names.h"
 #include "date_text.h"
 #include "path_helpers.h"
 
@@ -38,16 +39,12 @@ std::optional<QString> checkSize(const QByteArray& value, const char* option)
 std::optional<QString> setTypes(const QByteArray& list, SearchCriteria& criteria)
 {
     criteria.types = {false, false, false, false};
-    static const std::map<QByteArray, SearchType> names = {{"zero", ZeroSizeType},
-                                                           {"dup", DuplicatesType},
-                                                           {"name", SameFileNameType},
-                                                           {"portions", PortionsType}};
     for (const QByteArray& piece : list.split(',')) {
-        const auto found = names.find(piece.trimmed().toLower());
-        if (found == names.end())
+        const std::optional<int> found = SearchedListNamed(piece.trimmed());
+        if (!found)
             return QStringLiteral("Unknown search type '%1': use zero, dup, name or portions.")
                 .arg(text(piece.trimmed()));
-        criteria.types[found->second] = true;
+        criteria.types[std::size_t(*found)] = true;
     }
     return std::nullopt;
 }

@@ -1,0 +1,21 @@
+#pragma once
+// The names the command line gives the lists: --types and --list take them, and the JSON
+// document calls its lists by them, so that a script uses one vocabulary. A search type makes
+// the list of the same number.
+#include "list_index.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <optional>
+
+namespace dedupix::cli {
+
+// "zero", "dup", "name", "portions", "errors".
+QByteArray ListId(int list);
+
+// The list of a name that --types and --list take (any letter case; the read-error list has no
+// search type); nothing for any other text.
+std::optional<int> SearchedListNamed(QByteArrayView name);
+
+} // namespace dedupix::cli
