@@ -24,18 +24,22 @@ void writeLine(FILE* stream, const QByteArray& line)
     std::fflush(stream);
 }
 
-// Splits the marked rows into those acted on and those of groups that would lose every copy.
-void holdBackWholeGroups(const ResultList& list, int listIndex, std::vector<std::size_t>& marked,
-                         std::vector<std::size_t>& heldBack)
+// Splits the marked rows into those acted on and those that would lose content no other file
+// has (the reason of each beside it).
+void holdBackLosingRows(const ResultList& list, int listIndex, std::vector<std::size_t>& marked,
+                        std::vector<std::pair<std::size_t, QString>>& heldBack)
 {
-    std::set<qint32> losing;
-    for (std::size_t first : GroupsLosingEveryCopy(list, listIndex, marked))
-        losing.insert(list.rows[first].group);
+    const std::vector<std::size_t> losing = RowsLosingContent(list, listIndex, marked);
     if (losing.empty())
         return;
+    const std::set<std::size_t> losingRows(losing.begin(), losing.end());
     std::vector<std::size_t> acted;
-    for (std::size_t r : marked)
-        (losing.count(list.rows[r].group) ? heldBack : acted).push_back(r);
+    for (std::size_t r : marked) {
+        if (losingRows.count(r))
+            heldBack.emplace_back(r, LosingContentReason(list, listIndex, r));
+        else
+            acted.push_back(r);
+    }
     marked = std::move(acted);
 }
 
@@ -63,8 +67,8 @@ QString summary(const ActingOptions& options, std::size_t went, double bytes, st
 } // namespace
 
 ActingOutcome MarkAndAct(const ActingOptions& options, ResultLists& lists,
-                         const SearchControl& control, FILE* out, FILE* err,
-                         const std::function<void()>& afterFile)
+                         bool foundWithFuzzy, const SearchControl& control, FILE* out,
+                         FILE* err, const std::function<void()>& afterFile)
 {
     ActingOutcome outcome;
     if (const auto problem = ApplyMarking(options, lists)) {
@@ -74,6 +78,14 @@ ActingOutcome MarkAndAct(const ActingOptions& options, ResultLists& lists,
     }
     if (options.action == ActionKind::None)
         return outcome;
+    const bool mayDiffer = foundWithFuzzy && FuzzyMatchApplies(options.list);
+    if (mayDiffer && !options.allowFuzzy) {
+        writeLine(err, QByteArrayLiteral("dedupix-cli: the groups of this list were found with "
+                                         "Simple Fuzzy Match and their files may differ; give "
+                                         "--allow-fuzzy to act on them all the same."));
+        outcome.status = 2;
+        return outcome;
+    }
     outcome.acted = true;
     ResultList& list = lists[std::size_t(options.list)];
     const bool dry = options.dryRun;
@@ -84,13 +96,15 @@ ActingOutcome MarkAndAct(const ActingOptions& options, ResultLists& lists,
     };
 
     std::vector<std::size_t> marked = MarkedRows(list);
-    std::vector<std::size_t> heldBack;
+    std::vector<std::pair<std::size_t, QString>> heldBack;
     if (!options.allowLosingAllCopies)
-        holdBackWholeGroups(list, options.list, marked, heldBack);
-    for (std::size_t r : heldBack)
-        keptLine(list.rows[r].path, QStringLiteral("it would leave no copy of its group"));
+        holdBackLosingRows(list, options.list, marked, heldBack);
+    for (const auto& [r, reason] : heldBack)
+        keptLine(list.rows[r].path, reason);
 
-    const MarkedFilesPlan plan = PlanMarkedFiles(list, options.list, marked);
+    MarkedFilesPlan plan = PlanMarkedFiles(list, options.list, marked);
+    plan.compareBytes = plan.compareBytes || options.verify;
+    plan.contentMayDiffer = mayDiffer;
     const QByteArray folder = options.moveTo;
     platform::FileAction act;
     if (dry)

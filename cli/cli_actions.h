@@ -23,7 +23,9 @@ struct ActingOutcome {
 // Runs the marking options on the chosen list, then, with an action, acts on its marked files
 // in list order: `out` gets a line per file acted on, `err` one per file kept back. The rows of
 // the files that went leave the list. A stop asked for through `control` comes between files.
-ActingOutcome MarkAndAct(const ActingOptions& options, ResultLists& lists,
+// `foundWithFuzzy`: the lists come from a search with Simple Fuzzy Match, so the groups of the
+// Duplicates and Portions lists may hold files that differ.
+ActingOutcome MarkAndAct(const ActingOptions& options, ResultLists& lists, bool foundWithFuzzy,
                          const SearchControl& control, FILE* out, FILE* err,
                          const std::function<void()>& afterFile = {});
 

@@ -105,6 +105,10 @@ TakenOption TakeActingOption(const std::vector<QByteArray>& args, std::size_t& i
         acting.dryRun = true;
     } else if (arg == "--allow-losing-all-copies") {
         acting.allowLosingAllCopies = true;
+    } else if (arg == "--verify") {
+        acting.verify = true;
+    } else if (arg == "--allow-fuzzy") {
+        acting.allowFuzzy = true;
     } else {
         out.taken = false;
     }
@@ -115,10 +119,17 @@ std::optional<QString> CheckActingOptions(const ActingOptions& acting, bool fold
                                           bool searchOptions, const SearchCriteria& criteria)
 {
     const bool acts = acting.action != ActionKind::None;
-    if (!acts && (acting.dryRun || acting.allowLosingAllCopies))
-        return QStringLiteral("%1 needs --trash or --move-to.")
-            .arg(acting.dryRun ? QStringLiteral("--dry-run")
-                               : QStringLiteral("--allow-losing-all-copies"));
+    if (!acts) {
+        const std::pair<bool, const char*> onlyWithAction[] = {
+            {acting.dryRun, "--dry-run"},
+            {acting.allowLosingAllCopies, "--allow-losing-all-copies"},
+            {acting.verify, "--verify"},
+            {acting.allowFuzzy, "--allow-fuzzy"}};
+        for (const auto& [given, name] : onlyWithAction) {
+            if (given)
+                return QStringLiteral("%1 needs --trash or --move-to.").arg(QLatin1String(name));
+        }
+    }
     if (!acting.loadFile.isEmpty()) {
         if (folders)
             return QStringLiteral("--load takes the lists from the file: name no folders.");

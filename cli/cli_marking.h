@@ -28,6 +28,8 @@ struct ActingOptions {
     QByteArray moveTo; // absolute and clean, ending in "/"
     bool dryRun = false;
     bool allowLosingAllCopies = false;
+    bool verify = false;     // read each marked file and its kept copy again before acting
+    bool allowFuzzy = false; // act on groups found with Simple Fuzzy Match
 
     bool marking() const
     {

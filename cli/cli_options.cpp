@@ -103,6 +103,11 @@ QString UsageText()
         "      --move-to DIR       move the marked files into DIR (never over a file there)\n"
         "      --dry-run           print what would be done and do nothing\n"
         "      --allow-losing-all-copies  also act on a group whose every file is marked\n"
+        "                          (in the portions list: whose largest file is marked)\n"
+        "      --verify            read each marked file and its kept copy again and compare\n"
+        "                          them byte for byte right before acting (always done\n"
+        "                          with --load)\n"
+        "      --allow-fuzzy       act on groups found with --fuzzy, whose files may differ\n"
         "  -h, --help              show this text\n"
         "      --version           show the version\n");
 }

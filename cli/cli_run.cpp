@@ -135,8 +135,9 @@ int runSearch(const CliOptions& options, FILE* out, const CliSeams& seams)
     SortForShowing(session.lists);
     const ActingOutcome acting = outcome.stopped
                                      ? StoppedBeforeActing(options.acting)
-                                     : MarkAndAct(options.acting, session.lists, control, out,
-                                                  g_err->file(), seams.afterFile);
+                                     : MarkAndAct(options.acting, session.lists,
+                                                  session.criteria.options.simpleFuzzyMatch,
+                                                  control, out, g_err->file(), seams.afterFile);
     if (acting.status == 2)
         return 2;
     const QByteArray report =

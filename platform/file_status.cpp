@@ -83,11 +83,4 @@ QByteArray ReadSmallFile(const QByteArray& path, qint64 limit)
     return bytes;
 }
 
-bool IsAsListed(const QByteArray& path, qint64 size, qint64 modified)
-{
-    struct stat st {};
-    return StatAnyLength(path, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-           qint64(st.st_size) == size && qint64(st.st_mtim.tv_sec) == modified;
-}
-
 } // namespace dedupix::platform

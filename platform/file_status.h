@@ -27,9 +27,6 @@ FileStatusResult ReadFileStatus(const QByteArray& path);
 // Whether something (a file, a folder, a link) has that path.
 bool FileExists(const QByteArray& path);
 
-// Whether the path still names a regular file of that size, last modified at that second.
-bool IsAsListed(const QByteArray& path, qint64 size, qint64 modified);
-
 // The whole content of a regular file smaller than `limit` bytes; empty for anything else or
 // when it cannot be read. Never waits on a pipe.
 QByteArray ReadSmallFile(const QByteArray& path, qint64 limit);

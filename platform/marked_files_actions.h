@@ -21,9 +21,12 @@ struct MarkedFileResult {
     QString reason() const { return action.ok ? QStringLiteral("still there") : action.error; }
 };
 
-// Acts on file `i` of the plan only while it is as its row shows it and, in the Duplicates
-// list, one unmarked file of its group is too: a file changed since the search may not be a
-// duplicate any more, and the copy meant to be kept must still be there.
+// Acts on file `i` of the plan only while it is the very file its row shows, untouched since the
+// search (device, inode, size, modification and change time), and, in the Duplicates and
+// Portions lists, one unmarked file of its group that holds its content is too, and is another
+// file. Where a row has no stamp (a loaded list), or the plan asks for it, both are read again
+// and compared byte for byte first. A file changed since the search may not be a duplicate any
+// more, and the copy meant to be kept must still be there.
 ActionResult ActIfAsListed(const MarkedFilesPlan& plan, std::size_t i, const FileAction& act);
 
 // Runs ActIfAsListed on the files of the plan in order. `stop` is asked before each file (a

@@ -19,6 +19,8 @@
 #include <map>
 #include <set>
 
+#include <unistd.h>
+
 using namespace dedupix;
 using namespace dedupix::test;
 
@@ -170,16 +172,32 @@ TEST(CliMarking, SizeRulesOnThePortionsList)
     f.tree.write("files/p/short", content.left(20480));
     f.tree.write("files/p/middle", content.left(30000));
     f.tree.write("files/p/long", content);
+    // Only the largest file holds every byte of a portion group: marking it loses bytes, so it
+    // stays unless that is allowed.
     const struct {
         const char* rule;
+        bool allowLosing;
         std::set<QByteArray> marked;
-    } cases[] = {{"larger", {"p/middle", "p/long"}}, {"smaller", {"p/short", "p/middle"}}};
+        int exitCode;
+    } cases[] = {{"larger", false, {"p/middle"}, 1},
+                 {"larger", true, {"p/middle", "p/long"}, 0},
+                 {"smaller", false, {"p/short", "p/middle"}, 0}};
     for (const auto& c : cases) {
-        const CliRun run = f.run(
-            {QStringLiteral("-t"), QStringLiteral("portions"), QStringLiteral("--list"),
-             QStringLiteral("portions"), QStringLiteral("--mark"), QString::fromLatin1(c.rule),
-             QStringLiteral("--trash"), QStringLiteral("--dry-run"), arg(f.tree.path("files/p"))});
-        ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+        QStringList args = {QStringLiteral("-t"),      QStringLiteral("portions"),
+                            QStringLiteral("--list"),  QStringLiteral("portions"),
+                            QStringLiteral("--mark"),  QString::fromLatin1(c.rule),
+                            QStringLiteral("--trash"), QStringLiteral("--dry-run"),
+                            arg(f.tree.path("files/p"))};
+        if (c.allowLosing)
+            args << QStringLiteral("--allow-losing-all-copies");
+        const CliRun run = f.run(args);
+        ASSERT_EQ(run.exitCode, c.exitCode) << run.err.constData();
+        if (c.exitCode == 1) {
+            EXPECT_TRUE(run.err.contains("dedupix-cli: would keep " + f.file("p/long") +
+                                         ": the largest file holds 10000 bytes no other file "
+                                         "has\n"))
+                << run.err.constData();
+        }
         std::set<QByteArray> expected;
         for (const QByteArray& name : c.marked)
             expected.insert(f.file(name));
@@ -340,6 +358,51 @@ TEST(CliActions, FileChangedSinceTheSearchOrWithoutItsKeptCopyStays)
         << run.err.constData();
     EXPECT_EQ(run.summary(), "Moved 0 files (0 Bytes) to the Trash; 2 files kept back.");
     EXPECT_EQ(f.snapshot(), before);
+}
+
+// The reproduction from the field: after the search a folder became a link to its sibling, so
+// the marked b/x.txt is a/x.txt, its kept copy, under another name.
+TEST(CliActions, ALoadedListNeverTrashesAFileThatIsItsOwnKeptCopy)
+{
+    Fixture f;
+    const QString file = f.savedWithMarks({f.file("b/y.txt")});
+    ASSERT_EQ(std::system(("rm -rf '" + f.file("b") + "'").constData()), 0);
+    ASSERT_EQ(::symlink(f.file("a").constData(), f.file("b").constData()), 0);
+    const auto before = f.snapshot();
+    const CliRun run = f.run({QStringLiteral("--load"), file, QStringLiteral("--trash")});
+    EXPECT_EQ(run.exitCode, 1) << run.err.constData();
+    EXPECT_TRUE(run.out.isEmpty()) << run.out.constData();
+    EXPECT_TRUE(run.err.contains("dedupix-cli: kept " + f.file("b/y.txt") + ": "))
+        << run.err.constData();
+    EXPECT_EQ(f.snapshot(), before);
+}
+
+// Groups found with --fuzzy may hold files that differ: acting on them needs --allow-fuzzy,
+// in the run that searched and with a list loaded from its file.
+TEST(CliActions, FuzzyGroupsAreActedOnOnlyWhenAllowed)
+{
+    Fixture f;
+    const QByteArray saved = f.tree.path("fuzzy.Dedupix");
+    const QStringList search = {QStringLiteral("-t"), QStringLiteral("dup"),
+                                QStringLiteral("--fuzzy"), QStringLiteral("--save"), arg(saved),
+                                f.files()};
+    const auto before = f.snapshot();
+    const QStringList act = {QStringLiteral("--keep"), QStringLiteral("newest"),
+                             QStringLiteral("--trash"), QStringLiteral("--dry-run")};
+    const CliRun refused = f.run(search + act);
+    EXPECT_EQ(refused.exitCode, 2) << refused.err.constData();
+    EXPECT_TRUE(refused.err.contains("--allow-fuzzy")) << refused.err.constData();
+    EXPECT_TRUE(refused.out.isEmpty());
+    const CliRun allowed = f.run(search + act + QStringList{QStringLiteral("--allow-fuzzy")});
+    EXPECT_EQ(allowed.exitCode, 0) << allowed.err.constData();
+    EXPECT_EQ(pathsOf(allowed.out, "would trash ").size(), 3u) << allowed.out.constData();
+
+    const QStringList load = {QStringLiteral("--load"), arg(saved)};
+    EXPECT_EQ(f.run(load + act).exitCode, 2);
+    EXPECT_EQ(f.run(load + act + QStringList{QStringLiteral("--allow-fuzzy")}).exitCode, 0);
+    EXPECT_EQ(f.run({QStringLiteral("--verify"), f.files()}).exitCode, 2);
+    const auto after = f.snapshot();
+    EXPECT_EQ(after.size(), before.size() + 1); // the saved list, nothing else
 }
 
 TEST(CliActions, MoveNeverReplacesAFileInTheFolder)

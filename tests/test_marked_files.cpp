@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -154,10 +155,58 @@ TEST(GroupsLosingEveryCopy, GroupsWithNoRowLeftOut)
     for (const Case& c : cases)
         EXPECT_EQ(GroupsLosingEveryCopy(list, c.listIndex, c.chosen), c.losing) << c.what;
 
-    const QString question = LosingEveryCopyQuestion(list, {0, 3, 5}, QStringLiteral("moved"));
+    const QString question =
+        LosingEveryCopyQuestion(list, DuplicatesList, {0, 3, 5}, QStringLiteral("moved"));
     EXPECT_EQ(question, QStringLiteral("The marked files are every copy of 3 group(s): after "
                                        "they are moved, no copy of these files is left:\r\n\r\n"
                                        "/data/a\r\n/data/d\r\n/data/f\r\n\r\nGo on all the same?"));
+}
+
+// In the Portions list only the largest file holds every byte: it is the copy that must stay.
+TEST(RowsLosingContent, PortionsCountTheLargestFileAsTheCopy)
+{
+    // Group 1: a 100, b 60, c 100 (two largest); group 2: d 10, e 50.
+    ResultList list;
+    const std::tuple<const char*, qint32, qint64> rows[] = {
+        {"a", 1, 100}, {"b", 1, 60}, {"c", 1, 100}, {"d", 2, 10}, {"e", 2, 50}};
+    for (const auto& [name, group, size] : rows) {
+        list.rows.push_back(Row(name));
+        list.rows.back().group = group;
+        list.rows.back().size = size;
+    }
+    struct Case {
+        const char* what;
+        std::vector<std::size_t> chosen;
+        std::vector<std::size_t> losing;
+    };
+    const Case cases[] = {
+        {"the smaller files", {1, 3}, {}},
+        {"one of two largest", {0, 1}, {}},
+        {"both largest", {0, 2}, {0, 2}},
+        {"the largest alone", {4}, {4}},
+        {"all of a group", {3, 4}, {4}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RowsLosingContent(list, PortionsList, c.chosen), c.losing) << c.what;
+    EXPECT_EQ(GroupsLosingEveryCopy(list, PortionsList, {0, 2, 4}),
+              (std::vector<std::size_t>{0, 4}));
+    EXPECT_EQ(LosingContentReason(list, PortionsList, 0),
+              QStringLiteral("the largest file holds 40 bytes no other file has"));
+    EXPECT_EQ(LosingContentReason(list, PortionsList, 4),
+              QStringLiteral("the largest file holds 40 bytes no other file has"));
+    EXPECT_TRUE(LosingEveryCopyQuestion(list, PortionsList, {4}, QStringLiteral("deleted"))
+                    .contains(QStringLiteral(
+                        "/data/e (the largest file holds 40 bytes no other file has)\r\n")));
+
+    // A marked smaller file is held by an unmarked larger one; the largest marked is not.
+    list.rows[4].marked = true;
+    list.rows[3].marked = true;
+    list.rows[1].marked = true;
+    const MarkedFilesPlan plan = PlanMarkedFiles(list, PortionsList, {1, 3, 4});
+    ASSERT_EQ(plan.files.size(), 3u);
+    EXPECT_EQ(plan.keepersOf(0).size(), 2u); // a and c hold b
+    EXPECT_TRUE(plan.keepersOf(1).empty());  // nothing of group 2 is left unmarked
+    EXPECT_TRUE(plan.keepersOf(2).empty());
 }
 
 } // namespace

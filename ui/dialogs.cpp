@@ -2,6 +2,7 @@
 
 #include "open_with.h"
 
+#include <QCheckBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -38,7 +39,11 @@ void OpenOrExplain(Dialogs& dialogs, QWidget* parent, const QByteArray& path)
     });
 }
 
-QMessageBox::StandardButton DesktopDialogs::show(QWidget* parent, const Message& message)
+namespace {
+
+// `checkBoxText` empty: no check box; else `checked` is its state before and after.
+QMessageBox::StandardButton showBox(QWidget* parent, const Message& message,
+                                    const QString& checkBoxText = {}, bool* checked = nullptr)
 {
     const bool question = message.icon == Message::Icon::Question;
     QMessageBox box(iconOf(message.icon),
@@ -47,7 +52,31 @@ QMessageBox::StandardButton DesktopDialogs::show(QWidget* parent, const Message&
                     parent);
     if (question)
         box.setDefaultButton(message.defaultNo ? QMessageBox::No : QMessageBox::Yes);
-    return QMessageBox::StandardButton(box.exec());
+    QCheckBox* checkBox = nullptr;
+    if (!checkBoxText.isEmpty() && checked) {
+        checkBox = new QCheckBox(checkBoxText, &box);
+        checkBox->setChecked(*checked);
+        box.setCheckBox(checkBox);
+    }
+    const auto answer = QMessageBox::StandardButton(box.exec());
+    if (checkBox)
+        *checked = checkBox->isChecked();
+    return answer;
+}
+
+} // namespace
+
+QMessageBox::StandardButton DesktopDialogs::show(QWidget* parent, const Message& message)
+{
+    return showBox(parent, message);
+}
+
+QMessageBox::StandardButton DesktopDialogs::showWithCheckBox(QWidget* parent,
+                                                             const Message& message,
+                                                             const QString& checkBoxText,
+                                                             bool& checked)
+{
+    return showBox(parent, message, checkBoxText, &checked);
 }
 
 QString DesktopDialogs::chooseFile(QWidget* parent, const FileDialogRequest& request)

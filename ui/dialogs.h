@@ -28,6 +28,16 @@ public:
     virtual ~Dialogs() = default;
     // Shows the message (OK, or Yes and No for a question) and returns the button pressed.
     virtual QMessageBox::StandardButton show(QWidget* parent, const Message& message) = 0;
+    // A question with a check box below its text; `checked` holds the box's state before and,
+    // once answered, after. Without a check box of its own it asks the question alone.
+    virtual QMessageBox::StandardButton showWithCheckBox(QWidget* parent, const Message& message,
+                                                         const QString& checkBoxText,
+                                                         bool& checked)
+    {
+        (void)checkBoxText;
+        (void)checked;
+        return show(parent, message);
+    }
     // The chosen path, or an empty text when cancelled. Save dialogs ask before replacing a file.
     virtual QString chooseFile(QWidget* parent, const FileDialogRequest& request) = 0;
     // The text typed, or an empty text when cancelled.
@@ -53,6 +63,9 @@ void OpenOrExplain(Dialogs& dialogs, QWidget* parent, const QByteArray& path);
 class DesktopDialogs : public Dialogs {
 public:
     QMessageBox::StandardButton show(QWidget* parent, const Message& message) override;
+    QMessageBox::StandardButton showWithCheckBox(QWidget* parent, const Message& message,
+                                                 const QString& checkBoxText,
+                                                 bool& checked) override;
     QString chooseFile(QWidget* parent, const FileDialogRequest& request) override;
     QString askText(QWidget* parent, const QString& title, const QString& prompt,
                     const QString& initial) override;

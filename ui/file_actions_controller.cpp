@@ -7,6 +7,7 @@
 
 #include "file_actions.h"
 #include "file_properties_dialog.h"
+#include "file_stamp.h"
 #include "file_status.h"
 #include "marked_files.h"
 #include "marked_files_actions.h"
@@ -133,12 +134,14 @@ void FileActionsController::renameFile()
     const QByteArray newName = QFile::encodeName(answer);
     // A name with "/" or NUL, or "." or "..", would move the file elsewhere or cut its path.
     const bool plainName = !FileNameProblem(newName);
-    if (!plainName || !platform::RenameNoReplace(oldPath, GetFolder(oldPath) + newName).ok) {
+    const QByteArray newPath = GetFolder(oldPath) + newName;
+    const std::optional<FileStamp> before = ReadStamp(oldPath);
+    if (!plainName || !platform::RenameNoReplace(oldPath, newPath).ok) {
         m_dialogs.show(m_dialogParent, plain(QStringLiteral("File can't be renamed."),
                                              QStringLiteral("Can't rename")));
         return;
     }
-    m_store.renamed(oldPath, GetFolder(oldPath) + newName);
+    m_store.renamed(oldPath, newPath, before, ReadStamp(newPath));
 }
 
 std::vector<std::size_t> FileActionsController::markedOrExplain(const QString& nothingMarked)
@@ -156,15 +159,34 @@ bool FileActionsController::confirm(const ResultList& list, int listIndex,
                                     const std::vector<std::size_t>& marked, const QString& question,
                                     const QString& what)
 {
+    if (m_store.foundWithFuzzy() && FuzzyMatchApplies(listIndex)) {
+        Message fuzzy{Message::Icon::Question,
+                      QStringLiteral("These groups were found with \"Simple Fuzzy Match\": their "
+                                     "files may differ, and no comparison can confirm that a "
+                                     "marked file has a copy.\r\n\r\nGo on all the same?"),
+                      {}};
+        fuzzy.defaultNo = true;
+        if (!m_dialogs.askYesNo(m_dialogParent, fuzzy))
+            return false;
+    }
     Message ask{Message::Icon::Question, question + AmountLine(list, marked), {}};
     ask.defaultNo = true;
-    if (!m_dialogs.askYesNo(m_dialogParent, ask))
+    // A loaded list records no identities: its files are compared again whatever the box says.
+    const bool loaded = NeedsContentCheck(list, marked);
+    bool compare = m_compareAgain || loaded;
+    if (m_dialogs.showWithCheckBox(m_dialogParent, ask,
+                                   QStringLiteral("Compare again before acting"),
+                                   compare) != QMessageBox::Yes)
         return false;
+    if (!loaded)
+        m_compareAgain = compare;
+    m_compareNow = compare;
     // However the marks were set, a group whose every copy would go is asked about once more.
     const std::vector<std::size_t> losing = GroupsLosingEveryCopy(list, listIndex, marked);
     if (losing.empty())
         return true;
-    Message again{Message::Icon::Question, LosingEveryCopyQuestion(list, losing, what), {}};
+    Message again{Message::Icon::Question, LosingEveryCopyQuestion(list, listIndex, losing, what),
+                  {}};
     again.defaultNo = true;
     return m_dialogs.askYesNo(m_dialogParent, again);
 }
@@ -227,15 +249,20 @@ void FileActionsController::actOnMarked(
 {
     const ResultList& list = m_store.lists()[std::size_t(current)];
     MarkedFilesPlan plan = PlanMarkedFiles(list, current, marked);
+    plan.compareBytes = plan.compareBytes || m_compareNow;
+    plan.contentMayDiffer = m_store.foundWithFuzzy() && FuzzyMatchApplies(current);
     std::vector<QByteArray> paths;
     for (const ListedFile& file : plan.files)
         paths.push_back(file.path);
     using Outcome = std::vector<platform::MarkedFileResult>; // one per file handled, in order
 
-    // A long copy across file systems must not freeze the window; the files are handled in
-    // order, and a stop (the window closing) comes only between two of them.
-    m_progress.startJob(QStringLiteral("Working on [value] of ") + QString::number(paths.size()) +
-                            QStringLiteral(" marked files..."),
+    // A long copy across file systems, or comparing large files again, must not freeze the
+    // window; the files are handled in order, and a stop (the window closing) comes only
+    // between two of them.
+    const bool comparing = plan.compareBytes && !plan.contentMayDiffer;
+    m_progress.startJob((comparing ? QStringLiteral("Comparing and working on [value] of ")
+                                   : QStringLiteral("Working on [value] of ")) +
+                            QString::number(paths.size()) + QStringLiteral(" marked files..."),
                         qint64(paths.size()));
     m_jobs.start(
         [plan = std::move(plan), act](SearchControl& control) {

@@ -70,6 +70,9 @@ private:
     QWidget* m_dialogParent;
     std::function<void()> m_updateMenus;
     QString m_lastDestination;
+    // "Compare again before acting": as last answered in this run, and for the action asked now.
+    bool m_compareAgain = false;
+    bool m_compareNow = false;
     quint64 m_previewTicket = 0; // the preview asked for last; older decodes are dropped
     void showPicture(quint64 ticket, const QImage& image);
 };

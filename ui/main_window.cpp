@@ -267,7 +267,7 @@ void MainWindow::unlockSearchUi()
 
 void MainWindow::onSearchFinished()
 {
-    m_store->replaceAll(m_runner->takeLists());
+    m_store->replaceAll(m_runner->takeLists(), m_options->options().simpleFuzzyMatch);
     m_progress->endSearch();
     m_progress->setStatus(m_runner->outcome().completionText);
     unlockSearchUi();

@@ -98,7 +98,7 @@ void ResultFilesController::loadFile(const QString& fileName)
             m_criteria.setRows(read.criteria.rows);
             m_options.setSearchTypes(read.criteria.types);
             m_options.setOptions(read.criteria.options);
-            m_store.replaceAll(std::move(read.lists));
+            m_store.replaceAll(std::move(read.lists), read.criteria.options.simpleFuzzyMatch);
             m_progress.stopJob();
             const ResultFileMessage& result = loaded.result;
             if (!result.ok) {

@@ -8,14 +8,16 @@ ResultStore::ResultStore(QObject* parent) : QObject(parent)
         m_models[std::size_t(i)] = new ResultListModel(i, m_lists[std::size_t(i)], this);
 }
 
-void ResultStore::replaceAll(ResultLists lists)
+void ResultStore::replaceAll(ResultLists lists, bool foundWithFuzzy)
 {
+    m_foundWithFuzzy = foundWithFuzzy;
     for (int i = 0; i < kResultListCount; ++i)
         model(i)->replace(std::move(lists[std::size_t(i)]));
 }
 
 void ResultStore::clearAll()
 {
+    m_foundWithFuzzy = false;
     for (int i = 0; i < kResultListCount; ++i) {
         // The sort direction stays with the list: a header click flips it, and a new search
         // does not reset which way the next click goes.
@@ -26,13 +28,20 @@ void ResultStore::clearAll()
     }
 }
 
-void ResultStore::renamed(const QByteArray& oldPath, const QByteArray& newPath)
+void ResultStore::renamed(const QByteArray& oldPath, const QByteArray& newPath,
+                          const std::optional<FileStamp>& before,
+                          const std::optional<FileStamp>& after)
 {
+    // Only the change time may differ: anything else is not what the rename did.
+    const bool carried = before && after && before->sameFileAs(*after) &&
+                         before->size == after->size && before->modifiedNs == after->modifiedNs;
     for (int i = 0; i < kResultListCount; ++i) {
         auto& rows = m_lists[std::size_t(i)].rows;
         for (std::size_t r = 0; r < rows.size(); ++r) {
             if (rows[r].path == oldPath) {
                 rows[r].path = newPath;
+                if (carried && rows[r].stamp == *before)
+                    rows[r].stamp = *after;
                 model(i)->rowChanged(int(r));
             }
         }

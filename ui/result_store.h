@@ -8,6 +8,7 @@
 #include <QObject>
 
 #include <array>
+#include <optional>
 
 namespace dedupix::ui {
 
@@ -20,14 +21,21 @@ public:
     const ResultList& list(int index) const { return m_lists[std::size_t(index)]; }
     ResultListModel* model(int index) const { return m_models[std::size_t(index)]; }
 
-    // New lists as a whole, after a search or a load.
-    void replaceAll(ResultLists lists);
+    // New lists as a whole, after a search or a load; `foundWithFuzzy`: by a search with Simple
+    // Fuzzy Match, so that the files of a Duplicates or Portions group may differ.
+    void replaceAll(ResultLists lists, bool foundWithFuzzy);
     void clearAll();
-    // Every row of the file at `oldPath`, in every list, now names `newPath`.
-    void renamed(const QByteArray& oldPath, const QByteArray& newPath);
+    bool foundWithFuzzy() const { return m_foundWithFuzzy; }
+    // Every row of the file at `oldPath`, in every list, now names `newPath`. A rename moves the
+    // file's change time on: rows that showed the file untouched before (`before`) take its
+    // stamp after the rename (`after`), so that acting still knows it.
+    void renamed(const QByteArray& oldPath, const QByteArray& newPath,
+                 const std::optional<FileStamp>& before = {},
+                 const std::optional<FileStamp>& after = {});
 
 private:
     ResultLists m_lists;
+    bool m_foundWithFuzzy = false;
     std::array<ResultListModel*, kResultListCount> m_models{};
 };
 

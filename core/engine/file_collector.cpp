@@ -51,6 +51,7 @@ struct colFiles::PendingFile {
     NameRef name;
     qint64 size;
     std::int64_t modifiedNs;
+    std::int64_t changedNs;
     FileIdentity id;
     bool mayHaveSecondPath;
 };
@@ -316,7 +317,7 @@ void colFiles::examineEntry(Walk& walk, Node& node, NameRef ref)
                                                         ? node.sharedDevice
                                                         : m_pseudo->mayHaveSecondPaths(st.st_dev));
         node.files.push_back(PendingFile{ref, qint64(st.st_size), NanosecondsOf(st.st_mtim),
-                                         FileIdentity{st.st_dev, st.st_ino}, secondPath});
+                                         NanosecondsOf(st.st_ctim), FileIdentity{st.st_dev, st.st_ino}, secondPath});
     }
 }
 
@@ -455,6 +456,8 @@ void colFiles::addFiles(Node& node)
         record.Size = file.size;
         record.modifiedNs = file.modifiedNs;
         record.inode = std::uint64_t(file.id.inode);
+        record.device = std::uint64_t(file.id.device);
+        record.changedNs = file.changedNs;
     }
     node.files.clear();
     node.files.shrink_to_fit();

@@ -1,6 +1,7 @@
 #pragma once
 // The table of collected files that one search works on, and its sort.
 #include "file_reader.h"
+#include "file_stamp.h"
 #include "folder_descriptors.h"
 #include "path_arena.h"
 
@@ -36,6 +37,8 @@ struct FileRecord {
     // Where the file lies on its disk, roughly: files are read in this order while the cache is
     // cold.
     std::uint64_t inode = 0;
+    std::uint64_t device = 0;
+    std::int64_t changedNs = 0; // the change time the walk saw: with the rest, the file's stamp
     std::int32_t pathLength = 0;
     std::int32_t Group = NoGroup;
     // Index into FileTable::heads, or -1: heads are read only for the files the portions search
@@ -44,6 +47,7 @@ struct FileRecord {
     bool errorListed = false; // a failure already listed (read error or gone)
 
     QByteArrayView Path() const { return QByteArrayView(pathData, pathLength); }
+    FileStamp stamp() const { return FileStamp{device, inode, Size, modifiedNs, changedNs}; }
 };
 
 // Tests: a hash for the comparison's chunks that makes them collide on purpose.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 namespace dedupix {
 namespace {
@@ -59,31 +60,90 @@ QString AmountLine(const ResultList& list, const std::vector<std::size_t>& rows)
            QStringLiteral(" in all.");
 }
 
-std::vector<std::size_t> GroupsLosingEveryCopy(const ResultList& list, int listIndex,
-                                               const std::vector<std::size_t>& rows)
+namespace {
+
+// Per group number: the size of its largest files and of the largest file below them (-1 when
+// there is none).
+struct GroupSizes {
+    qint64 largest = -1;
+    qint64 belowLargest = -1;
+};
+
+std::map<qint32, GroupSizes> sizesByGroup(const ResultList& list)
+{
+    std::map<qint32, GroupSizes> groups;
+    for (const ResultRow& row : list.rows) {
+        GroupSizes& g = groups[row.group];
+        if (row.size > g.largest) {
+            g.belowLargest = g.largest;
+            g.largest = row.size;
+        } else if (row.size < g.largest && row.size > g.belowLargest) {
+            g.belowLargest = row.size;
+        }
+    }
+    return groups;
+}
+
+} // namespace
+
+std::vector<std::size_t> RowsLosingContent(const ResultList& list, int listIndex,
+                                           const std::vector<std::size_t>& rows)
 {
     if (listIndex != DuplicatesList && listIndex != PortionsList)
         return {};
     std::vector<char> chosen(list.rows.size(), 0);
     for (std::size_t r : rows)
         chosen.at(r) = 1;
-    // Per group number: its first row and whether a row of it stays.
-    std::map<qint32, std::pair<std::size_t, bool>> groups;
+    // In the Portions list only the largest files hold every byte of their group.
+    const bool largestOnly = listIndex == PortionsList;
+    const std::map<qint32, GroupSizes> sizes =
+        largestOnly ? sizesByGroup(list) : std::map<qint32, GroupSizes>{};
+    const auto holdsEveryByte = [&](const ResultRow& row) {
+        return !largestOnly || row.size == sizes.at(row.group).largest;
+    };
+    std::set<qint32> kept; // groups of which a file holding every byte stays
     for (std::size_t r = 0; r < list.rows.size(); ++r) {
-        const auto [at, isNew] = groups.try_emplace(list.rows[r].group, r, false);
-        at->second.second = at->second.second || !chosen[r];
+        if (!chosen[r] && holdsEveryByte(list.rows[r]))
+            kept.insert(list.rows[r].group);
     }
     std::vector<std::size_t> losing;
-    for (const auto& [group, state] : groups) {
-        if (!state.second)
-            losing.push_back(state.first);
+    for (std::size_t r : rows) {
+        const ResultRow& row = list.rows.at(r);
+        if (!kept.count(row.group) && holdsEveryByte(row))
+            losing.push_back(r);
     }
     std::sort(losing.begin(), losing.end());
     return losing;
 }
 
-QString LosingEveryCopyQuestion(const ResultList& list, const std::vector<std::size_t>& groups,
-                                const QString& what)
+std::vector<std::size_t> GroupsLosingEveryCopy(const ResultList& list, int listIndex,
+                                               const std::vector<std::size_t>& rows)
+{
+    std::vector<std::size_t> firsts;
+    std::set<qint32> seen;
+    for (std::size_t r : RowsLosingContent(list, listIndex, rows)) {
+        if (seen.insert(list.rows[r].group).second)
+            firsts.push_back(r);
+    }
+    return firsts;
+}
+
+QString LosingContentReason(const ResultList& list, int listIndex, std::size_t row)
+{
+    if (listIndex != PortionsList)
+        return QStringLiteral("it would leave no copy of its group");
+    const ResultRow& largest = list.rows.at(row);
+    qint64 below = 0;
+    for (const ResultRow& other : list.rows) {
+        if (other.group == largest.group && other.size < largest.size)
+            below = std::max(below, std::max<qint64>(0, other.size));
+    }
+    return QStringLiteral("the largest file holds %1 bytes no other file has")
+        .arg(std::max<qint64>(0, largest.size) - below);
+}
+
+QString LosingEveryCopyQuestion(const ResultList& list, int listIndex,
+                                const std::vector<std::size_t>& groups, const QString& what)
 {
     constexpr std::size_t kNamed = 5;
     QString text = QStringLiteral("The marked files are every copy of %1 group(s): after they are "
@@ -91,8 +151,13 @@ QString LosingEveryCopyQuestion(const ResultList& list, const std::vector<std::s
                        .arg(groups.size())
                        .arg(what) +
                    kLineEnd + kLineEnd;
-    for (std::size_t i = 0; i < groups.size() && i < kNamed; ++i)
-        text += QFile::decodeName(list.rows.at(groups[i]).path) + kLineEnd;
+    for (std::size_t i = 0; i < groups.size() && i < kNamed; ++i) {
+        text += QFile::decodeName(list.rows.at(groups[i]).path);
+        if (listIndex == PortionsList)
+            text += QStringLiteral(" (") + LosingContentReason(list, listIndex, groups[i]) +
+                    QLatin1Char(')');
+        text += kLineEnd;
+    }
     if (groups.size() > kNamed)
         text += kAndMore + kLineEnd;
     return text + kLineEnd + QStringLiteral("Go on all the same?");
@@ -103,27 +168,41 @@ MarkedFilesPlan PlanMarkedFiles(const ResultList& list, int listIndex,
 {
     const auto listed = [&list](std::size_t r) {
         const ResultRow& row = list.rows.at(r);
-        return ListedFile{row.path, row.size, row.modified};
+        return ListedFile{row.path, row.size, row.modified, row.stamp};
     };
     MarkedFilesPlan plan;
-    std::map<qint32, int> groupAt; // group number -> index into keeperGroups
-    if (listIndex == DuplicatesList) {
+    plan.compareBytes = NeedsContentCheck(list, marked);
+    std::map<qint32, int> groupAt;      // group number -> index into keeperGroups
+    std::map<qint32, qint64> largestAt; // group number -> its largest unmarked file
+    if (listIndex == DuplicatesList || listIndex == PortionsList) {
         for (std::size_t r = 0; r < list.rows.size(); ++r) {
-            if (list.rows[r].marked)
+            const ResultRow& row = list.rows[r];
+            if (row.marked)
                 continue;
-            const auto [at, isNew] =
-                groupAt.try_emplace(list.rows[r].group, int(plan.keeperGroups.size()));
+            const auto [at, isNew] = groupAt.try_emplace(row.group, int(plan.keeperGroups.size()));
             if (isNew)
                 plan.keeperGroups.emplace_back();
             plan.keeperGroups[std::size_t(at->second)].push_back(listed(r));
+            qint64& largest = largestAt.try_emplace(row.group, row.size).first->second;
+            largest = std::max(largest, row.size);
         }
     }
     for (std::size_t r : marked) {
+        const ResultRow& row = list.rows.at(r);
         plan.files.push_back(listed(r));
-        const auto group = groupAt.find(list.rows.at(r).group);
-        plan.keepersOfFile.push_back(group == groupAt.end() ? -1 : group->second);
+        // Only a file at least as large can hold a portion; a file with no such unmarked file
+        // was confirmed to go as the largest of its group.
+        const auto group = groupAt.find(row.group);
+        const bool held = group != groupAt.end() && largestAt.at(row.group) >= row.size;
+        plan.keepersOfFile.push_back(held ? group->second : -1);
     }
     return plan;
+}
+
+bool NeedsContentCheck(const ResultList& list, const std::vector<std::size_t>& rows)
+{
+    return std::any_of(rows.begin(), rows.end(),
+                       [&list](std::size_t r) { return !list.rows.at(r).stamp.known(); });
 }
 
 void RemoveRows(ResultList& list, std::vector<std::size_t> done)

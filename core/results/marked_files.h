@@ -23,27 +23,43 @@ QString MoveConfirmation(const QString& destination, const QString& displayList)
 // as the status line writes it).
 QString AmountLine(const ResultList& list, const std::vector<std::size_t>& rows);
 
-// The groups of the Duplicates or Portions list (`listIndex`) of which every row is among
-// `rows` (ascending): acting on them would leave no copy of those files. The first row of each
-// such group, in list order; empty for the other lists.
+// The rows among `rows` (ascending) whose going would lose content no other file has: in the
+// Duplicates list every chosen row of a group with no row left unchosen; in the Portions list,
+// where only the largest file holds every byte, the largest files of a group when all of them
+// are chosen. Empty for the other lists.
+std::vector<std::size_t> RowsLosingContent(const ResultList& list, int listIndex,
+                                           const std::vector<std::size_t>& rows);
+// The same by group: the first such row of each group, in list order.
 std::vector<std::size_t> GroupsLosingEveryCopy(const ResultList& list, int listIndex,
                                                const std::vector<std::size_t>& rows);
+// Why a row of RowsLosingContent is kept back: its group would have no copy left, or (Portions)
+// "the largest file holds N bytes no other file has".
+QString LosingContentReason(const ResultList& list, int listIndex, std::size_t row);
 // The question that says so: how many groups, the first few of them by a file of each.
-QString LosingEveryCopyQuestion(const ResultList& list, const std::vector<std::size_t>& groups,
-                                const QString& what);
+QString LosingEveryCopyQuestion(const ResultList& list, int listIndex,
+                                const std::vector<std::size_t>& groups, const QString& what);
 
 // What delete and move check right before each file goes: the file as its row shows it, and, in
-// the Duplicates list, the unmarked files of its group (at least one of them must still be
-// there as its row shows it; a group with no unmarked row was confirmed to go whole).
+// the Duplicates and Portions lists, the unmarked files of its group that hold its content (one
+// of them must still be there as its row shows it; a file with none was confirmed to go as the
+// last copy).
 struct ListedFile {
     QByteArray path;
     qint64 size = 0;
-    qint64 modified = 0;
+    qint64 modified = 0; // seconds, as the row shows it
+    FileStamp stamp;     // as the search saw it; unknown for a loaded row
 };
 struct MarkedFilesPlan {
     std::vector<ListedFile> files;                     // the marked rows, in list order
     std::vector<std::vector<ListedFile>> keeperGroups; // the unmarked rows of each group
     std::vector<int> keepersOfFile; // per file: its index into keeperGroups, or -1 for none
+    // Read the marked file and the kept one again, byte for byte, right before acting. Always
+    // done where a row has no stamp (a loaded list).
+    bool compareBytes = false;
+    // The groups were found with Simple Fuzzy Match: their files may differ, so no byte
+    // comparison can confirm them; the user agreed to act on them all the same.
+    bool contentMayDiffer = false;
+
     const std::vector<ListedFile>& keepersOf(std::size_t file) const
     {
         static const std::vector<ListedFile> none;
@@ -53,6 +69,15 @@ struct MarkedFilesPlan {
 };
 MarkedFilesPlan PlanMarkedFiles(const ResultList& list, int listIndex,
                                 const std::vector<std::size_t>& marked);
+
+// Whether any of the rows was loaded from a file, so that acting on them reads them again.
+bool NeedsContentCheck(const ResultList& list, const std::vector<std::size_t>& rows);
+
+// The lists whose groups "Simple Fuzzy Match" finds: their files may differ.
+inline bool FuzzyMatchApplies(int listIndex)
+{
+    return listIndex == DuplicatesList || listIndex == PortionsList;
+}
 
 // Removes the rows at `done` (positions, any order) and keeps every other row, its mark included.
 void RemoveRows(ResultList& list, std::vector<std::size_t> done);

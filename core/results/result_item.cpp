@@ -26,6 +26,8 @@ ResultRow MakeResultRow(const FileRecord& record, bool showVersion)
     row.modified = record.Group == Vanished || record.modifiedNs == kUnknownModified
                        ? kUnknownDate
                        : secondsOf(record.modifiedNs);
+    if (record.Group != Vanished)
+        row.stamp = record.stamp();
     if (showVersion) {
         row.hasVersion = true;
         row.version = GetFileVersion(row.path);

@@ -1,5 +1,6 @@
 #pragma once
 // One finding of a search and the five lists that hold them.
+#include "file_stamp.h"
 #include "list_index.h"
 
 #include <QByteArray>
@@ -29,6 +30,9 @@ struct ResultRow {
     bool marked = false;
     bool selected = false;
     qint8 colour = -1; // index into the group palette; -1 is the default text colour
+    // The file as the search saw it, so that acting can tell it is still that file, untouched;
+    // unknown for rows loaded from a file.
+    FileStamp stamp;
 
     // "Name": the path after its last "/"; "In Folder": up to and including it.
     QByteArrayView name() const { return QByteArrayView(path).sliced(nameStart()); }

@@ -16,6 +16,9 @@ FileTable MakeTable(const std::vector<QByteArray>& paths)
         r.pathLength = std::int32_t(stored.size());
         r.Size = st.st_size;
         r.modifiedNs = NanosecondsOf(st.st_mtim);
+        r.changedNs = NanosecondsOf(st.st_ctim);
+        r.inode = st.st_ino;
+        r.device = st.st_dev;
         table.records.push_back(r);
     }
     return table;

@@ -253,6 +253,68 @@ TEST(Move, NeverReplacesAndOffersTheFolder)
     }
 }
 
+// The delete question offers to compare again; a search with Simple Fuzzy Match asks first
+// whether to act on groups whose files may differ.
+TEST(Delete, FuzzyGroupsAreAskedAboutAndComparingAgainIsOffered)
+{
+    for (const bool fuzzy : {false, true}) {
+        TemporaryTrash trash;
+        FixtureTree tree;
+        const QByteArray photo = patternBytes(3000, 1);
+        tree.write("a/photo.jpg", photo);
+        tree.write("b/photo.jpg", photo);
+        WindowFixture f;
+        f.addFolder(tree.root());
+        ui::MainWindow& w = f.window();
+        w.searchOptions()->setSearchTypes({false, true, false, false});
+        w.searchOptions()->chkTolerant->setChecked(fuzzy);
+        ASSERT_TRUE(f.searchAndWait());
+        w.results()->setCurrentIndex(DuplicatesList);
+        auto& rows = w.lists()[DuplicatesList].rows;
+        ASSERT_EQ(rows.size(), 2u);
+        rows[1].marked = true;
+        const QByteArray marked = rows[1].path;
+
+        f.answer = QMessageBox::No;
+        w.mnuDelete->trigger();
+        ASSERT_TRUE(waitForIdle(w));
+        ASSERT_EQ(f.messages.size(), 1);
+        EXPECT_EQ(f.messages[0].text.contains(QStringLiteral("Simple Fuzzy Match")), fuzzy)
+            << f.messages[0].text.toStdString();
+        EXPECT_TRUE(f.messages[0].defaultNo);
+        EXPECT_TRUE(exists(marked));
+
+        f.messages.clear();
+        f.dialogs.checkBoxes.clear();
+        f.answer = QMessageBox::Yes;
+        f.dialogs.checkBoxAnswer = true;
+        w.mnuDelete->trigger();
+        ASSERT_TRUE(waitForIdle(w));
+        EXPECT_EQ(f.dialogs.checkBoxes, QStringList{QStringLiteral("Compare again before acting")});
+        EXPECT_FALSE(exists(marked)) << "fuzzy " << fuzzy;
+        EXPECT_EQ(rows.size(), 1u);
+    }
+}
+
+// A rename moves the file's change time on; the row still knows it as the file it found.
+TEST(Delete, ARenamedFileStillGoes)
+{
+    TemporaryTrash trash;
+    Searched s;
+    Answers answers(s.f);
+    ui::MainWindow& w = s.f.window();
+    w.results()->view(DuplicatesList)->selectRow(1);
+    answers.newName = QStringLiteral("renamed.jpg");
+    w.mnuRen->trigger();
+    ASSERT_EQ(s.rows()[1].name(), QByteArray("renamed.jpg"));
+    const QByteArray renamed = s.rows()[1].path;
+    s.rows()[1].marked = true;
+    w.mnuDelete->trigger();
+    ASSERT_TRUE(waitForIdle(w));
+    EXPECT_FALSE(exists(renamed));
+    EXPECT_EQ(s.rows().size(), 2u);
+}
+
 TEST(Rename, KeepsTakenNamesAndRenamesOtherwise)
 {
     Searched s;

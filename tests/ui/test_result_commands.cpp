@@ -91,6 +91,9 @@ TEST(ResultListFiles, SavedListsLoadBackCellByCell)
         for (std::size_t r = 0; r < a.rows.size(); ++r) {
             ResultRow x = a.rows[r], y = b.rows[r];
             x.selected = y.selected = false;
+            // The file keeps no identities: acting on a loaded list compares bytes instead.
+            EXPECT_FALSE(y.stamp.known());
+            x.stamp = y.stamp;
             EXPECT_EQ(x, y) << "list " << i << " row " << r;
         }
     }

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace dedupix::test {
 
@@ -38,6 +39,18 @@ public:
         if (reply)
             return reply(message);
         return message.icon == Message::Icon::Question ? answer : QMessageBox::Ok;
+    }
+    // What the check box of a question reads once answered; nothing leaves it as offered.
+    std::optional<bool> checkBoxAnswer;
+    QStringList checkBoxes; // the check box texts offered, in order
+    QMessageBox::StandardButton showWithCheckBox(QWidget* parent, const Message& message,
+                                                 const QString& checkBoxText,
+                                                 bool& checked) override
+    {
+        checkBoxes << checkBoxText;
+        if (checkBoxAnswer)
+            checked = *checkBoxAnswer;
+        return show(parent, message);
     }
     QString chooseFile(QWidget*, const ui::FileDialogRequest& request) override
     {
