@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -98,15 +98,19 @@ ContentCheck CompareLeadingBytes(QByteArrayView first, QByteArrayView second, st
         check.outcome = Outcome::Differ;
         return check;
     }
-    std::vector<unsigned char> bufferA(kChunk), bufferB(kChunk);
+    // Sized to the file and left unfilled: most files are small, and filling a large buffer
+    // for each of thousands of files costs more than reading them.
+    const std::size_t chunk = std::size_t(std::min<std::int64_t>(length, kChunk));
+    const auto bufferA = std::make_unique_for_overwrite<unsigned char[]>(chunk);
+    const auto bufferB = std::make_unique_for_overwrite<unsigned char[]>(chunk);
     for (std::int64_t offset = 0; offset < length;) {
         const std::size_t want = std::size_t(std::min<std::int64_t>(length - offset, kChunk));
-        if (!readAt(a.fd(), bufferA.data(), want, offset) ||
-            !readAt(b.fd(), bufferB.data(), want, offset)) {
+        if (!readAt(a.fd(), bufferA.get(), want, offset) ||
+            !readAt(b.fd(), bufferB.get(), want, offset)) {
             check.error = errno;
             return check;
         }
-        if (std::memcmp(bufferA.data(), bufferB.data(), want) != 0) {
+        if (std::memcmp(bufferA.get(), bufferB.get(), want) != 0) {
             check.outcome = Outcome::Differ;
             return check;
         }
