@@ -29,6 +29,9 @@ struct ResultRow {
     bool marked = false;
     bool selected = false;
     qint8 colour = -1; // index into the group palette; -1 is the default text colour
+    // Why a row of the read-error report could not be read ("Permission denied"); empty when the
+    // reason is not known (a comparison's failure, a loaded list).
+    QString reason;
 
     // "Name": the path after its last "/"; "In Folder": up to and including it.
     QByteArrayView name() const { return QByteArrayView(path).sliced(nameStart()); }

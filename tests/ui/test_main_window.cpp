@@ -218,7 +218,10 @@ TEST(Search, CancelAsksAndStopsOnYesOnly)
         const std::size_t expected = answer == QMessageBox::Yes ? 0u : 5u;
         EXPECT_EQ(f.window().lists()[DuplicatesList].rows.size(), expected);
         EXPECT_EQ(WithoutElapsedTime(f.window().statusText()),
-                  QStringLiteral("Completed in T, searching 8 files."));
+                  answer == QMessageBox::Yes
+                      ? QStringLiteral(
+                            "Stopped after T, searching 8 files; the lists are incomplete.")
+                      : QStringLiteral("Completed in T, searching 8 files."));
     }
 }
 
