@@ -208,14 +208,13 @@ TEST(FileCollector, TrashFoldersAreNeverWalked)
 
 TEST(FileCollector, FoldersThatCannotBeReadAreReportedOnce)
 {
-    FixtureTree tree;
-    tree.write("open/a.txt", "1");
-    tree.write("locked/b.txt", "1");
+    TreeWithLockedFolder fixture;
+    FixtureTree& tree = fixture.tree;
     tree.write("locked-below/inner/c.txt", "1");
     tree.write("top.txt", "1");
-    ASSERT_EQ(::chmod(tree.root().constData(), 0755), 0); // for "nobody" to come in
-    ASSERT_EQ(::chmod(tree.path("locked").constData(), 0), 0);
+    tree.write(".Trash-1001/files/d.txt", "1"); // another user's, left out unread
     ASSERT_EQ(::chmod(tree.path("locked-below/inner").constData(), 0), 0);
+    ASSERT_EQ(::chmod(tree.path(".Trash-1001").constData(), 0), 0);
     std::vector<std::pair<int, QByteArray>> reported;
     QList<QByteArray> found, foundInLocked;
     {
@@ -228,6 +227,7 @@ TEST(FileCollector, FoldersThatCannotBeReadAreReportedOnce)
         WalkRequest request;
         request.fileSpec = tree.root() + "*.txt";
         request.recursive = true;
+        request.includeHidden = true;
         found = collect(files, request);
         colFiles named; // the folder to search itself cannot be opened
         named.setFileError(
@@ -235,7 +235,8 @@ TEST(FileCollector, FoldersThatCannotBeReadAreReportedOnce)
         request.fileSpec = tree.root() + "locked/*.txt";
         foundInLocked = collect(named, request);
     }
-    EXPECT_EQ(names(found, tree.root()), (QList<QByteArray>{"open/a.txt", "top.txt"}));
+    EXPECT_EQ(names(found, tree.root()),
+              (QList<QByteArray>{"open/a.txt", "open/b.txt", "top.txt"}));
     EXPECT_TRUE(foundInLocked.isEmpty());
     EXPECT_EQ(reported, (std::vector<std::pair<int, QByteArray>>{
                             {EACCES, tree.path("locked/")},

@@ -461,12 +461,8 @@ TEST(Search, FoldersAreCleanedAndTheProtectedFolderStaysOutUnderAnySpelling)
 
 TEST(Search, FoldersTheWalkCannotReadAreReportedOnceWithTheirReason)
 {
-    FixtureTree tree;
-    tree.write("open/a.txt", "same");
-    tree.write("open/b.txt", "same");
-    tree.write("locked/c.txt", "same");
-    ASSERT_EQ(::chmod(tree.root().constData(), 0755), 0);
-    ASSERT_EQ(::chmod(tree.path("locked").constData(), 0), 0);
+    const TreeWithLockedFolder fixture;
+    const FixtureTree& tree = fixture.tree;
     SearchControl control;
     RecordingEvents events(control);
     ResultLists lists;

@@ -271,7 +271,8 @@ void colFiles::readFolder(Walk& walk, Node& node)
         const NameRef ref{std::uint32_t(node.names.size()), std::uint32_t(length)};
         const bool leftHidden = name[0] == '.' && !request.includeHidden;
         if (entry->d_type == DT_DIR) {
-            if (!request.recursive || leftHidden)
+            if (!request.recursive || leftHidden ||
+                m_leftOut->isTrashByName(QByteArrayView(name, qsizetype(length)), node.id))
                 continue;
             node.subFolders.push_back(ref);
         } else if (entry->d_type == DT_REG) {
@@ -313,7 +314,7 @@ void colFiles::examineEntry(Walk& walk, Node& node, NameRef ref)
     }
     const bool leftHidden = name.startsWith('.') && !request.includeHidden;
     if (S_ISDIR(st.st_mode)) {
-        if (request.recursive && !leftHidden)
+        if (request.recursive && !leftHidden && !m_leftOut->isTrashByName(name, node.id))
             node.subFolders.push_back(ref);
         return;
     }

@@ -106,9 +106,12 @@ bool FoldersLeftOut::leavesOut(FileIdentity folder, QByteArrayView name, FileIde
 
 bool FoldersLeftOut::isTrash(FileIdentity folder, QByteArrayView name, FileIdentity parent) const
 {
-    if (m_homeTrash == folder || IsUserTrashName(name))
-        return true;
-    return name == ".Trash" && isMountTop(parent);
+    return m_homeTrash == folder || isTrashByName(name, parent);
+}
+
+bool FoldersLeftOut::isTrashByName(QByteArrayView name, FileIdentity parent) const
+{
+    return IsUserTrashName(name) || (name == ".Trash" && isMountTop(parent));
 }
 
 bool FoldersLeftOut::isMountTop(FileIdentity folder) const

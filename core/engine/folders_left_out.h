@@ -33,6 +33,9 @@ public:
 
     // A folder met in the walk: its identity, its name and the identity of the folder holding it.
     bool leavesOut(FileIdentity folder, QByteArrayView name, FileIdentity parent) const;
+    // The same by the name alone, before the folder is opened: a Trash folder of another user
+    // cannot be opened, and is no read error.
+    bool isTrashByName(QByteArrayView name, FileIdentity parent) const;
     // A file met in the walk: a file bind-mounted from the protected folder.
     bool isProtected(FileIdentity file) const { return m_protected.count(file) != 0; }
 

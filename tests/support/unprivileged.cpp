@@ -2,10 +2,13 @@
 
 #include <QStandardPaths>
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace dedupix::test {
@@ -34,6 +37,16 @@ AsUnprivilegedUser::~AsUnprivilegedUser()
     // The real ids stayed root's, so the way back is open.
     if (::seteuid(0) != 0 || ::setegid(0) != 0)
         std::abort();
+}
+
+TreeWithLockedFolder::TreeWithLockedFolder()
+{
+    tree.write("open/a.txt", "same");
+    tree.write("open/b.txt", "same");
+    tree.write("locked/c.txt", "same");
+    if (::chmod(tree.root().constData(), 0755) != 0 ||
+        ::chmod(tree.path("locked").constData(), 0) != 0)
+        ADD_FAILURE() << "cannot set the modes of the tree: " << std::strerror(errno);
 }
 
 QStringList UnprivilegedLauncher(QString* failure)

@@ -1,6 +1,8 @@
 #pragma once
 // A folder locked away (mode 000) bars only a user the permission checks apply to; root passes
 // every check. Tests that need such a folder run the walk as "nobody" when they run as root.
+#include "fixture_tree.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +22,13 @@ public:
 private:
     bool m_switched = false;
     QString m_failure;
+};
+
+// Two files of the same content in "open/", and "locked/" (mode 000) with a file in it; the
+// tree's own folder is open to everyone, so that "nobody" can come in.
+struct TreeWithLockedFolder {
+    FixtureTree tree;
+    TreeWithLockedFolder();
 };
 
 // A command that runs another one as uid and gid 65534 when this process is root ("setpriv
