@@ -456,9 +456,9 @@ TEST(Cli, FoldersThatCannotBeReadAreReportedInEveryOutput)
     const QByteArray line = "dedupix-cli: cannot read '" + locked + "': " + reason + '\n';
     EXPECT_EQ(text.err.count(line), 1) << text.err.constData();
 
-    const CliRun json = RunCliProcess({QStringLiteral("--format"), QStringLiteral("json"),
-                                       arg(tree.root())},
-                                      QProcessEnvironment::systemEnvironment(), launcher);
+    const CliRun json =
+        RunCliProcess({QStringLiteral("--format"), QStringLiteral("json"), arg(tree.root())},
+                      QProcessEnvironment::systemEnvironment(), launcher);
     ASSERT_EQ(json.exitCode, 0) << json.err.constData();
     const QJsonArray errors = filesOf(QJsonDocument::fromJson(json.out)
                                           .object()[QStringLiteral("lists")][ReadErrorsList]

@@ -127,13 +127,12 @@ TEST(FileCollector, HiddenFoldersAreLeftOutWithHiddenFilesUnlessAskedFor)
     tree.write(".config/app/deep.txt", "1");
     tree.write("shown/.git/objects.txt", "1");
     tree.write("shown/file.txt", "1");
-    EXPECT_EQ(names(walk(tree.root() + "*.*"), tree.root()),
-              (QList<QByteArray>{"shown/file.txt"}));
-    EXPECT_EQ(names(walk(tree.root() + "*.*", true, [](WalkRequest& r) { r.includeHidden = true; }),
-                    tree.root()),
-              (QList<QByteArray>{".config/app/deep.txt", ".config/.also-hidden",
-                                 ".config/visible.txt", "shown/.git/objects.txt", "shown/file.txt",
-                                 ".hidden"}));
+    EXPECT_EQ(names(walk(tree.root() + "*.*"), tree.root()), (QList<QByteArray>{"shown/file.txt"}));
+    EXPECT_EQ(
+        names(walk(tree.root() + "*.*", true, [](WalkRequest& r) { r.includeHidden = true; }),
+              tree.root()),
+        (QList<QByteArray>{".config/app/deep.txt", ".config/.also-hidden", ".config/visible.txt",
+                           "shown/.git/objects.txt", "shown/file.txt", ".hidden"}));
     // A hidden folder named as the one to search is searched; hidden ones below it are not.
     tree.write(".config/.cache/c.txt", "1");
     EXPECT_EQ(names(walk(tree.root() + ".config/*.*"), tree.root()),
@@ -153,7 +152,9 @@ TEST(FileCollector, ProtectedFolderIsNeverWalkedUnderAnySpelling)
         QByteArray folder; // below the tree
         QList<QByteArray> protectedFinds, unprotectedFinds;
     } cases[] = {
-        {"", {"Sys2/x.txt", "home.txt"}, {"Sys2/x.txt", "sys/lib/core.so", "sys/top.txt", "home.txt"}},
+        {"",
+         {"Sys2/x.txt", "home.txt"},
+         {"Sys2/x.txt", "sys/lib/core.so", "sys/top.txt", "home.txt"}},
         // The parent spelt so that "sys/" is not met by its text.
         {"x/../", {"x/../Sys2/x.txt", "x/../home.txt"}, {}},
         {"sys/", {}, {"sys/lib/core.so", "sys/top.txt"}},
@@ -183,7 +184,7 @@ TEST(FileCollector, TrashFoldersAreNeverWalked)
     tree.write("data/Trash/files/home-trash.txt", "1");
     tree.write(".Trash-1000/files/mount-trash.txt", "1");
     tree.write("deep/.Trash-0/files/other-user.txt", "1");
-    tree.write(".Trash-old/kept.txt", "1");           // not a user's number
+    tree.write(".Trash-old/kept.txt", "1");             // not a user's number
     tree.write("deep/.Trash/1000/not-at-top.txt", "1"); // not at the top of a mount
     tree.write("file.txt", "1");
     ASSERT_EQ(::symlink(tree.path("data/Trash").constData(), tree.path("trash-link").constData()),
@@ -192,14 +193,14 @@ TEST(FileCollector, TrashFoldersAreNeverWalked)
     qputenv("XDG_DATA_HOME", tree.path("data"));
     const auto hidden = [](WalkRequest& r) { r.includeHidden = true; };
     // Whatever the hidden option says.
-    EXPECT_EQ(names(walk(tree.root() + "*.*", true, hidden), tree.root()),
-              (QList<QByteArray>{".Trash-old/kept.txt", "deep/.Trash/1000/not-at-top.txt",
-                                 "file.txt"}));
+    EXPECT_EQ(
+        names(walk(tree.root() + "*.*", true, hidden), tree.root()),
+        (QList<QByteArray>{".Trash-old/kept.txt", "deep/.Trash/1000/not-at-top.txt", "file.txt"}));
     // Named as the folder to search, by any spelling, or a folder in it.
-    for (const QByteArray folder :
-         {"data/Trash/", "data/Trash/files/", "trash-link/", "data/../data/Trash/", ".Trash-1000/",
-          "deep/.Trash-0/files/"})
-        EXPECT_TRUE(walk(tree.root() + folder + "*.*", true, hidden).isEmpty()) << folder.constData();
+    for (const QByteArray folder : {"data/Trash/", "data/Trash/files/", "trash-link/",
+                                    "data/../data/Trash/", ".Trash-1000/", "deep/.Trash-0/files/"})
+        EXPECT_TRUE(walk(tree.root() + folder + "*.*", true, hidden).isEmpty())
+            << folder.constData();
     if (savedDataHome.isNull())
         qunsetenv("XDG_DATA_HOME");
     else
@@ -238,10 +239,10 @@ TEST(FileCollector, FoldersThatCannotBeReadAreReportedOnce)
     EXPECT_EQ(names(found, tree.root()),
               (QList<QByteArray>{"open/a.txt", "open/b.txt", "top.txt"}));
     EXPECT_TRUE(foundInLocked.isEmpty());
-    EXPECT_EQ(reported, (std::vector<std::pair<int, QByteArray>>{
-                            {EACCES, tree.path("locked/")},
-                            {EACCES, tree.path("locked-below/inner/")},
-                            {EACCES, tree.path("locked/")}}));
+    EXPECT_EQ(reported,
+              (std::vector<std::pair<int, QByteArray>>{{EACCES, tree.path("locked/")},
+                                                       {EACCES, tree.path("locked-below/inner/")},
+                                                       {EACCES, tree.path("locked/")}}));
 }
 
 // A bind mount for one test, undone after it.
@@ -318,8 +319,8 @@ TEST(FileCollector, MountsOfFoldersInTheProtectedFolderAreLeftOut)
             EXPECT_TRUE(fromMount.isEmpty());
         } else {
             // The same file by two paths: the first found is kept.
-            EXPECT_EQ(fromTop, (QList<QByteArray>{"mnt/share-again/doc.txt", "sys/top.txt",
-                                                  "home.txt"}));
+            EXPECT_EQ(fromTop,
+                      (QList<QByteArray>{"mnt/share-again/doc.txt", "sys/top.txt", "home.txt"}));
             EXPECT_EQ(fromMount, QList<QByteArray>{"mnt/share-again/doc.txt"});
         }
     }

@@ -499,20 +499,17 @@ TEST(Search, RowsInTheProtectedFolderOrATrashAreSkippedWithTheReason)
         QStringLiteral(") lies in the protected system folder %1. To search it, uncheck Protect "
                        "Windows Folder. The row is skipped.")
             .arg(QString::fromUtf8(tree.path("sys/")));
-    const QString trashText = QStringLiteral(
-        ") is a Trash folder or lies in one; Trash folders are never searched. The row is skipped.");
+    const QString trashText = QStringLiteral(") is a Trash folder or lies in one; Trash folders "
+                                             "are never searched. The row is skipped.");
     struct Case {
         QByteArray folder;
         QString message; // after "Path row 1 (<folder>*.*"
         bool protect;
         int filesSearched;
     } cases[] = {
-        {"sys/", protectedText, true, 0},
-        {"sys/lib/", protectedText, true, 0},
-        {"lib-link/", protectedText, true, 0},
-        {"lib-link/", {}, false, 2},
-        {".Trash-1000/", trashText, true, 0},
-        {".Trash-1000/files/", trashText, false, 0},
+        {"sys/", protectedText, true, 0},      {"sys/lib/", protectedText, true, 0},
+        {"lib-link/", protectedText, true, 0}, {"lib-link/", {}, false, 2},
+        {".Trash-1000/", trashText, true, 0},  {".Trash-1000/files/", trashText, false, 0},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.folder.constData());
@@ -527,9 +524,9 @@ TEST(Search, RowsInTheProtectedFolderOrATrashAreSkippedWithTheReason)
         if (k.message.isEmpty()) {
             EXPECT_TRUE(events.messages.isEmpty());
         } else {
-            EXPECT_EQ(events.messages,
-                      QStringList{QStringLiteral("Path row 1 (") +
-                                  QString::fromUtf8(tree.path(k.folder)) + QStringLiteral("*.*") + k.message});
+            EXPECT_EQ(events.messages, QStringList{QStringLiteral("Path row 1 (") +
+                                                   QString::fromUtf8(tree.path(k.folder)) +
+                                                   QStringLiteral("*.*") + k.message});
         }
     }
 }

@@ -2,8 +2,8 @@
 // Walks folders for one file pattern at a time and collects the paths of the files that pass the
 // size, date and hidden filters, each file once, in the order found. Hidden folders (names
 // starting with ".") are left out with the hidden files; the protected folder and Trash folders
-// are never entered (folders_left_out.h), nor walked when named as the folder to search. Folders are listed on
-// several threads; the files are collected in the same order as one thread would.
+// are never entered (folders_left_out.h), nor walked when named as the folder to search. Folders
+// are listed on several threads; the files are collected in the same order as one thread would.
 #include "file_identity.h"
 #include "file_table.h"
 #include "folders_left_out.h"
@@ -27,7 +27,7 @@ struct WalkRequest {
     qint64 maxKb = -1;   // -1: no maximum
     bool recursive = false;
     std::optional<qint64> modifiedSince; // seconds since the epoch; files modified at or after it
-    bool includeHidden = false; // hidden files, and the folders below the searched one
+    bool includeHidden = false;          // hidden files, and the folders below the searched one
     QByteArray protectedFolder; // a folder ending in "/" that is never entered; empty: none
 };
 

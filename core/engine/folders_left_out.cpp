@@ -59,7 +59,8 @@ bool IsUserTrashName(QByteArrayView name)
 }
 
 FoldersLeftOut::FoldersLeftOut(const QByteArray& protectedFolder, const QByteArray& homeTrash)
-    : FoldersLeftOut(protectedFolder, homeTrash, ReadMountTable().value_or(std::vector<MountEntry>()))
+    : FoldersLeftOut(protectedFolder, homeTrash,
+                     ReadMountTable().value_or(std::vector<MountEntry>()))
 {
 }
 
@@ -87,8 +88,8 @@ FoldersLeftOut::FoldersLeftOut(const QByteArray& protectedFolder, const QByteArr
         return;
     // Where the folder lies within its own file system, the terms the table's root field uses.
     const QByteArray rest = holder->mountPoint == "/" ? real : real.mid(holder->mountPoint.size());
-    const QByteArray inside = holder->root == "/" ? (rest.isEmpty() ? QByteArray("/") : rest)
-                                                  : holder->root + rest;
+    const QByteArray inside =
+        holder->root == "/" ? (rest.isEmpty() ? QByteArray("/") : rest) : holder->root + rest;
     // Any mount of that file system whose root is the folder or lies in it shows the folder's
     // files somewhere else: the top of each such mount is protected as the folder is.
     for (const MountEntry& mount : m_mounts) {

@@ -20,7 +20,8 @@ QByteArray unescaped(const QByteArray& field)
             return at < field.size() && field[at] >= '0' && field[at] <= '7';
         };
         if (field[i] == '\\' && isOctal(i + 1) && isOctal(i + 2) && isOctal(i + 3)) {
-            out += char((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
+            out +=
+                char((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
             i += 3;
         } else {
             out += field[i];
@@ -44,8 +45,7 @@ std::vector<MountEntry> ParseMountTable(const QByteArray& text)
         if (majorMinor.size() != 2)
             continue;
         mounts.push_back(MountEntry{makedev(majorMinor[0].toUInt(), majorMinor[1].toUInt()),
-                                    unescaped(fields[3]), unescaped(fields[4]),
-                                    fields[dash + 1]});
+                                    unescaped(fields[3]), unescaped(fields[4]), fields[dash + 1]});
     }
     return mounts;
 }

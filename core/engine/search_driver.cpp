@@ -10,7 +10,6 @@
 
 #include <QElapsedTimer>
 
-
 namespace dedupix {
 
 namespace {
@@ -51,7 +50,8 @@ QString refusalText(const QByteArray& folder, const SearchCriteria& criteria,
                               "Protect Windows Folder.")
             .arg(QString::fromUtf8(protectedOne));
     case FoldersLeftOut::Refusal::Trash:
-        return QStringLiteral("is a Trash folder or lies in one; Trash folders are never searched.");
+        return QStringLiteral(
+            "is a Trash folder or lies in one; Trash folders are never searched.");
     case FoldersLeftOut::Refusal::None: break;
     }
     return {};

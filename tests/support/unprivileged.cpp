@@ -22,8 +22,8 @@ AsUnprivilegedUser::AsUnprivilegedUser()
     if (::geteuid() != 0)
         return;
     if (::setegid(kNobody) != 0 || ::seteuid(kNobody) != 0) {
-        m_failure = QStringLiteral("cannot act as uid 65534: ") + QString::fromLocal8Bit(
-                                                                      std::strerror(errno));
+        m_failure = QStringLiteral("cannot act as uid 65534: ") +
+                    QString::fromLocal8Bit(std::strerror(errno));
         ::setegid(0);
         return;
     }

@@ -243,11 +243,11 @@ TEST(Search, CancelAsksAndStopsOnYesOnly)
         // later run is compared; on No, both runs are.
         const std::size_t expected = answer == QMessageBox::Yes ? 0u : 5u;
         EXPECT_EQ(f.window().lists()[DuplicatesList].rows.size(), expected);
-        EXPECT_EQ(WithoutElapsedTime(f.window().statusText()),
-                  answer == QMessageBox::Yes
-                      ? QStringLiteral(
-                            "Stopped after T, searching 8 files; the lists are incomplete.")
-                      : QStringLiteral("Completed in T, searching 8 files."));
+        EXPECT_EQ(
+            WithoutElapsedTime(f.window().statusText()),
+            answer == QMessageBox::Yes
+                ? QStringLiteral("Stopped after T, searching 8 files; the lists are incomplete.")
+                : QStringLiteral("Completed in T, searching 8 files."));
     }
 }
 
