@@ -98,7 +98,8 @@ QByteArray criteriaObject(const SearchCriteria& criteria)
            (paths.isEmpty() ? QByteArray() : '\n' + paths + "\n    ") + "]\n  }";
 }
 
-void appendFile(QByteArray& out, const ResultRow& row)
+// The read-error report's files carry their reason: null when it is not known.
+void appendFile(QByteArray& out, int listIndex, const ResultRow& row)
 {
     const bool dated = row.modified != kUnknownDate;
     out += "{\"path\": " + JsonBytes(row.path) + ", \"size\": " + number(row.size) +
@@ -107,7 +108,11 @@ void appendFile(QByteArray& out, const ResultRow& row)
            ", \"modifiedSeconds\": " + (dated ? number(row.modified) : QByteArrayLiteral("null")) +
            ", \"group\": " + number(row.group) + ", \"version\": " +
            (row.hasVersion ? JsonBytes(row.version) : QByteArrayLiteral("null")) +
-           ", \"marked\": " + boolean(row.marked) + '}';
+           ", \"marked\": " + boolean(row.marked);
+    if (listIndex == ReadErrorsList)
+        out += ", \"reason\": " +
+               (row.reason.isEmpty() ? QByteArrayLiteral("null") : string(row.reason));
+    out += '}';
 }
 
 // One list with its groups, the way the text output separates them: the zero-size and
@@ -125,7 +130,7 @@ void appendList(QByteArray& out, int index, const ResultList& list)
         } else {
             groups += ",\n        ";
         }
-        appendFile(groups, list.rows[r]);
+        appendFile(groups, index, list.rows[r]);
     }
     if (groupCount > 0)
         groups += "\n      ]}\n    ";

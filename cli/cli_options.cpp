@@ -69,7 +69,7 @@ QString UsageText()
         "Search:\n"
         "  -t, --types LIST        any of zero,dup,name,portions (default zero,dup,name)\n"
         "      --fuzzy             simple fuzzy match\n"
-        "      --hidden            include hidden files\n"
+        "      --hidden            include hidden files and folders\n"
         "      --no-protect        also search the system folder /usr\n"
         "      --versions          show file versions of Windows executables\n"
         "Output:\n"

@@ -18,7 +18,11 @@ QByteArray rowLine(const ResultList& list, const ResultRow& row)
         QByteArray version = row.hasVersion ? EscapeControlBytes(row.version) : QByteArray();
         line += version.leftJustified(16, ' ') + "  ";
     }
-    return line + EscapeControlBytes(row.path) + '\n';
+    line += EscapeControlBytes(row.path);
+    // A tab in a path is written as "\t", so the one before the reason cannot be mistaken.
+    if (!row.reason.isEmpty())
+        line += '\t' + row.reason.toLocal8Bit();
+    return line + '\n';
 }
 
 } // namespace

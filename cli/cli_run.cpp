@@ -5,6 +5,8 @@
 #include "cli_options.h"
 #include "cli_progress.h"
 #include "cli_report.h"
+#include "folders_left_out.h"
+#include "path_helpers.h"
 #include "result_list_file.h"
 #include "result_sort.h"
 #include "search_run.h"
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
 #include <sys/stat.h>
 
@@ -48,6 +51,13 @@ public:
             m_seams.onStatus(text, m_control);
     }
 
+    void unreadable(const QByteArray& path, int error) override
+    {
+        printError(QStringLiteral("dedupix-cli: cannot read '%1': %2")
+                       .arg(QString::fromLocal8Bit(EscapeControlBytes(path)),
+                            QString::fromLocal8Bit(std::strerror(error))));
+    }
+
     void message(const Message& message) override
     {
         printError(QStringLiteral("dedupix-cli: %1: %2")
@@ -59,6 +69,26 @@ private:
     SearchControl& m_control;
     const CliSeams& m_seams;
 };
+
+// The protected system folder is searched only on request; naming it (or a folder in it, by any
+// path) is a mistake to point out before anything runs.
+bool refuseProtectedFolders(const CliOptions& options)
+{
+    if (!options.criteria.options.protectWindowsFolder)
+        return false;
+    const QByteArray system = GetWinDir();
+    const FoldersLeftOut leftOut(system);
+    bool refused = false;
+    for (const QByteArray& folder : options.folders) {
+        if (leftOut.refusalOf(folder) != FoldersLeftOut::Refusal::Protected)
+            continue;
+        printError(QStringLiteral("dedupix-cli: '%1' lies in the protected system folder %2; add "
+                                  "--no-protect to search it.")
+                       .arg(QString::fromLocal8Bit(folder), QString::fromLocal8Bit(system)));
+        refused = true;
+    }
+    return refused;
+}
 
 void warnAboutMissingFolders(const CliOptions& options)
 {
@@ -198,8 +228,11 @@ int runCommandLine(const std::vector<QByteArray>& args, const QByteArray& curren
         std::fputs("dedupix-cli " DEDUPIX_VERSION "\n", out);
         return 0;
     }
-    if (options.acting.loadFile.isEmpty())
+    if (options.acting.loadFile.isEmpty()) {
+        if (refuseProtectedFolders(options))
+            return 2;
         warnAboutMissingFolders(options);
+    }
     return runSearch(options, out, seams);
 }
 

@@ -7,6 +7,7 @@
 #include "qt_printers.h"
 #include "result_list_file.h"
 #include "row_text.h"
+#include "unprivileged.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -19,8 +20,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <set>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace dedupix;
 using namespace dedupix::test;
@@ -430,6 +436,53 @@ TEST(Cli, JsonFollowsItsSchemaAndHoldsWhatTheTextShows)
               3);
 }
 
+TEST(Cli, FoldersThatCannotBeReadAreReportedInEveryOutput)
+{
+    const TreeWithLockedFolder fixture;
+    const FixtureTree& tree = fixture.tree;
+    QString failure;
+    const QStringList launcher = UnprivilegedLauncher(&failure);
+    if (!failure.isEmpty())
+        GTEST_SKIP() << failure.toStdString();
+    const QByteArray locked = tree.path("locked/");
+    const QByteArray reason = std::strerror(EACCES);
+
+    const CliRun text =
+        RunCliProcess({arg(tree.root())}, QProcessEnvironment::systemEnvironment(), launcher);
+    ASSERT_EQ(text.exitCode, 0) << text.err.constData();
+    EXPECT_TRUE(text.out.contains("Report - read errors(1)\n")) << text.out.constData();
+    EXPECT_TRUE(text.out.contains(locked + '\t' + reason + '\n')) << text.out.constData();
+    // Standard error names it once, as it goes.
+    const QByteArray line = "dedupix-cli: cannot read '" + locked + "': " + reason + '\n';
+    EXPECT_EQ(text.err.count(line), 1) << text.err.constData();
+
+    const CliRun json =
+        RunCliProcess({QStringLiteral("--format"), QStringLiteral("json"), arg(tree.root())},
+                      QProcessEnvironment::systemEnvironment(), launcher);
+    ASSERT_EQ(json.exitCode, 0) << json.err.constData();
+    const QJsonArray errors = filesOf(QJsonDocument::fromJson(json.out)
+                                          .object()[QStringLiteral("lists")][ReadErrorsList]
+                                          .toObject()[QStringLiteral("groups")][0]);
+    ASSERT_EQ(errors.size(), 1) << json.out.constData();
+    EXPECT_EQ(jsonPath(errors[0][QStringLiteral("path")]), locked);
+    EXPECT_EQ(errors[0][QStringLiteral("reason")].toString().toUtf8(), reason);
+}
+
+TEST(Cli, TheProtectedFolderIsRefusedByAnyPathUnlessProtectionIsOff)
+{
+    FixtureTree tree;
+    ASSERT_EQ(::symlink("/usr/share", tree.path("to-share").constData()), 0);
+    for (const QString& folder : {QStringLiteral("/usr"), QStringLiteral("/home/../usr"),
+                                  QString::fromUtf8(tree.path("to-share"))}) {
+        const CliRun run = runCli({QStringLiteral("-t"), QStringLiteral("zero"), folder});
+        EXPECT_EQ(run.exitCode, 2) << folder.toStdString();
+        EXPECT_TRUE(run.err.contains("lies in the protected system folder /usr; add --no-protect "
+                                     "to search it."))
+            << run.err.constData();
+        EXPECT_TRUE(run.out.isEmpty());
+    }
+}
+
 TEST(Cli, CsvIsTheDuplicatesListAsTheWindowExportsIt)
 {
     DatedTree t;
@@ -481,7 +534,9 @@ TEST(Cli, InterruptStopsTheSearchAndReportsWhatWasFound)
     const CliRun run = runInterrupted({arg(t.tree.root())});
     EXPECT_EQ(run.exitCode, 130) << run.err.constData();
     EXPECT_TRUE(run.out.startsWith("Duplicates(3)\n"));
-    EXPECT_TRUE(run.err.contains("searching 5 files."));
+    EXPECT_TRUE(WithoutElapsedTime(run.err).contains(
+        "Stopped after T, searching 5 files; the lists are incomplete."))
+        << run.err.constData();
 }
 
 TEST(Cli, InterruptedSearchLeavesAnEarlierSavedFileAsItWas)

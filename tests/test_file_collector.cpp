@@ -1,6 +1,8 @@
-// The folder walk: filters, order, links, hidden and protected folders, odd names, depth.
+// The folder walk: filters, order, links, hidden, protected and Trash folders, folders that cannot
+// be read, odd names, depth.
 #include "file_collector.h"
 #include "fixture_tree.h"
+#include "unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -116,52 +118,131 @@ TEST(FileCollector, PatternsIgnoreCaseInEveryFolder)
     EXPECT_EQ(names(walk(tree.root() + "readme"), tree.root()), (QList<QByteArray>{"README"}));
 }
 
-TEST(FileCollector, HiddenFilesNeedTheOptionButHiddenFoldersAreEntered)
+TEST(FileCollector, HiddenFoldersAreLeftOutWithHiddenFilesUnlessAskedFor)
 {
     FixtureTree tree;
     tree.write(".hidden", "1");
     tree.write(".config/visible.txt", "1");
     tree.write(".config/.also-hidden", "1");
-    EXPECT_EQ(names(walk(tree.root() + "*.*"), tree.root()),
-              (QList<QByteArray>{".config/visible.txt"}));
-    EXPECT_EQ(names(walk(tree.root() + "*.*", true, [](WalkRequest& r) { r.includeHidden = true; }),
-                    tree.root()),
-              (QList<QByteArray>{".config/.also-hidden", ".config/visible.txt", ".hidden"}));
+    tree.write(".config/app/deep.txt", "1");
+    tree.write("shown/.git/objects.txt", "1");
+    tree.write("shown/file.txt", "1");
+    EXPECT_EQ(names(walk(tree.root() + "*.*"), tree.root()), (QList<QByteArray>{"shown/file.txt"}));
+    EXPECT_EQ(
+        names(walk(tree.root() + "*.*", true, [](WalkRequest& r) { r.includeHidden = true; }),
+              tree.root()),
+        (QList<QByteArray>{".config/app/deep.txt", ".config/.also-hidden", ".config/visible.txt",
+                           "shown/.git/objects.txt", "shown/file.txt", ".hidden"}));
+    // A hidden folder named as the one to search is searched; hidden ones below it are not.
+    tree.write(".config/.cache/c.txt", "1");
+    EXPECT_EQ(names(walk(tree.root() + ".config/*.*"), tree.root()),
+              (QList<QByteArray>{".config/app/deep.txt", ".config/visible.txt"}));
 }
 
-TEST(FileCollector, ProtectedFolderIsNeverEnteredButCanBeNamed)
+TEST(FileCollector, ProtectedFolderIsNeverWalkedUnderAnySpelling)
 {
     FixtureTree tree;
     tree.write("sys/lib/core.so", "1");
     tree.write("sys/top.txt", "1");
     tree.write("Sys2/x.txt", "1");
     tree.write("home.txt", "1");
-    colFiles files;
-    WalkRequest request;
-    request.fileSpec = tree.root() + "*.*";
-    request.recursive = true;
-    request.protectedFolder = tree.root() + "sys/";
-    EXPECT_EQ(names(collect(files, request), tree.root()),
-              (QList<QByteArray>{"Sys2/x.txt", "home.txt"}));
-
-    colFiles named;
-    request.fileSpec = tree.root() + "sys/*.*";
-    EXPECT_EQ(names(collect(named, request), tree.root()),
-              (QList<QByteArray>{"sys/lib/core.so", "sys/top.txt"}));
+    tree.mkdir("x");
+    ASSERT_EQ(::symlink(tree.path("sys/lib").constData(), tree.path("x/to-lib").constData()), 0);
+    struct Case {
+        QByteArray folder; // below the tree
+        QList<QByteArray> protectedFinds, unprotectedFinds;
+    } cases[] = {
+        {"",
+         {"Sys2/x.txt", "home.txt"},
+         {"Sys2/x.txt", "sys/lib/core.so", "sys/top.txt", "home.txt"}},
+        // The parent spelt so that "sys/" is not met by its text.
+        {"x/../", {"x/../Sys2/x.txt", "x/../home.txt"}, {}},
+        {"sys/", {}, {"sys/lib/core.so", "sys/top.txt"}},
+        {"sys/lib/", {}, {"sys/lib/core.so"}},
+        {"Sys2/../sys/", {}, {"Sys2/../sys/lib/core.so", "Sys2/../sys/top.txt"}},
+        {"x/to-lib/", {}, {"x/to-lib/core.so"}}, // a link to a folder in it
+    };
+    for (const Case& c : cases) {
+        for (const bool protect : {true, false}) {
+            if (!protect && c.unprotectedFinds.isEmpty())
+                continue;
+            colFiles files;
+            WalkRequest request;
+            request.fileSpec = tree.root() + c.folder + "*.*";
+            request.recursive = true;
+            request.protectedFolder = protect ? tree.root() + "sys/" : QByteArray();
+            EXPECT_EQ(names(collect(files, request), tree.root()),
+                      protect ? c.protectedFinds : c.unprotectedFinds)
+                << c.folder.constData() << " protected " << protect;
+        }
+    }
 }
 
-TEST(FileCollector, ProtectedFolderIsKnownByIdentityUnderAnotherSpelling)
+TEST(FileCollector, TrashFoldersAreNeverWalked)
 {
     FixtureTree tree;
-    tree.write("sys/lib/core.so", "1");
-    tree.write("home.txt", "1");
-    tree.mkdir("x");
-    colFiles files;
-    WalkRequest request;
-    request.fileSpec = tree.root() + "x/../*.*"; // the parent spelt so that "sys/" is not met
-    request.recursive = true;
-    request.protectedFolder = tree.root() + "sys/";
-    EXPECT_EQ(names(collect(files, request), tree.root()), (QList<QByteArray>{"x/../home.txt"}));
+    tree.write("data/Trash/files/home-trash.txt", "1");
+    tree.write(".Trash-1000/files/mount-trash.txt", "1");
+    tree.write("deep/.Trash-0/files/other-user.txt", "1");
+    tree.write(".Trash-old/kept.txt", "1");             // not a user's number
+    tree.write("deep/.Trash/1000/not-at-top.txt", "1"); // not at the top of a mount
+    tree.write("file.txt", "1");
+    ASSERT_EQ(::symlink(tree.path("data/Trash").constData(), tree.path("trash-link").constData()),
+              0);
+    const QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", tree.path("data"));
+    const auto hidden = [](WalkRequest& r) { r.includeHidden = true; };
+    // Whatever the hidden option says.
+    EXPECT_EQ(
+        names(walk(tree.root() + "*.*", true, hidden), tree.root()),
+        (QList<QByteArray>{".Trash-old/kept.txt", "deep/.Trash/1000/not-at-top.txt", "file.txt"}));
+    // Named as the folder to search, by any spelling, or a folder in it.
+    for (const QByteArray folder : {"data/Trash/", "data/Trash/files/", "trash-link/",
+                                    "data/../data/Trash/", ".Trash-1000/", "deep/.Trash-0/files/"})
+        EXPECT_TRUE(walk(tree.root() + folder + "*.*", true, hidden).isEmpty())
+            << folder.constData();
+    if (savedDataHome.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", savedDataHome);
+}
+
+TEST(FileCollector, FoldersThatCannotBeReadAreReportedOnce)
+{
+    TreeWithLockedFolder fixture;
+    FixtureTree& tree = fixture.tree;
+    tree.write("locked-below/inner/c.txt", "1");
+    tree.write("top.txt", "1");
+    tree.write(".Trash-1001/files/d.txt", "1"); // another user's, left out unread
+    ASSERT_EQ(::chmod(tree.path("locked-below/inner").constData(), 0), 0);
+    ASSERT_EQ(::chmod(tree.path(".Trash-1001").constData(), 0), 0);
+    std::vector<std::pair<int, QByteArray>> reported;
+    QList<QByteArray> found, foundInLocked;
+    {
+        const AsUnprivilegedUser nobody;
+        if (!nobody.failure().isEmpty())
+            GTEST_SKIP() << nobody.failure().toStdString();
+        colFiles files;
+        files.setFileError(
+            [&](int error, const QByteArray& path) { reported.emplace_back(error, path); });
+        WalkRequest request;
+        request.fileSpec = tree.root() + "*.txt";
+        request.recursive = true;
+        request.includeHidden = true;
+        found = collect(files, request);
+        colFiles named; // the folder to search itself cannot be opened
+        named.setFileError(
+            [&](int error, const QByteArray& path) { reported.emplace_back(error, path); });
+        request.fileSpec = tree.root() + "locked/*.txt";
+        foundInLocked = collect(named, request);
+    }
+    EXPECT_EQ(names(found, tree.root()),
+              (QList<QByteArray>{"open/a.txt", "open/b.txt", "top.txt"}));
+    EXPECT_TRUE(foundInLocked.isEmpty());
+    EXPECT_EQ(reported,
+              (std::vector<std::pair<int, QByteArray>>{{EACCES, tree.path("locked/")},
+                                                       {EACCES, tree.path("locked-below/inner/")},
+                                                       {EACCES, tree.path("locked/")}}));
 }
 
 // A bind mount for one test, undone after it.
@@ -210,6 +291,55 @@ TEST(FileCollector, BindMountsGiveNoSecondPathsAndNoWayIntoTheProtectedFolder)
     request.recursive = true;
     request.protectedFolder = tree.root() + "sys/";
     EXPECT_EQ(names(collect(files, request), tree.root()), (QList<QByteArray>{"a/file.bin"}));
+}
+
+TEST(FileCollector, MountsOfFoldersInTheProtectedFolderAreLeftOut)
+{
+    FixtureTree tree;
+    tree.write("sys/share/doc.txt", "1");
+    tree.write("sys/top.txt", "1");
+    tree.mkdir("mnt/share-again");
+    tree.write("home.txt", "1");
+    // The mount shows another folder than the protected one: only the mount table tells.
+    const BindMount share(tree.path("sys/share"), tree.path("mnt/share-again"));
+    if (!share.mounted())
+        GTEST_SKIP() << "bind mounts are not permitted here: " << share.error();
+    for (const bool protect : {true, false}) {
+        WalkRequest request;
+        request.recursive = true;
+        request.protectedFolder = protect ? tree.root() + "sys/" : QByteArray();
+        colFiles all;
+        request.fileSpec = tree.root() + "*.*";
+        colFiles named;
+        const QList<QByteArray> fromTop = names(collect(all, request), tree.root());
+        request.fileSpec = tree.root() + "mnt/share-again/*.*";
+        const QList<QByteArray> fromMount = names(collect(named, request), tree.root());
+        if (protect) {
+            EXPECT_EQ(fromTop, QList<QByteArray>{"home.txt"});
+            EXPECT_TRUE(fromMount.isEmpty());
+        } else {
+            // The same file by two paths: the first found is kept.
+            EXPECT_EQ(fromTop,
+                      (QList<QByteArray>{"mnt/share-again/doc.txt", "sys/top.txt", "home.txt"}));
+            EXPECT_EQ(fromMount, QList<QByteArray>{"mnt/share-again/doc.txt"});
+        }
+    }
+}
+
+TEST(FileCollector, TrashAtTheTopOfAMountIsLeftOut)
+{
+    FixtureTree tree;
+    tree.write("volume/.Trash/1000/files/gone.txt", "1");
+    tree.write("volume/sub/.Trash/kept.txt", "1");
+    tree.write("volume/file.txt", "1");
+    // The folder mounted on itself is the top of a mount.
+    const BindMount volume(tree.path("volume"), tree.path("volume"));
+    if (!volume.mounted())
+        GTEST_SKIP() << "bind mounts are not permitted here: " << volume.error();
+    EXPECT_EQ(names(walk(tree.root() + "*.*", true, [](WalkRequest& r) { r.includeHidden = true; }),
+                    tree.root()),
+              (QList<QByteArray>{"volume/sub/.Trash/kept.txt", "volume/file.txt"}));
+    EXPECT_TRUE(walk(tree.root() + "volume/.Trash/1000/*.*").isEmpty());
 }
 
 TEST(FileCollector, LinksPipesAndSecondPathsAreNotCollected)

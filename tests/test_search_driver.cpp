@@ -10,10 +10,13 @@
 #include "search_phases.h"
 #include "search_run.h"
 #include "table_builder.h"
+#include "unprivileged.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -43,8 +46,13 @@ struct RecordingEvents : SearchEvents {
         templates[list].insert(control.progressMsg());
     }
     void message(const Message& m) override { messages.push_back(m.text); }
+    void unreadable(const QByteArray& path, int error) override
+    {
+        unreadables.emplace_back(path, error);
+    }
 
     SearchControl& control;
+    std::vector<std::pair<QByteArray, int>> unreadables;
     QStringList statuses;
     QStringList messages;
     std::map<int, std::set<QString>> templates;
@@ -205,7 +213,8 @@ TEST(Search, StopDuringCollectionFindsNothing)
     EXPECT_EQ(outcome.filesSearched, 0);
     EXPECT_TRUE(outcome.stopped);
     EXPECT_EQ(WithoutElapsedTime(outcome.completionText),
-              QStringLiteral("Completed in T, searching 0 files."));
+              QStringLiteral("Stopped after T, searching 0 files; the lists are incomplete."));
+    EXPECT_EQ(events.statuses.back(), outcome.completionText); // the status line says so too
     for (const ResultList& list : lists)
         EXPECT_TRUE(list.rows.empty());
 }
@@ -249,6 +258,8 @@ TEST(Search, StopDuringDuplicatesListsWhatWasFound)
         RunSearch(criteriaFor(tree.root(), {false, true, false, false}), lists, control, events);
     EXPECT_EQ(outcome.filesSearched, 6);
     EXPECT_TRUE(outcome.stopped);
+    EXPECT_EQ(WithoutElapsedTime(outcome.completionText),
+              QStringLiteral("Stopped after T, searching 6 files; the lists are incomplete."));
     EXPECT_EQ(groupsOf(lists[DuplicatesList], tree.root()),
               (std::set<std::set<QByteArray>>{{"small0", "small1", "small2"}}));
 }
@@ -445,6 +456,78 @@ TEST(Search, FoldersAreCleanedAndTheProtectedFolderStaysOutUnderAnySpelling)
 
         c.options.protectWindowsFolder = false;
         EXPECT_EQ(RunSearch(c, lists, control, events).filesSearched, 3);
+    }
+}
+
+TEST(Search, FoldersTheWalkCannotReadAreReportedOnceWithTheirReason)
+{
+    const TreeWithLockedFolder fixture;
+    const FixtureTree& tree = fixture.tree;
+    SearchControl control;
+    RecordingEvents events(control);
+    ResultLists lists;
+    // Two patterns and a second row: three walks meet the folder.
+    SearchCriteria c = criteriaFor(tree.root(), {false, true, false, false}, "*.txt;*.TXT");
+    c.rows.push_back(c.rows.front());
+    {
+        const AsUnprivilegedUser nobody;
+        if (!nobody.failure().isEmpty())
+            GTEST_SKIP() << nobody.failure().toStdString();
+        RunSearch(c, lists, control, events);
+    }
+    ASSERT_EQ(lists[ReadErrorsList].rows.size(), 1u);
+    const ResultRow& row = lists[ReadErrorsList].rows.front();
+    EXPECT_EQ(row.path, tree.path("locked/"));
+    EXPECT_EQ(row.reason, QString::fromLocal8Bit(std::strerror(EACCES)));
+    EXPECT_EQ(row.group, -3);
+    EXPECT_EQ(events.unreadables,
+              (std::vector<std::pair<QByteArray, int>>{{tree.path("locked/"), EACCES}}));
+    EXPECT_TRUE(events.messages.isEmpty());
+    EXPECT_EQ(pathsOf(lists[DuplicatesList], tree.root()),
+              (QList<QByteArray>{"open/a.txt", "open/b.txt"}));
+}
+
+TEST(Search, RowsInTheProtectedFolderOrATrashAreSkippedWithTheReason)
+{
+    FixtureTree tree;
+    tree.write("sys/lib/a.txt", "same");
+    tree.write("sys/lib/b.txt", "same");
+    tree.write(".Trash-1000/files/a.txt", "same");
+    tree.write(".Trash-1000/files/b.txt", "same");
+    ASSERT_EQ(::symlink(tree.path("sys/lib").constData(), tree.path("lib-link").constData()), 0);
+    const QString protectedText =
+        QStringLiteral(") lies in the protected system folder %1. To search it, uncheck Protect "
+                       "Windows Folder. The row is skipped.")
+            .arg(QString::fromUtf8(tree.path("sys/")));
+    const QString trashText = QStringLiteral(") is a Trash folder or lies in one; Trash folders "
+                                             "are never searched. The row is skipped.");
+    struct Case {
+        QByteArray folder;
+        QString message; // after "Path row 1 (<folder>*.*"
+        bool protect;
+        int filesSearched;
+    } cases[] = {
+        {"sys/", protectedText, true, 0},      {"sys/lib/", protectedText, true, 0},
+        {"lib-link/", protectedText, true, 0}, {"lib-link/", {}, false, 2},
+        {".Trash-1000/", trashText, true, 0},  {".Trash-1000/files/", trashText, false, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.folder.constData());
+        SearchControl control;
+        control.seams.protectedFolder = tree.path("sys");
+        RecordingEvents events(control);
+        ResultLists lists;
+        SearchCriteria c = criteriaFor(tree.path(k.folder), {false, true, false, false});
+        c.options.protectWindowsFolder = k.protect;
+        c.options.hiddenFiles = true;
+        EXPECT_EQ(RunSearch(c, lists, control, events).filesSearched, k.filesSearched);
+        if (k.message.isEmpty()) {
+            EXPECT_TRUE(events.messages.isEmpty());
+        } else {
+            EXPECT_EQ(events.messages, QStringList{QStringLiteral("Path row 1 (") +
+                                                   QString::fromUtf8(tree.path(k.folder)) +
+                                                   QStringLiteral("*.*") + k.message});
+        }
     }
 }
 

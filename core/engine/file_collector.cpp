@@ -78,7 +78,7 @@ struct colFiles::Node {
     std::vector<NameRef> subFolders;
     std::vector<PendingFile> files;
     std::vector<std::pair<int, QByteArray>> errors; // files that could not be examined
-    std::vector<std::unique_ptr<Node>> children;    // per sub-folder; none for the protected one
+    std::vector<std::unique_ptr<Node>> children;    // per sub-folder
 
     ~Node() { closeDir(); }
     QByteArrayView name(NameRef ref) const
@@ -132,17 +132,14 @@ qint64 colFiles::LoadFiles(const WalkRequest& request)
     Walk walk(request, request.fileSpec.mid(slash + 1));
 
     m_foldersOfWalk.clear();
-    // The protected folder by identity too, so that no other spelling or bind mount of it is
-    // walked.
-    m_protectedFolder.reset();
-    struct stat protectedSt {};
-    if (!request.protectedFolder.isEmpty() &&
-        ::stat(request.protectedFolder.constData(), &protectedSt) == 0)
-        m_protectedFolder = FileIdentity{protectedSt.st_dev, protectedSt.st_ino};
+    m_leftOut.emplace(request.protectedFolder);
+    // The search driver tells why; the walk itself never goes in.
+    if (m_leftOut->refusalOf(folder) != FoldersLeftOut::Refusal::None)
+        return Count();
 
     walk.rootFd = ::open(folder.constData(), kDirFlags & ~O_NOFOLLOW);
     if (walk.rootFd < 0) {
-        reportIfOutOfDescriptors(folder);
+        reportUnopenedRoot(folder);
         return Count();
     }
     Node root;
@@ -181,12 +178,22 @@ qint64 colFiles::LoadFiles(const WalkRequest& request)
     return completed ? Count() : 0;
 }
 
-// A folder that cannot be read is skipped silently, but one that could not be opened only for
-// want of descriptors would be a hole in the results nobody sees: that one is reported.
-void colFiles::reportIfOutOfDescriptors(const QByteArray& folder)
+namespace {
+
+// A folder left unread would be a hole in the results nobody sees, so every failure is reported
+// but for a folder that is not there (or no longer a folder): the caller says so for a folder it
+// was given, and one removed during the walk held nothing to miss.
+bool worthReporting(int error)
+{
+    return error != ENOENT && error != ENOTDIR && error != ELOOP;
+}
+
+} // namespace
+
+void colFiles::reportUnopenedRoot(const QByteArray& folder)
 {
     const int error = errno;
-    if ((error == EMFILE || error == ENFILE) && m_fileError)
+    if (worthReporting(error) && m_fileError)
         m_fileError(error, folder);
 }
 
@@ -201,7 +208,7 @@ void colFiles::listFolder(Walk& walk, Node& node)
         fd = -1;
         if (!skip) {
             fd = ::openat(node.parent->fd(), node.nameInParent, kDirFlags);
-            if (fd < 0 && (errno == EMFILE || errno == ENFILE))
+            if (fd < 0 && worthReporting(errno))
                 node.openError = errno;
         }
         // The parent stays open until the last of its sub-folders has been opened below it.
@@ -220,7 +227,6 @@ void colFiles::listFolder(Walk& walk, Node& node)
     walk.changed.notify_all();
 }
 
-// A row that names the protected folder itself (the root of the walk) is still walked.
 bool colFiles::enterFolder(Walk& walk, Node& node, int fd)
 {
     struct stat st {};
@@ -231,7 +237,8 @@ bool colFiles::enterFolder(Walk& walk, Node& node, int fd)
         pseudo = m_pseudo->isPseudo(st.st_dev, fd);
     }
     const FileIdentity id{st.st_dev, st.st_ino};
-    walkable = walkable && !pseudo && (!node.parent || m_protectedFolder != id);
+    walkable = walkable && !pseudo &&
+               (!node.parent || !m_leftOut->leavesOut(id, node.nameInParent, node.parent->id));
     // A bind mount of a folder above it would be a loop. Other folders reached twice are left
     // to the collecting thread, which knows which path comes first.
     for (const Node* up = node.parent; up && walkable; up = up->parent)
@@ -253,20 +260,24 @@ void colFiles::readFolder(Walk& walk, Node& node)
     // Entries whose type needs a look: regular files that match, and entries the folder listing
     // gives no type for.
     std::vector<NameRef> toExamine;
-    while (dirent* entry = ::readdir(node.dir)) {
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(node.dir);
+        if (!entry)
+            break;
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
         const std::size_t length = std::strlen(name);
         const NameRef ref{std::uint32_t(node.names.size()), std::uint32_t(length)};
+        const bool leftHidden = name[0] == '.' && !request.includeHidden;
         if (entry->d_type == DT_DIR) {
-            if (!request.recursive)
+            if (!request.recursive || leftHidden ||
+                m_leftOut->isTrashByName(QByteArrayView(name, qsizetype(length)), node.id))
                 continue;
-            node.subFolders.push_back(ref); // hidden folders are entered too
+            node.subFolders.push_back(ref);
         } else if (entry->d_type == DT_REG) {
-            const bool hidden = name[0] == '.';
-            if ((hidden && !request.includeHidden) ||
-                !walk.pattern.matches(QByteArrayView(name, qsizetype(length))))
+            if (leftHidden || !walk.pattern.matches(QByteArrayView(name, qsizetype(length))))
                 continue;
             toExamine.push_back(ref);
         } else if (entry->d_type == DT_UNKNOWN) {
@@ -276,6 +287,9 @@ void colFiles::readFolder(Walk& walk, Node& node)
         }
         node.names.append(name, length + 1);
     }
+    // A listing cut short by an error (a damaged folder, a network gone) leaves files out.
+    if (errno != 0 && worthReporting(errno))
+        node.errors.emplace_back(errno, node.folder);
 
     for (NameRef ref : toExamine) {
         if (stopRequested())
@@ -299,14 +313,15 @@ void colFiles::examineEntry(Walk& walk, Node& node, NameRef ref)
             node.errors.emplace_back(error, node.folder + name.toByteArray());
         return;
     }
+    const bool leftHidden = name.startsWith('.') && !request.includeHidden;
     if (S_ISDIR(st.st_mode)) {
-        if (request.recursive)
+        if (request.recursive && !leftHidden && !m_leftOut->isTrashByName(name, node.id))
             node.subFolders.push_back(ref);
         return;
     }
-    if (!S_ISREG(st.st_mode))
+    if (!S_ISREG(st.st_mode) || m_leftOut->isProtected(FileIdentity{st.st_dev, st.st_ino}))
         return;
-    if ((name.startsWith('.') && !request.includeHidden) || !walk.pattern.matches(name))
+    if (leftHidden || !walk.pattern.matches(name))
         return;
     const qint64 kb = kilobytesOf(st.st_size);
     const bool sizeOk = kb > request.minKb && (request.maxKb == -1 || kb < request.maxKb);
@@ -327,8 +342,6 @@ void colFiles::queueSubFolders(Walk& walk, Node& node)
     for (NameRef ref : node.subFolders) {
         QByteArray path = node.folder;
         path.append(node.name(ref)).append('/');
-        if (path == walk.request.protectedFolder)
-            continue;
         auto child = std::make_unique<Node>();
         child->parent = &node;
         child->nameInParent = node.names.data() + ref.offset;

@@ -1,8 +1,12 @@
 #pragma once
 // Walks folders for one file pattern at a time and collects the paths of the files that pass the
-// size, date and hidden filters, each file once, in the order found. Folders are listed on
-// several threads; the files are collected in the same order as one thread would.
+// size, date and hidden filters, each file once, in the order found. Hidden folders (names
+// starting with ".") are left out with the hidden files; the protected folder and Trash folders
+// are never entered (folders_left_out.h), nor walked when named as the folder to search. Folders
+// are listed on several threads; the files are collected in the same order as one thread would.
+#include "file_identity.h"
 #include "file_table.h"
+#include "folders_left_out.h"
 #include "path_arena.h"
 #include "pseudo_file_systems.h"
 
@@ -16,20 +20,6 @@
 
 namespace dedupix {
 
-struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
-};
-
-struct FileIdentityHash {
-    std::size_t operator()(const FileIdentity& id) const noexcept
-    {
-        return std::hash<std::uint64_t>()(std::uint64_t(id.inode) * 0x9E3779B97F4A7C15ull ^
-                                          std::uint64_t(id.device));
-    }
-};
-
 // Arguments of one walk; sizes are whole KB and both bounds are exclusive.
 struct WalkRequest {
     QByteArray fileSpec; // folder ending in "/" followed by one pattern
@@ -37,14 +27,15 @@ struct WalkRequest {
     qint64 maxKb = -1;   // -1: no maximum
     bool recursive = false;
     std::optional<qint64> modifiedSince; // seconds since the epoch; files modified at or after it
-    bool includeHidden = false;
+    bool includeHidden = false;          // hidden files, and the folders below the searched one
     QByteArray protectedFolder; // a folder ending in "/" that is never entered; empty: none
 };
 
 class colFiles {
 public:
     using ProgressFn = std::function<void(const QByteArray& fileSpec)>;
-    // Unexpected failures to examine a file: the error number and the path.
+    // Files and folders that could not be examined, opened or read: the error number and the
+    // path (a folder's ends in "/"). A folder gone since its parent was listed is not one.
     using FileErrorFn = std::function<void(int error, const QByteArray& path)>;
 
     colFiles() = default;
@@ -80,7 +71,7 @@ private:
     bool stopRequested() const { return m_shouldStop && m_shouldStop(); }
     void listFolder(Walk& walk, Node& node);
     bool enterFolder(Walk& walk, Node& node, int fd);
-    void reportIfOutOfDescriptors(const QByteArray& folder);
+    void reportUnopenedRoot(const QByteArray& folder);
     void readFolder(Walk& walk, Node& node);
     void examineEntry(Walk& walk, Node& node, NameRef ref);
     void queueSubFolders(Walk& walk, Node& node);
@@ -93,7 +84,7 @@ private:
     PathArena m_arena;
     std::unordered_set<FileIdentity, FileIdentityHash> m_seen;
     std::unordered_set<FileIdentity, FileIdentityHash> m_foldersOfWalk;
-    std::optional<FileIdentity> m_protectedFolder; // of the running walk
+    std::optional<FoldersLeftOut> m_leftOut; // of the running walk
     std::optional<PseudoFileSystems> m_pseudo;
     std::function<bool()> m_shouldStop;
     ProgressFn m_progress;

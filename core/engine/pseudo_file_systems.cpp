@@ -1,11 +1,11 @@
 #include "pseudo_file_systems.h"
 
+#include "mount_table.h"
+
 #include <QByteArray>
-#include <QFile>
 #include <QList>
 
 #include <sys/statfs.h>
-#include <sys/sysmacros.h>
 
 namespace dedupix {
 namespace {
@@ -48,24 +48,14 @@ bool isPseudoMagic(long magic)
 
 PseudoFileSystems::PseudoFileSystems()
 {
-    // Each line: id parent major:minor root mount-point options ... - type source super-options
-    QFile mounts(QStringLiteral("/proc/self/mountinfo"));
-    if (!mounts.open(QIODevice::ReadOnly))
+    const auto mounts = ReadMountTable();
+    if (!mounts)
         return;
     m_tableRead = true;
-    const QList<QByteArray> lines = mounts.readAll().split('\n');
-    for (const QByteArray& line : lines) {
-        const QList<QByteArray> fields = line.split(' ');
-        const qsizetype dash = fields.indexOf("-");
-        if (fields.size() < 5 || dash < 0 || dash + 1 >= fields.size())
-            continue;
-        const QList<QByteArray> majorMinor = fields[2].split(':');
-        if (majorMinor.size() != 2)
-            continue;
-        const dev_t device = makedev(majorMinor[0].toUInt(), majorMinor[1].toUInt());
-        ++m_mountCounts[device];
-        if (isPseudoType(fields[dash + 1]))
-            m_pseudoDevices.insert(device);
+    for (const MountEntry& mount : *mounts) {
+        ++m_mountCounts[mount.device];
+        if (isPseudoType(mount.type))
+            m_pseudoDevices.insert(mount.device);
     }
 }
 

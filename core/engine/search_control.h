@@ -72,6 +72,9 @@ public:
     // A file found for list `list` (ResultListIndex), with its size and group as the record
     // holds them now.
     virtual void found(int /*list*/, const FileRecord& /*record*/) {}
+    // A file or folder (its path ending in "/") the walk could not examine, open or read, with
+    // the system's error number. Its files are missing from the lists.
+    virtual void unreadable(const QByteArray& /*path*/, int /*error*/) {}
     // A message box; returns when the user has confirmed it.
     virtual void message(const Message& /*message*/) {}
 };

@@ -3,13 +3,12 @@
 #include "date_text.h"
 #include "file_collector.h"
 #include "file_reader.h"
+#include "folders_left_out.h"
 #include "path_helpers.h"
 #include "rounding.h"
 #include "search_phases.h"
 
 #include <QElapsedTimer>
-
-#include <cstring>
 
 namespace dedupix {
 
@@ -36,6 +35,26 @@ void rowProblem(SearchEvents& events, int row, const PathRow& pathRow, const QSt
                                .arg(row + 1)
                                .arg(QString::fromUtf8(pathRow.spec), what),
                            QStringLiteral("Dedupix")});
+}
+
+// Why the walk leaves a row's folder out as a whole; empty when it is walked.
+QString refusalText(const QByteArray& folder, const SearchCriteria& criteria,
+                    const SearchControl& control)
+{
+    if (folder.isEmpty())
+        return {};
+    const QByteArray protectedOne = protectedFolder(criteria, control);
+    switch (FoldersLeftOut(protectedOne).refusalOf(folder)) {
+    case FoldersLeftOut::Refusal::Protected:
+        return QStringLiteral("lies in the protected system folder %1. To search it, uncheck "
+                              "Protect Windows Folder.")
+            .arg(QString::fromUtf8(protectedOne));
+    case FoldersLeftOut::Refusal::Trash:
+        return QStringLiteral(
+            "is a Trash folder or lies in one; Trash folders are never searched.");
+    case FoldersLeftOut::Refusal::None: break;
+    }
+    return {};
 }
 
 // The walks of one path row: one per pattern, in the order written.
@@ -65,6 +84,11 @@ RowWalks walksOfRow(const PathRow& row, int rowIndex, const SearchCriteria& crit
     // that the lists show clean paths and the protected folder is met by its own spelling.
     const qsizetype slash = row.spec.lastIndexOf('/');
     const QByteArray folder = slash < 0 ? QByteArray() : CleanFolder(row.spec.first(slash + 1));
+    if (const QString why = refusalText(folder, criteria, control); !why.isEmpty()) {
+        rowProblem(events, rowIndex, row, why);
+        result.valid = false;
+        return result;
+    }
     const QList<QByteArray> patterns = row.spec.mid(slash + 1).split(';');
     for (const QByteArray& piece : patterns) {
         WalkRequest walk;
@@ -98,14 +122,8 @@ bool collectFiles(const SearchCriteria& criteria, colFiles& files, SearchControl
         control.filesFound.store(files.Count(), std::memory_order_relaxed);
         control.setProgressMsg(QStringLiteral("Searching ") + QString::fromUtf8(spec));
     });
-    files.setFileError([&events](int error, const QByteArray& path) {
-        events.message(
-            Message{Message::Icon::Critical,
-                    QStringLiteral("Error %1: %2\nFile: '%3'\nDedupix will try to ignore this.")
-                        .arg(error)
-                        .arg(QString::fromLocal8Bit(std::strerror(error)), QString::fromUtf8(path)),
-                    QStringLiteral("Dedupix")});
-    });
+    files.setFileError(
+        [&events](int error, const QByteArray& path) { events.unreadable(path, error); });
     const int R = int(rows.size());
     for (int r = 0; r < R; ++r) {
         if (control.stopRequested())

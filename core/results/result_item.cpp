@@ -2,6 +2,10 @@
 
 #include "file_details.h"
 
+#include <cstring>
+
+#include <sys/stat.h>
+
 namespace dedupix {
 
 namespace {
@@ -31,6 +35,21 @@ ResultRow MakeResultRow(const FileRecord& record, bool showVersion)
     if (showVersion) {
         row.hasVersion = true;
         row.version = GetFileVersion(row.path);
+    }
+    return row;
+}
+
+ResultRow UnreadableRow(const QByteArray& path, int error)
+{
+    ResultRow row;
+    row.path = path;
+    row.group = ReadError;
+    row.reason = QString::fromLocal8Bit(std::strerror(error));
+    // A folder that cannot be listed can still be looked at from its parent.
+    struct stat st {};
+    if (::lstat(path.constData(), &st) == 0) {
+        row.size = S_ISDIR(st.st_mode) ? 0 : qint64(st.st_size);
+        row.modified = qint64(st.st_mtim.tv_sec);
     }
     return row;
 }

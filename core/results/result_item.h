@@ -9,6 +9,10 @@ namespace dedupix {
 // (which also sets the list flag). Reads the date (and version) from disk.
 ResultRow MakeResultRow(const FileRecord& record, bool showVersion);
 
+// The read-error row of a file or folder (its path ending in "/") the walk could not examine,
+// open or read, with the system's text for `error` as its reason.
+ResultRow UnreadableRow(const QByteArray& path, int error);
+
 // Appends the row for `record` to `target`.
 const ResultRow& AddResultItem(ResultList& target, const FileRecord& record, bool showVersion);
 

@@ -33,6 +33,9 @@ struct ResultRow {
     // The file as the search saw it, so that acting can tell it is still that file, untouched;
     // unknown for rows loaded from a file.
     FileStamp stamp;
+    // Why a row of the read-error report could not be read ("Permission denied"); empty when the
+    // reason is not known (a comparison's failure, a loaded list).
+    QString reason;
 
     // "Name": the path after its last "/"; "In Folder": up to and including it.
     QByteArrayView name() const { return QByteArrayView(path).sliced(nameStart()); }

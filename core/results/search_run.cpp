@@ -6,6 +6,8 @@
 
 #include <QElapsedTimer>
 
+#include <set>
+
 namespace dedupix {
 
 namespace {
@@ -24,9 +26,18 @@ public:
         AddResultItem(m_lists[std::size_t(list)], record, m_showVersion);
         m_events.found(list, record);
     }
+    void unreadable(const QByteArray& path, int error) override
+    {
+        // Several walks over one folder (a row per pattern, rows that overlap) meet it again.
+        if (!m_unreadable.insert(path).second)
+            return;
+        m_lists[ReadErrorsList].rows.push_back(UnreadableRow(path, error));
+        m_events.unreadable(path, error);
+    }
     void message(const Message& message) override { m_events.message(message); }
 
 private:
+    std::set<QByteArray> m_unreadable;
     ResultLists& m_lists;
     SearchEvents& m_events;
     bool m_showVersion;
@@ -58,9 +69,13 @@ SearchOutcome RunSearch(const SearchCriteria& criteria, ResultLists& lists, Sear
     control.progressShown = false;
     outcome.elapsedSeconds = roundHalfEven(double(clock.elapsed()) / 1000.0);
     outcome.stopped = control.stopRequested();
-    outcome.completionText = QStringLiteral("Completed in ") + ElapsedText(outcome.elapsedSeconds) +
-                             QStringLiteral(", searching ") +
-                             QString::number(outcome.filesSearched) + QStringLiteral(" files.");
+    // A stopped search must not read as a finished one: its lists lack what it did not reach.
+    outcome.completionText =
+        (outcome.stopped ? QStringLiteral("Stopped after ") : QStringLiteral("Completed in ")) +
+        ElapsedText(outcome.elapsedSeconds) + QStringLiteral(", searching ") +
+        QString::number(outcome.filesSearched) +
+        (outcome.stopped ? QStringLiteral(" files; the lists are incomplete.")
+                         : QStringLiteral(" files."));
     events.statusText(outcome.completionText);
     return outcome;
 }

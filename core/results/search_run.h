@@ -15,12 +15,16 @@ QString ElapsedText(qint64 seconds);
 struct SearchOutcome {
     qint64 filesSearched = 0;
     qint64 elapsedSeconds = 0;
-    QString completionText; // "Completed in ... , searching N files."
+    // "Completed in ..., searching N files.", or "Stopped after ..., searching N files; the lists
+    // are incomplete."
+    QString completionText;
     bool stopped = false;
 };
 
 // Empties the lists, runs ExecSrch with every file found made a row of its list (`events` hears
-// of each too), measures the time and reports the completion text through the status line.
+// of each too), and every file or folder the walk could not read a row of the read-error report
+// (`events` hears of each once), measures the time and reports the completion text through the
+// status line.
 SearchOutcome RunSearch(const SearchCriteria& criteria, ResultLists& lists, SearchControl& control,
                         SearchEvents& events);
 

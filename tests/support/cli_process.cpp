@@ -4,11 +4,16 @@
 
 namespace dedupix::test {
 
-CliRun RunCliProcess(const QStringList& args, const QProcessEnvironment& env)
+CliRun RunCliProcess(const QStringList& args, const QProcessEnvironment& env,
+                     const QStringList& launcher)
 {
     QProcess process;
     process.setProcessEnvironment(env);
-    process.start(QStringLiteral(DEDUPIX_CLI_PATH), args);
+    if (launcher.isEmpty())
+        process.start(QStringLiteral(DEDUPIX_CLI_PATH), args);
+    else
+        process.start(launcher.first(),
+                      launcher.mid(1) + QStringList{QStringLiteral(DEDUPIX_CLI_PATH)} + args);
     process.waitForFinished(60000);
     return CliRun{process.exitCode(), process.readAllStandardOutput(),
                   process.readAllStandardError()};

@@ -14,8 +14,10 @@ struct CliRun {
     QByteArray summary() const { return err.trimmed().split('\n').last(); }
 };
 
-// Runs the dedupix-cli of this build with `args` in `env`, and waits for it.
+// Runs the dedupix-cli of this build with `args` in `env`, and waits for it; `launcher` is a
+// command that runs it in turn (["setpriv", "--reuid=65534", ...]), or empty.
 CliRun RunCliProcess(const QStringList& args,
-                     const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment());
+                     const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
+                     const QStringList& launcher = {});
 
 } // namespace dedupix::test

@@ -1,6 +1,7 @@
 #pragma once
 // Completion texts without their elapsed time, which depends on the machine: "Completed in 0
-// seconds, searching 8 files." becomes "Completed in T, searching 8 files.".
+// seconds, searching 8 files." becomes "Completed in T, searching 8 files.", and "Stopped after
+// 3 seconds, ..." becomes "Stopped after T, ...".
 #include <QByteArray>
 #include <QRegularExpression>
 #include <QString>
@@ -10,8 +11,8 @@ namespace dedupix::test {
 inline QString WithoutElapsedTime(QString text)
 {
     static const QRegularExpression elapsed(
-        QStringLiteral("Completed in [0-9]+(\\.[0-9])? (seconds|mins)"));
-    return text.replace(elapsed, QStringLiteral("Completed in T"));
+        QStringLiteral("(Completed in|Stopped after) [0-9]+(\\.[0-9])? (seconds|mins)"));
+    return text.replace(elapsed, QStringLiteral("\\1 T"));
 }
 
 inline QByteArray WithoutElapsedTime(const QByteArray& text)

@@ -182,6 +182,32 @@ TEST(Search, FillsTheListsWithCaptionsColoursAndFrontTab)
     EXPECT_EQ(w.results()->current(), DuplicatesList);
 }
 
+TEST(Search, AFolderInTheProtectedFolderIsSkippedWithAMessageUntilUnchecked)
+{
+    SampleTree sample;
+    WindowFixture f;
+    ui::MainWindow& w = f.window();
+    w.runner()->control().seams.protectedFolder = sample.tree.path("backup");
+    f.addFolder(sample.tree.path("backup/old"));
+    f.addFolder(sample.tree.path("photos"));
+    ASSERT_TRUE(f.searchAndWait());
+    ASSERT_EQ(f.messages.size(), 1);
+    EXPECT_EQ(f.messages[0].text,
+              QStringLiteral("Path row 1 (%1*.*) lies in the protected system folder %2. To search "
+                             "it, uncheck Protect Windows Folder. The row is skipped.")
+                  .arg(QString::fromUtf8(sample.tree.path("backup/old/")),
+                       QString::fromUtf8(sample.tree.path("backup/"))));
+    EXPECT_EQ(WithoutElapsedTime(w.statusText()),
+              QStringLiteral("Completed in T, searching 2 files."));
+
+    f.messages.clear();
+    w.searchOptions()->chkProtectWinDir->setChecked(false);
+    ASSERT_TRUE(f.searchAndWait());
+    EXPECT_TRUE(f.messages.isEmpty());
+    EXPECT_EQ(WithoutElapsedTime(w.statusText()),
+              QStringLiteral("Completed in T, searching 3 files."));
+}
+
 TEST(Search, CancelAsksAndStopsOnYesOnly)
 {
     SampleTree sample;
@@ -217,8 +243,11 @@ TEST(Search, CancelAsksAndStopsOnYesOnly)
         // later run is compared; on No, both runs are.
         const std::size_t expected = answer == QMessageBox::Yes ? 0u : 5u;
         EXPECT_EQ(f.window().lists()[DuplicatesList].rows.size(), expected);
-        EXPECT_EQ(WithoutElapsedTime(f.window().statusText()),
-                  QStringLiteral("Completed in T, searching 8 files."));
+        EXPECT_EQ(
+            WithoutElapsedTime(f.window().statusText()),
+            answer == QMessageBox::Yes
+                ? QStringLiteral("Stopped after T, searching 8 files; the lists are incomplete.")
+                : QStringLiteral("Completed in T, searching 8 files."));
     }
 }
 
