@@ -111,7 +111,7 @@ void appendFile(QByteArray& out, int listIndex, const ResultRow& row)
            ", \"marked\": " + boolean(row.marked);
     if (listIndex == ReadErrorsList)
         out += ", \"reason\": " +
-               (row.reason.isEmpty() ? QByteArrayLiteral("null") : string(row.reason));
+               (row.readError == 0 ? QByteArrayLiteral("null") : string(row.readErrorText()));
     out += '}';
 }
 

@@ -20,8 +20,8 @@ QByteArray rowLine(const ResultList& list, const ResultRow& row)
     }
     line += EscapeControlBytes(row.path);
     // A tab in a path is written as "\t", so the one before the reason cannot be mistaken.
-    if (!row.reason.isEmpty())
-        line += '\t' + row.reason.toLocal8Bit();
+    if (row.readError)
+        line += '\t' + row.readErrorText().toLocal8Bit();
     return line + '\n';
 }
 

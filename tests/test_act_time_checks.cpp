@@ -117,7 +117,7 @@ Outcome act(const ResultList& list, int listIndex, bool compareBytes = false)
 ResultList asLoaded(ResultList list)
 {
     for (ResultRow& row : list.rows)
-        row.stamp = FileStamp{};
+        row.setStamp(FileStamp{});
     return list;
 }
 

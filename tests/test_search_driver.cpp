@@ -478,7 +478,7 @@ TEST(Search, FoldersTheWalkCannotReadAreReportedOnceWithTheirReason)
     ASSERT_EQ(lists[ReadErrorsList].rows.size(), 1u);
     const ResultRow& row = lists[ReadErrorsList].rows.front();
     EXPECT_EQ(row.path, tree.path("locked/"));
-    EXPECT_EQ(row.reason, QString::fromLocal8Bit(std::strerror(EACCES)));
+    EXPECT_EQ(row.readErrorText(), QString::fromLocal8Bit(std::strerror(EACCES)));
     EXPECT_EQ(row.group, -3);
     EXPECT_EQ(events.unreadables,
               (std::vector<std::pair<QByteArray, int>>{{tree.path("locked/"), EACCES}}));

@@ -61,8 +61,8 @@ QVariant ResultListModel::data(const QModelIndex& index, int role) const
             return int(Qt::AlignRight | Qt::AlignVCenter);
         return int(Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::ToolTipRole:
-        if (!row.reason.isEmpty()) // the read-error report's rows say why
-            return row.reason;
+        if (row.readError) // the read-error report's rows say why
+            return row.readErrorText();
         return QStringLiteral("Double-click to open file; Click to preview; Check the box to mark "
                               "for deletion.");
     }

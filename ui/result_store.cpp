@@ -40,8 +40,8 @@ void ResultStore::renamed(const QByteArray& oldPath, const QByteArray& newPath,
         for (std::size_t r = 0; r < rows.size(); ++r) {
             if (rows[r].path == oldPath) {
                 rows[r].path = newPath;
-                if (carried && rows[r].stamp == *before)
-                    rows[r].stamp = *after;
+                if (carried && rows[r].stamp() == *before)
+                    rows[r].setStamp(*after);
                 model(i)->rowChanged(int(r));
             }
         }

@@ -168,7 +168,7 @@ MarkedFilesPlan PlanMarkedFiles(const ResultList& list, int listIndex,
 {
     const auto listed = [&list](std::size_t r) {
         const ResultRow& row = list.rows.at(r);
-        return ListedFile{row.path, row.size, row.modified, row.stamp};
+        return ListedFile{row.path, row.size, row.modified, row.stamp()};
     };
     MarkedFilesPlan plan;
     plan.compareBytes = NeedsContentCheck(list, marked);
@@ -202,7 +202,7 @@ MarkedFilesPlan PlanMarkedFiles(const ResultList& list, int listIndex,
 bool NeedsContentCheck(const ResultList& list, const std::vector<std::size_t>& rows)
 {
     return std::any_of(rows.begin(), rows.end(),
-                       [&list](std::size_t r) { return !list.rows.at(r).stamp.known(); });
+                       [&list](std::size_t r) { return !list.rows.at(r).stamp().known(); });
 }
 
 void RemoveRows(ResultList& list, std::vector<std::size_t> done)

@@ -31,7 +31,7 @@ ResultRow MakeResultRow(const FileRecord& record, bool showVersion)
                        ? kUnknownDate
                        : secondsOf(record.modifiedNs);
     if (record.Group != Vanished)
-        row.stamp = record.stamp();
+        row.setStamp(record.stamp());
     if (showVersion) {
         row.hasVersion = true;
         row.version = GetFileVersion(row.path);
@@ -44,7 +44,7 @@ ResultRow UnreadableRow(const QByteArray& path, int error)
     ResultRow row;
     row.path = path;
     row.group = ReadError;
-    row.reason = QString::fromLocal8Bit(std::strerror(error));
+    row.readError = error;
     // A folder that cannot be listed can still be looked at from its parent.
     struct stat st {};
     if (::lstat(path.constData(), &st) == 0) {

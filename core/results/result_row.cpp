@@ -1,5 +1,7 @@
 #include "result_row.h"
 
+#include <cstring>
+
 #include "name_compare.h"
 
 namespace dedupix {
@@ -24,6 +26,11 @@ bool StartsNewGroup(int listIndex, const ResultRow& previous, const ResultRow& r
     case SameNameList: return CompareNamesIgnoringCase(row.name(), previous.name()) != 0;
     default: return false;
     }
+}
+
+QString ResultRow::readErrorText() const
+{
+    return readError ? QString::fromLocal8Bit(std::strerror(readError)) : QString();
 }
 
 } // namespace dedupix

@@ -30,12 +30,28 @@ struct ResultRow {
     bool marked = false;
     bool selected = false;
     qint8 colour = -1; // index into the group palette; -1 is the default text colour
-    // The file as the search saw it, so that acting can tell it is still that file, untouched;
-    // unknown for rows loaded from a file.
-    FileStamp stamp;
-    // Why a row of the read-error report could not be read ("Permission denied"); empty when the
-    // reason is not known (a comparison's failure, a loaded list).
-    QString reason;
+    // Why a row of the read-error report could not be read (an errno value); 0 when the reason
+    // is not known (a comparison's failure, a loaded list).
+    int readError = 0;
+    // With `size`, the file as the search saw it, so that acting can tell it is still that
+    // file, untouched; all zero for rows loaded from a file. Kept apart rather than as one
+    // FileStamp so that a row of a million-row list does not carry its size twice.
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0;
+
+    FileStamp stamp() const { return FileStamp{device, inode, size, modifiedNs, changedNs}; }
+    // The size stays the row's own.
+    void setStamp(const FileStamp& s)
+    {
+        device = s.device;
+        inode = s.inode;
+        modifiedNs = s.modifiedNs;
+        changedNs = s.changedNs;
+    }
+    // "Permission denied", or empty.
+    QString readErrorText() const;
 
     // "Name": the path after its last "/"; "In Folder": up to and including it.
     QByteArrayView name() const { return QByteArrayView(path).sliced(nameStart()); }

@@ -92,8 +92,8 @@ TEST(ResultListFiles, SavedListsLoadBackCellByCell)
             ResultRow x = a.rows[r], y = b.rows[r];
             x.selected = y.selected = false;
             // The file keeps no identities: acting on a loaded list compares bytes instead.
-            EXPECT_FALSE(y.stamp.known());
-            x.stamp = y.stamp;
+            EXPECT_FALSE(y.stamp().known());
+            x.setStamp(y.stamp());
             EXPECT_EQ(x, y) << "list " << i << " row " << r;
         }
     }
