@@ -2,6 +2,7 @@
 // dedupix-cli marking the chosen list and acting on its marked files: to the Trash or into a
 // folder, each file only while it is still as listed, never every copy of a group unless asked.
 #include "cli_marking.h"
+#include "cli_output.h"
 #include "result_row.h"
 #include "search_control.h"
 
@@ -24,7 +25,7 @@ struct ActingOutcome {
 // in list order: `out` gets a line per file acted on, `err` one per file kept back. The rows of
 // the files that went leave the list. A stop asked for through `control` comes between files.
 ActingOutcome MarkAndAct(const ActingOptions& options, ResultLists& lists,
-                         const SearchControl& control, FILE* out, FILE* err,
+                         const SearchControl& control, CheckedOutput& out, FILE* err,
                          const std::function<void()>& afterFile = {});
 
 // After a stopped search: nothing is marked or acted on, since its groups may be cut short.

@@ -18,4 +18,8 @@ struct CliRun {
 CliRun RunCliProcess(const QStringList& args,
                      const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment());
 
+// The same with standard output going to the file `outputFile` (as "> FILE" in a shell);
+// `out` stays empty.
+CliRun RunCliProcessWritingTo(const QString& outputFile, const QStringList& args);
+
 } // namespace dedupix::test
