@@ -7,6 +7,7 @@
 #include "qt_printers.h"
 #include "result_presentation.h"
 #include "result_rows.h"
+#include "scoped_mount.h"
 
 #include <QFile>
 
@@ -18,7 +19,6 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -56,26 +56,17 @@ struct Duplicates {
     QString folder() const { return arg(tree.path("src")); }
 };
 
-// A tmpfs of 64 KB mounted on a folder of `tree` and filled to the last byte, so that any new
-// file fails with ENOSPC. Mounting needs root; `refusal` says why it did not happen.
+// A tmpfs of 64 KB mounted on a folder of `tree`, to be filled to the last byte so that any new
+// file fails with ENOSPC.
 class FullFileSystem {
 public:
-    explicit FullFileSystem(FixtureTree& tree) : m_root(tree.mkdir("full"))
+    explicit FullFileSystem(FixtureTree& tree)
+        : m_root(tree.mkdir("full")), m_mount("tmpfs", m_root, "tmpfs", 0, "size=64k")
     {
-        if (::mount("tmpfs", m_root.constData(), "tmpfs", 0, "size=64k") != 0) {
-            refusal = QByteArray("cannot mount a tmpfs (") + std::strerror(errno) + ")";
-            return;
-        }
-        m_mounted = true;
     }
-    ~FullFileSystem()
-    {
-        if (m_mounted)
-            ::umount2(m_root.constData(), MNT_DETACH);
-    }
-    FullFileSystem(const FullFileSystem&) = delete;
-    FullFileSystem& operator=(const FullFileSystem&) = delete;
 
+    bool mounted() const { return m_mount.mounted(); }
+    const char* error() const { return m_mount.error(); }
     QByteArray path(const QByteArray& name) const { return m_root + '/' + name; }
 
     // Takes every block left; files written before keep theirs.
@@ -91,11 +82,9 @@ public:
         ::close(fd);
     }
 
-    QByteArray refusal;
-
 private:
     QByteArray m_root;
-    bool m_mounted = false;
+    ScopedMount m_mount;
 };
 
 } // namespace
@@ -104,8 +93,8 @@ TEST(CliOutput, FullFileSystemFailsEveryWriterAndKeepsTheEarlierFileWhole)
 {
     Duplicates d;
     FullFileSystem full(d.tree);
-    if (!full.refusal.isEmpty())
-        GTEST_SKIP() << full.refusal.constData();
+    if (!full.mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << full.error();
     struct Writer {
         const char* name;
         // Writes over `path`; the exit code (0 or 1) and what standard error said.

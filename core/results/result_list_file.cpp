@@ -308,17 +308,6 @@ QList<QByteArray> SplitFields(const QByteArray& line)
 
 // Blanks, an optional minus sign, digits and blanks, as the saver writes a number: no plus sign,
 // tab or other byte that a looser reading would skip.
-QByteArrayView TrimBlanks(QByteArrayView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin] == ' ')
-        ++begin;
-    while (end > begin && text[end - 1] == ' ')
-        --end;
-    return text.sliced(begin, end - begin);
-}
-
 std::optional<qint64> WholeNumber(QByteArrayView text)
 {
     const QByteArrayView digits = TrimBlanks(text);
