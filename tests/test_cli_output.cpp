@@ -138,7 +138,8 @@ TEST(CliOutput, FullFileSystemFailsEveryWriterAndKeepsTheEarlierFileWhole)
         const QByteArray path = full.path("earlier" + QByteArray::number(i));
         const auto [code, message] = writers[i].write(path);
         EXPECT_EQ(code, 1) << writers[i].name;
-        EXPECT_TRUE(message.contains(std::strerror(ENOSPC))) << writers[i].name << ": " << message.constData();
+        EXPECT_TRUE(message.contains(std::strerror(ENOSPC)))
+            << writers[i].name << ": " << message.constData();
         EXPECT_EQ(readAll(path), earlier) << writers[i].name;
     }
 }

@@ -552,8 +552,9 @@ TEST(LoadResultList, QuotesAtMost80EscapedBytesOfABadLine)
     std::vector<QByteArray> lines = kExampleLines;
     lines[0] = longLine;
     const Loaded version = LoadBytes(JoinLines(lines, "\r\n"));
-    EXPECT_EQ(version.message.text, QStringLiteral("File version ") + shown +
-                                        QStringLiteral(" not supported. Result list can't be read."));
+    EXPECT_EQ(version.message.text,
+              QStringLiteral("File version ") + shown +
+                  QStringLiteral(" not supported. Result list can't be read."));
 
     lines = kExampleLines;
     lines[8] = longLine;

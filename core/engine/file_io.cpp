@@ -63,8 +63,7 @@ SaveFailure failureOf(int error, const QFileDevice& file)
 bool isSpecialFile(const QByteArray& path)
 {
     struct stat info;
-    return ::stat(path.constData(), &info) == 0 && !S_ISREG(info.st_mode) &&
-           !S_ISDIR(info.st_mode);
+    return ::stat(path.constData(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
 }
 
 // A pipe or a device has no "earlier file" to keep: the bytes go into it, and its close is

@@ -93,7 +93,8 @@ QString Excerpt(QByteArrayView bytes)
     constexpr qsizetype kShown = 80;
     qsizetype shown = std::min(bytes.size(), kShown);
     // Not in the middle of a UTF-8 character.
-    while (shown < bytes.size() && shown > 0 && (static_cast<unsigned char>(bytes[shown]) & 0xc0) == 0x80)
+    while (shown < bytes.size() && shown > 0 &&
+           (static_cast<unsigned char>(bytes[shown]) & 0xc0) == 0x80)
         --shown;
     return QFile::decodeName(EscapeControlBytes(bytes.first(shown))) +
            (shown < bytes.size() ? QLatin1String("...") : QLatin1String());
@@ -312,8 +313,8 @@ std::optional<qint64> WholeNumber(QByteArrayView text)
 {
     const QByteArrayView digits = TrimBlanks(text);
     const qsizetype from = digits.startsWith('-') ? 1 : 0;
-    if (digits.size() == from ||
-        !std::all_of(digits.begin() + from, digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (digits.size() == from || !std::all_of(digits.begin() + from, digits.end(),
+                                              [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
     bool ok = false;
     const qint64 value = digits.toLongLong(&ok);
@@ -405,8 +406,9 @@ public:
     qint64 date(QByteArrayView cell)
     {
         // An empty cell, as an edited file may have, is a date not known.
-        const std::optional<qint64> value =
-            cell.isEmpty() ? kUnknownDate : DayExists(cell) ? m_dates.read(cell) : std::nullopt;
+        const std::optional<qint64> value = cell.isEmpty()    ? kUnknownDate
+                                            : DayExists(cell) ? m_dates.read(cell)
+                                                              : std::nullopt;
         if (!value)
             fail(NotADateError,
                  QStringLiteral("a date \"yyyy/MM/dd HH:mm:ss\" was expected, found ") +
@@ -420,16 +422,16 @@ public:
     int nextNumber() { return number(nextShort()); }
     bool nextFlag() { return flag(nextShort()); }
 
-    // A number line that holds the count of the rows that follow.
-    int nextCount()
+    // A line that holds the count of the rows or lists that follow.
+    int count(QByteArrayView line) const
     {
-        const QByteArrayView line = nextShort();
         const int value = number(line);
         if (value < 0)
             fail(NotANumberError,
                  QStringLiteral("a count of 0 or more was expected, found ") + Quoted(line));
         return value;
     }
+    int nextCount() { return count(nextShort()); }
 
     [[noreturn]] void fail(int code, const QString& what) const
     {
@@ -593,10 +595,7 @@ void ReadList(LineReader& reader, int index, const QByteArray& countLine, Result
 void ReadLists(LineReader& reader, ResultLists& lists, const LoadProgressFn& progress)
 {
     const QByteArray countLine = reader.nextShort().toByteArray();
-    const int listCount = reader.number(countLine);
-    if (listCount < 0)
-        reader.fail(NotANumberError,
-                    QStringLiteral("a count of 0 or more was expected, found ") + Quoted(countLine));
+    const int listCount = reader.count(countLine);
     if (listCount > kResultListCount)
         reader.fail(TooManyListsError, QStringLiteral("%1 result lists are announced, but only %2 "
                                                       "exist")
