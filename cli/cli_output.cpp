@@ -11,7 +11,9 @@ bool CheckedOutput::write(QByteArrayView bytes)
         return false;
     errno = 0;
     const std::size_t size = std::size_t(bytes.size());
-    if (std::fwrite(bytes.data(), 1, size, m_stream) != size || std::fflush(m_stream) != 0) {
+    // An empty view may have no data at all, which fwrite must not be given.
+    const bool written = size == 0 || std::fwrite(bytes.data(), 1, size, m_stream) == size;
+    if (!written || std::fflush(m_stream) != 0) {
         m_error = errno != 0 ? errno : EIO;
         return false;
     }
