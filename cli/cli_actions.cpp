@@ -67,7 +67,7 @@ QString summary(const ActingOptions& options, std::size_t went, double bytes, st
 } // namespace
 
 ActingOutcome MarkAndAct(const ActingOptions& options, ResultLists& lists,
-                         bool foundWithFuzzy, const SearchControl& control, FILE* out,
+                         bool foundWithFuzzy, const SearchControl& control, CheckedOutput& out,
                          FILE* err, const std::function<void()>& afterFile)
 {
     ActingOutcome outcome;
@@ -132,11 +132,12 @@ ActingOutcome MarkAndAct(const ActingOptions& options, ResultLists& lists,
             gone.push_back(marked[i]);
             bytes += double(std::max<qint64>(0, file.size));
             const QByteArray path = EscapeControlBytes(file.path);
+            // A line that cannot be written stops nothing: the caller reports the output's failure.
             if (options.action == ActionKind::Trash)
-                writeLine(out, (dry ? "would trash " : "trashed ") + path);
+                out.write((dry ? "would trash " : "trashed ") + path + '\n');
             else
-                writeLine(out, (dry ? "would move " : "moved ") + path + " -> " +
-                                   EscapeControlBytes(dry ? folder : result.action.newPath));
+                out.write((dry ? "would move " : "moved ") + path + " -> " +
+                          EscapeControlBytes(dry ? folder : result.action.newPath) + '\n');
         });
     const std::size_t notReached = plan.files.size() - results.size();
     if (!dry)

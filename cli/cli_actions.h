@@ -2,6 +2,7 @@
 // dedupix-cli marking the chosen list and acting on its marked files: to the Trash or into a
 // folder, each file only while it is still as listed, never every copy of a group unless asked.
 #include "cli_marking.h"
+#include "cli_output.h"
 #include "result_row.h"
 #include "search_control.h"
 
@@ -26,7 +27,7 @@ struct ActingOutcome {
 // `foundWithFuzzy`: the lists come from a search with Simple Fuzzy Match, so the groups of the
 // Duplicates and Portions lists may hold files that differ.
 ActingOutcome MarkAndAct(const ActingOptions& options, ResultLists& lists, bool foundWithFuzzy,
-                         const SearchControl& control, FILE* out, FILE* err,
+                         const SearchControl& control, CheckedOutput& out, FILE* err,
                          const std::function<void()>& afterFile = {});
 
 // After a stopped search: nothing is marked or acted on, since its groups may be cut short.

@@ -1,6 +1,7 @@
 #pragma once
 // What dedupix-cli writes to standard output: each non-empty list with its caption and count,
 // then its rows, one line each, with a blank line after each group.
+#include "escape_bytes.h"
 #include "result_row.h"
 
 #include <QByteArray>
@@ -19,10 +20,5 @@ QByteArray ReportFdupes(const ResultLists& lists, bool nullSeparated);
 // List `listIndex` as the window's Export writes it (CSV with the captions and columns of a list
 // shown as it is designed).
 QByteArray ReportCsv(const ResultLists& lists, int listIndex);
-
-// `text` with its control bytes written out: a line feed as "\n", a tab as "\t", a backslash as
-// "\\", every other byte below 0x20 and 0x7F as "\xHH". Bytes from 0x80 up (UTF-8) stay as
-// they are.
-QByteArray EscapeControlBytes(QByteArrayView text);
 
 } // namespace dedupix::cli

@@ -3,8 +3,10 @@
 #include "cli_actions.h"
 #include "cli_json.h"
 #include "cli_options.h"
+#include "cli_output.h"
 #include "cli_progress.h"
 #include "cli_report.h"
+#include "file_io.h"
 #include "folders_left_out.h"
 #include "path_helpers.h"
 #include "result_list_file.h"
@@ -12,7 +14,6 @@
 #include "search_run.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <csignal>
@@ -118,13 +119,12 @@ struct InterruptScope {
     void (*previousTerm)(int);
 };
 
-// Writes through a temporary file beside it, so that the file is either the whole new output or
-// what it was before; the message says why not, or is empty.
+// A file gets the whole new output or stays what it was before; a pipe or a device gets the
+// output written into it. The message says why not, or is empty.
 QString writeWhole(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
+    if (const auto failure = SaveWhole(path, bytes))
+        return QStringLiteral("Cannot write %1: %2").arg(path, failure->reason);
     return {};
 }
 
@@ -140,7 +140,7 @@ QByteArray formatReport(const CliOptions& options, const SearchSession& session,
     return ReportText(session.lists);
 }
 
-int runSearch(const CliOptions& options, FILE* out, const CliSeams& seams)
+int runSearch(const CliOptions& options, CheckedOutput& out, const CliSeams& seams)
 {
     SearchControl control;
     CliEvents events(control, seams);
@@ -176,8 +176,7 @@ int runSearch(const CliOptions& options, FILE* out, const CliSeams& seams)
     int status = outcome.stopped ? 130 : acting.status;
     if (options.outputFile.isEmpty()) {
         if (!acting.acted) // while acting, standard output holds the action lines
-            std::fwrite(report.constData(), 1, std::size_t(report.size()), out);
-        std::fflush(out);
+            out.write(report);
     } else if (outcome.stopped) {
         // As with --save: an earlier file may be the whole output of another search.
         printError(QStringLiteral("dedupix-cli: The search was stopped; %1 was not written.")
@@ -210,8 +209,8 @@ int runSearch(const CliOptions& options, FILE* out, const CliSeams& seams)
     return finish(saved.ok ? status : std::max(status, 1));
 }
 
-int runCommandLine(const std::vector<QByteArray>& args, const QByteArray& currentFolder, FILE* out,
-                   const CliSeams& seams)
+int runCommandLine(const std::vector<QByteArray>& args, const QByteArray& currentFolder,
+                   CheckedOutput& out, const CliSeams& seams)
 {
     const auto parsed = ParseCommandLine(args, currentFolder);
     if (!parsed.options) {
@@ -221,11 +220,11 @@ int runCommandLine(const std::vector<QByteArray>& args, const QByteArray& curren
     }
     const CliOptions& options = *parsed.options;
     if (options.help) {
-        std::fputs(UsageText().toLocal8Bit().constData(), out);
+        out.write(UsageText().toLocal8Bit());
         return 0;
     }
     if (options.version) {
-        std::fputs("dedupix-cli " DEDUPIX_VERSION "\n", out);
+        out.write("dedupix-cli " DEDUPIX_VERSION "\n");
         return 0;
     }
     if (options.acting.loadFile.isEmpty()) {
@@ -243,7 +242,13 @@ int RunCli(const std::vector<QByteArray>& args, const QByteArray& currentFolder,
 {
     ErrorStream stream(err);
     g_err = &stream;
-    const int status = runCommandLine(args, currentFolder, out, seams);
+    CheckedOutput output(out);
+    int status = runCommandLine(args, currentFolder, output, seams);
+    // Said last, so that it is not lost among the messages of the search.
+    if (output.failed()) {
+        printError(OutputFailedText(output.error()));
+        status = std::max(status, 1);
+    }
     g_err = nullptr;
     return status;
 }

@@ -1,9 +1,13 @@
 // dedupix-cli: the search engine without a window.
+#include "cli_output.h"
 #include "cli_run.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+
+#include <algorithm>
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
@@ -11,5 +15,13 @@ int main(int argc, char** argv)
     std::vector<QByteArray> args;
     for (int i = 1; i < argc; ++i)
         args.emplace_back(argv[i]);
-    return dedupix::cli::RunCli(args, QFile::encodeName(QDir::currentPath()) + '/', stdout, stderr);
+    int status =
+        dedupix::cli::RunCli(args, QFile::encodeName(QDir::currentPath()) + '/', stdout, stderr);
+    // A file system may refuse the output only when it is closed (NFS, a quota).
+    if (const int error = dedupix::cli::CloseOutputStream(stdout)) {
+        std::fprintf(stderr, "%s\n",
+                     dedupix::cli::OutputFailedText(error).toLocal8Bit().constData());
+        status = std::max(status, 1);
+    }
+    return status;
 }

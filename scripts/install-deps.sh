@@ -8,6 +8,8 @@ packages=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools libgtest-dev
   # The Debian package and its checks: cpack's dependency lookup (dpkg-shlibdeps, file), the
   # desktop entry, AppStream and man page validators, bash completion.
   dpkg-dev file desktop-file-utils appstream groff-base man-db bash-completion
+  # The fuzz targets (scripts/test-fuzz.sh): clang and its libFuzzer runtime.
+  clang libclang-rt-14-dev
   "$@")
 missing=()
 for p in "${packages[@]}"; do

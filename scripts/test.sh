@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up, builds and runs every test, then makes and checks the Debian package. With
 # --sanitize, and always in CI, the tests then run once more in build-asan/ under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer. In CI each fuzz target then runs for a minute
+# (scripts/test-fuzz.sh).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 sanitize=false
@@ -26,6 +27,8 @@ if $sanitize; then
   # Leak checking stays on: the whole suite, the window tests included, runs clean under it.
   export ASAN_OPTIONS=detect_leaks=1
   export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-  cd "$root/build-asan"
-  ctest --output-on-failure -j"$(nproc)"
+  (cd "$root/build-asan" && ctest --output-on-failure -j"$(nproc)")
+fi
+if [ "${CI:-}" = "true" ]; then
+  "$root/scripts/test-fuzz.sh" 60
 fi

@@ -221,7 +221,7 @@ TEST(Cli, ControlCharactersInPathsAreEscapedOnStandardOutput)
         {"caf\xc3\xa9 \xff", "caf\xc3\xa9 \xff"}, // UTF-8 and other high bytes stay
     };
     for (const auto& c : cases)
-        EXPECT_EQ(cli::EscapeControlBytes(c.text), c.escaped) << c.text.constData();
+        EXPECT_EQ(EscapeControlBytes(c.text), c.escaped) << c.text.constData();
 
     // A folder whose name would print a row of its own naming a file outside the search.
     DatedTree t;
@@ -338,7 +338,7 @@ QByteArray textFromJson(const QJsonObject& document)
                 out += PadNumber(file[QStringLiteral("group")].toInteger()) + "  " +
                        PadNumber(file[QStringLiteral("size")].toInteger()) + "  " +
                        DateCellText(file[QStringLiteral("modifiedSeconds")].toInteger()) + "  " +
-                       cli::EscapeControlBytes(jsonPath(file[QStringLiteral("path")])) + '\n';
+                       EscapeControlBytes(jsonPath(file[QStringLiteral("path")])) + '\n';
             }
         }
         out += '\n';

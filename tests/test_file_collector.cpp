@@ -2,6 +2,7 @@
 // be read, odd names, depth.
 #include "file_collector.h"
 #include "fixture_tree.h"
+#include "scoped_mount.h"
 #include "unprivileged.h"
 
 #include <gtest/gtest.h>
@@ -246,27 +247,11 @@ TEST(FileCollector, FoldersThatCannotBeReadAreReportedOnce)
 }
 
 // A bind mount for one test, undone after it.
-class BindMount {
-public:
-    BindMount(const QByteArray& source, const QByteArray& target) : m_target(target)
+struct BindMount : test::ScopedMount {
+    BindMount(const QByteArray& source, const QByteArray& target)
+        : ScopedMount(source, target, nullptr, MS_BIND, nullptr)
     {
-        m_mounted = ::mount(source.constData(), target.constData(), nullptr, MS_BIND, nullptr) == 0;
-        m_error = errno;
     }
-    ~BindMount()
-    {
-        if (m_mounted)
-            ::umount2(m_target.constData(), MNT_DETACH);
-    }
-    BindMount(const BindMount&) = delete;
-    BindMount& operator=(const BindMount&) = delete;
-    bool mounted() const { return m_mounted; }
-    const char* error() const { return std::strerror(m_error); }
-
-private:
-    QByteArray m_target;
-    bool m_mounted = false;
-    int m_error = 0;
 };
 
 TEST(FileCollector, BindMountsGiveNoSecondPathsAndNoWayIntoTheProtectedFolder)

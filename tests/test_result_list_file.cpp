@@ -474,6 +474,96 @@ TEST(LoadResultList, MalformedLinesFailNamingTheLine)
     }
 }
 
+TEST(LoadResultList, RefusesWhatTheSaverNeverWrites)
+{
+    constexpr int kAppended = -1;
+    struct Case {
+        const char* what;
+        int line;         // 0-based index into kExampleLines, or kAppended after the last
+        QByteArray text;  // replaces that line
+        QString expected; // the message after "Error : #"
+    };
+    const QByteArray row = "a.dll|-/m/|-0|-1|-2003/07/02 14:05:09|-v|-k|-True";
+    const Case cases[] = {
+        {"lone CR in a name", 16, "a\rb|-/m/|-0|-1|-2003/07/02 14:05:09|-v|-k|-True",
+         QStringLiteral("1011 Line 17: a carriage return stands inside the line "
+                        "\"a\\x0db|-/m/|-0|-1|-2003/07/02 14:05:09|-v|-k|-True\".")},
+        {"lone CR in a folder", 17, "a|-/m\r/|-0|-1|-2003/07/02 14:05:09|-v|-k|-True",
+         QStringLiteral("1011 Line 18: a carriage return stands inside the line "
+                        "\"a|-/m\\x0d/|-0|-1|-2003/07/02 14:05:09|-v|-k|-True\".")},
+        {"lone CR in a list flag", 15, "Ver\rx",
+         QStringLiteral("1011 Line 16: a carriage return stands inside the line \"Ver\\x0dx\".")},
+        {"lone CR in a search path", 9, "/home/u/*.*\r|-Yes|-|-|-",
+         QStringLiteral("1011 Line 10: a carriage return stands inside the line "
+                        "\"/home/u/*.*\\x0d|-Yes|-|-|-\".")},
+        {"CR in a flag", 1, "True\rx",
+         QStringLiteral("1003 Line 2: True or False was expected, found \"True\\x0dx\".")},
+        {"\"|-\" inside a name", 16, "a|-b|-/m/|-0|-1|-2003/07/02 14:05:09|-v|-k|-True",
+         QStringLiteral("1004 Line 17: a result row of 8 fields separated by \"|-\" was "
+                        "expected, found 9.")},
+        {"\"|-\" inside a search path", 9, "/home/u/|-x/*.*|-Yes|-|-|-",
+         QStringLiteral("1004 Line 10: a search path row of at most 5 fields separated by "
+                        "\"|-\" was expected, found 6.")},
+        {"tab in a date cell", 17, "a|-/m/|-0|-1|-2003/07/02\t14:05:09|-v|-k|-True",
+         QStringLiteral("1010 Line 18: a date \"yyyy/MM/dd HH:mm:ss\" was expected, found "
+                        "\"2003/07/02\\t14:05:09\".")},
+        {"day past the month's end", 17, "a|-/m/|-0|-1|-2003/04/31 14:05:09|-v|-k|-True",
+         QStringLiteral("1010 Line 18: a date \"yyyy/MM/dd HH:mm:ss\" was expected, found "
+                        "\"2003/04/31 14:05:09\".")},
+        {"plus sign in a number cell", 17, "a|-/m/|-+1|-1|-2003/07/02 14:05:09|-v|-k|-True",
+         QStringLiteral("1002 Line 18: a whole number was expected, found \"+1\".")},
+        {"tab in a count", 14, " 2\t",
+         QStringLiteral("1002 Line 15: a whole number was expected, found \" 2\\t\".")},
+        {"negative row count", 14, " -1 ",
+         QStringLiteral("1002 Line 15: a count of 0 or more was expected, found \" -1 \".")},
+        {"negative path count", 8, "-2",
+         QStringLiteral("1002 Line 9: a count of 0 or more was expected, found \"-2\".")},
+        {"negative list count", 11, "-1",
+         QStringLiteral("1002 Line 12: a count of 0 or more was expected, found \"-1\".")},
+        {"a count larger than its rows", 12, " 1 ",
+         QStringLiteral("1004 Line 15: a result row of 7 fields separated by \"|-\" was "
+                        "expected, found 1.")},
+        {"a row after the last list", kAppended, row,
+         QStringLiteral("1012 Line 23: the file goes on after its last list.")},
+        {"an empty line after the last list", kAppended, "",
+         QStringLiteral("1012 Line 23: the file goes on after its last list.")},
+    };
+    for (const Case& c : cases) {
+        std::vector<QByteArray> lines = kExampleLines;
+        if (c.line == kAppended)
+            lines.push_back(c.text);
+        else
+            lines[std::size_t(c.line)] = c.text;
+
+        const Loaded loaded = LoadBytes(JoinLines(lines, "\r\n"));
+
+        EXPECT_FALSE(loaded.message.ok) << c.what;
+        EXPECT_EQ(loaded.message.text, FailureText(c.expected)) << c.what;
+    }
+}
+
+TEST(LoadResultList, QuotesAtMost80EscapedBytesOfABadLine)
+{
+    // A terminal escape and a line far longer than a message can show, first as the version,
+    // then as a count.
+    const QByteArray longLine = "\x1b]0;owned\x07" + QByteArray(5 * 1024 * 1024, 'x');
+    const QString shown = QStringLiteral("\\x1b]0;owned\\x07") + QString(70, QLatin1Char('x')) +
+                          QStringLiteral("...");
+    std::vector<QByteArray> lines = kExampleLines;
+    lines[0] = longLine;
+    const Loaded version = LoadBytes(JoinLines(lines, "\r\n"));
+    EXPECT_EQ(version.message.text,
+              QStringLiteral("File version ") + shown +
+                  QStringLiteral(" not supported. Result list can't be read."));
+
+    lines = kExampleLines;
+    lines[8] = longLine;
+    const Loaded count = LoadBytes(JoinLines(lines, "\r\n"));
+    EXPECT_EQ(count.message.text,
+              FailureText(QStringLiteral("1002 Line 9: a whole number was expected, found \"") +
+                          shown + QStringLiteral("\".")));
+}
+
 TEST(LoadResultList, RefusesRowsWhosePathLeadsToAnotherFile)
 {
     struct Case {
@@ -483,7 +573,7 @@ TEST(LoadResultList, RefusesRowsWhosePathLeadsToAnotherFile)
     const Case cases[] = {
         // The delete would act on /home/u/important.doc.
         {QByteArray("important.doc\0.jpg", 18), "/home/u/",
-         QStringLiteral("1007 Line 17: the name \"important.doc\\0.jpg\" is not a file name: "
+         QStringLiteral("1007 Line 17: the name \"important.doc\\x00.jpg\" is not a file name: "
                         "it holds a NUL character.")},
         {"", "/home/u/",
          QStringLiteral("1007 Line 17: the name \"\" is not a file name: it is empty.")},
@@ -497,7 +587,7 @@ TEST(LoadResultList, RefusesRowsWhosePathLeadsToAnotherFile)
          QStringLiteral("1007 Line 17: the name \"..\" is not a file name: \".\" and \"..\" are "
                         "folders.")},
         {QByteArray("x.jpg"), QByteArray("/home/u/important.doc\0/", 23),
-         QStringLiteral("1008 Line 17: the folder \"/home/u/important.doc\\0/\" holds a NUL "
+         QStringLiteral("1008 Line 17: the folder \"/home/u/important.doc\\x00/\" holds a NUL "
                         "character.")},
         {"a.dll", "home/u/",
          QStringLiteral("1008 Line 17: the folder \"home/u/\" is not an absolute path ending in "

@@ -12,18 +12,6 @@ namespace {
 
 const QByteArray kCsvLineEnd = QByteArrayLiteral("\r\n");
 
-// Only blanks: the cells are padded with them, and any other byte in a name is the name's own.
-QByteArray trimBlanks(const QByteArray& cell)
-{
-    qsizetype begin = 0;
-    qsizetype end = cell.size();
-    while (begin < end && cell[begin] == ' ')
-        ++begin;
-    while (end > begin && cell[end - 1] == ' ')
-        --end;
-    return cell.mid(begin, end - begin);
-}
-
 bool isWholeNumber(const QByteArray& cell)
 {
     const qsizetype digitsFrom = cell.startsWith('-') ? 1 : 0;
@@ -72,11 +60,11 @@ QByteArray headerLine(const QStringList& captions, const std::array<bool, 6>& vi
 QByteArray rowLine(const ResultRow& row, const std::array<bool, 6>& visible)
 {
     QByteArray line = quoted(notAFormula(CellText(row, NameColumn))) + ',' +
-                      quoted(notAFormula(trimBlanks(CellText(row, FolderColumn))));
+                      quoted(notAFormula(TrimBlanks(CellText(row, FolderColumn)).toByteArray()));
     const int lastColumn = row.hasVersion ? VersionColumn : DateColumn;
     for (int column = GroupColumn; column <= lastColumn; ++column) {
         if (visible[column - 1])
-            line += ',' + notAFormula(trimBlanks(CellText(row, column)),
+            line += ',' + notAFormula(TrimBlanks(CellText(row, column)).toByteArray(),
                                       column == GroupColumn || column == SizeColumn);
     }
     return line + kCsvLineEnd;

@@ -1,6 +1,7 @@
 #include "result_list_file.h"
 
 #include "date_cell_reader.h"
+#include "escape_bytes.h"
 #include "file_details.h"
 #include "file_io.h"
 #include "path_helpers.h"
@@ -40,24 +41,31 @@ constexpr int kVersionResultFieldCount = 8;
 //   1001  Line N: the file ends here, but more lines were expected.
 //   1002  Line N: a whole number was expected, found "...".
 //   1003  Line N: True or False was expected, found "...".
-//   1004  Line N: a result row of M fields separated by "|-" was expected, found K.
+//   1004  Line N: a result row of M fields separated by "|-" was expected, found K (or a search
+//         path row of at most 5 fields).
 //   1005  Line N: K result lists are announced, but only 5 exist.
 //   1006  Line N: the file could not be read: <system text>.
 //   1007  Line N: the name "..." is not a file name: <why>.
 //   1008  Line N: the folder "..." is not an absolute path ending in "/" (or holds a NUL).
 //   1009  <file> is a named pipe (FIFO) / a device / a socket, not a result-list file.
 //   1010  Line N: a date "yyyy/MM/dd HH:mm:ss" was expected, found "...".
+//   1011  Line N: a carriage return stands inside the line, where the saver never writes one.
+//   1012  Line N: the file goes on after its last list.
+// Every check refuses what the saver would not have written, so that a file edited or made by
+// another program cannot slip a row past them.
 enum LoadErrorCode {
     MissingLineError = 1001,
     NotANumberError = 1002,
     NotAFlagError = 1003,
-    TooFewFieldsError = 1004,
+    FieldCountError = 1004,
     TooManyListsError = 1005,
     ReadError = 1006,
     NotAFileNameError = 1007,
     NotAFolderError = 1008,
     NotAFileError = 1009,
     NotADateError = 1010,
+    CarriageReturnError = 1011,
+    TrailingLinesError = 1012,
 };
 
 // Thrown by the reader, caught in LoadResultList: it turns every early exit into one message.
@@ -77,13 +85,24 @@ QString DisplayText(const QByteArray& bytes)
     return text;
 }
 
+// The start of a bad line or cell for a message: enough to recognise it, short enough for a
+// message box and a terminal, its control bytes escaped as dedupix-cli's output escapes them so
+// that a file cannot steer the terminal that shows the message.
+QString Excerpt(QByteArrayView bytes)
+{
+    constexpr qsizetype kShown = 80;
+    qsizetype shown = std::min(bytes.size(), kShown);
+    // Not in the middle of a UTF-8 character.
+    while (shown < bytes.size() && shown > 0 &&
+           (static_cast<unsigned char>(bytes[shown]) & 0xc0) == 0x80)
+        --shown;
+    return QFile::decodeName(EscapeControlBytes(bytes.first(shown))) +
+           (shown < bytes.size() ? QLatin1String("...") : QLatin1String());
+}
+
 QString Quoted(QByteArrayView bytes)
 {
-    constexpr int kShown = 60; // enough to recognise a line, short enough for a message box
-    const QString shown =
-        DisplayText(bytes.first(std::min<qsizetype>(bytes.size(), kShown)).toByteArray());
-    return QLatin1Char('"') + shown +
-           (bytes.size() > kShown ? QLatin1String("...\"") : QLatin1String("\""));
+    return QLatin1Char('"') + Excerpt(bytes) + QLatin1Char('"');
 }
 
 // ---- Writing -------------------------------------------------------------------------------
@@ -288,10 +307,36 @@ QList<QByteArray> SplitFields(const QByteArray& line)
     return fields;
 }
 
+// Blanks, an optional minus sign, digits and blanks, as the saver writes a number: no plus sign,
+// tab or other byte that a looser reading would skip.
+std::optional<qint64> WholeNumber(QByteArrayView text)
+{
+    const QByteArrayView digits = TrimBlanks(text);
+    const qsizetype from = digits.startsWith('-') ? 1 : 0;
+    if (digits.size() == from || !std::all_of(digits.begin() + from, digits.end(),
+                                              [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = digits.toLongLong(&ok);
+    return ok ? std::optional(value) : std::nullopt;
+}
+
+// Whether the day is in its month (the saver never writes 31 April, which mktime would move).
+bool DayExists(QByteArrayView cell)
+{
+    const std::optional<DateCellParts> parts = SplitDateCell(cell);
+    if (!parts)
+        return true; // not a date at all: the date reader says so
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const int year = parts->year;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return parts->day <= kDays[parts->month - 1] + (parts->month == 2 && leap ? 1 : 0);
+}
+
 // True/False in any letter case, or a number (0 is false).
 std::optional<bool> BooleanValue(QByteArrayView text)
 {
-    const QByteArrayView trimmed = text.trimmed();
+    const QByteArrayView trimmed = TrimBlanks(text);
     if (trimmed.compare("true", Qt::CaseInsensitive) == 0)
         return true;
     if (trimmed.compare("false", Qt::CaseInsensitive) == 0)
@@ -312,43 +357,32 @@ public:
     QByteArray next() { return nextInPlace().toByteArray(); }
 
     // The next line in a buffer that the following line reuses: a million rows are read without
-    // a line's allocation each.
+    // a line's allocation each. A carriage return inside it fails the load: the saver leaves out
+    // every text that holds one.
     QByteArrayView nextInPlace()
     {
-        ++m_lineNumber;
-        if (m_file.atEnd())
-            fail(MissingLineError,
-                 QStringLiteral("the file ends here, but more lines were expected"));
-        qsizetype length = 0;
-        for (;;) {
-            if (m_line.size() - length < 2)
-                m_line.resize(std::max<qsizetype>(m_line.size() * 2, 4096));
-            const qint64 read = m_file.readLine(m_line.data() + length, m_line.size() - length);
-            if (read <= 0)
-                break;
-            length += qsizetype(read);
-            if (m_line[length - 1] == '\n' || m_file.atEnd())
-                break;
-        }
-        if (length == 0)
-            fail(ReadError, QStringLiteral("the file could not be read: ") + m_file.errorString());
-        QByteArrayView line(m_line.constData(), length);
-        if (line.endsWith('\n'))
-            line.chop(1);
-        if (line.endsWith('\r'))
-            line.chop(1);
+        const QByteArrayView line = read(std::numeric_limits<qsizetype>::max());
+        if (line.contains('\r'))
+            fail(CarriageReturnError,
+                 QStringLiteral("a carriage return stands inside the line ") + Quoted(line));
         return line;
     }
+
+    // A line that is only a number, a flag or the version, read no further than such a line
+    // can go: a file whose first line is 100 MB long is refused without reading it whole. A
+    // carriage return inside fails the value's own check.
+    QByteArrayView nextShort() { return read(kShortLineLimit); }
+
+    bool atEnd() const { return m_file.atEnd(); }
 
     // A line or cell holding a whole number of 64 bits (`cellNumber`) or 32 bits (`number`).
     qint64 cellNumber(QByteArrayView text) const
     {
-        bool ok = false;
-        const qint64 value = text.trimmed().toLongLong(&ok);
-        if (!ok)
+        const std::optional<qint64> value = m_cut ? std::nullopt : WholeNumber(text);
+        if (!value)
             fail(NotANumberError,
                  QStringLiteral("a whole number was expected, found ") + Quoted(text));
-        return value;
+        return *value;
     }
 
     int number(QByteArrayView line) const
@@ -362,7 +396,7 @@ public:
 
     bool flag(QByteArrayView text) const
     {
-        const auto value = BooleanValue(text);
+        const auto value = m_cut ? std::nullopt : BooleanValue(text);
         if (!value)
             fail(NotAFlagError,
                  QStringLiteral("True or False was expected, found ") + Quoted(text));
@@ -372,7 +406,9 @@ public:
     qint64 date(QByteArrayView cell)
     {
         // An empty cell, as an edited file may have, is a date not known.
-        const std::optional<qint64> value = cell.isEmpty() ? kUnknownDate : m_dates.read(cell);
+        const std::optional<qint64> value = cell.isEmpty()    ? kUnknownDate
+                                            : DayExists(cell) ? m_dates.read(cell)
+                                                              : std::nullopt;
         if (!value)
             fail(NotADateError,
                  QStringLiteral("a date \"yyyy/MM/dd HH:mm:ss\" was expected, found ") +
@@ -382,8 +418,20 @@ public:
 
     qint64 bytesLeft() const { return m_file.bytesAvailable(); }
 
-    int nextNumber() { return number(next()); }
-    bool nextFlag() { return flag(next()); }
+    // A line cut short (m_cut) is never a whole value.
+    int nextNumber() { return number(nextShort()); }
+    bool nextFlag() { return flag(nextShort()); }
+
+    // A line that holds the count of the rows or lists that follow.
+    int count(QByteArrayView line) const
+    {
+        const int value = number(line);
+        if (value < 0)
+            fail(NotANumberError,
+                 QStringLiteral("a count of 0 or more was expected, found ") + Quoted(line));
+        return value;
+    }
+    int nextCount() { return count(nextShort()); }
 
     [[noreturn]] void fail(int code, const QString& what) const
     {
@@ -392,15 +440,66 @@ public:
     }
 
 private:
+    // Long enough for any number, flag or version line with room to spare.
+    static constexpr qsizetype kShortLineLimit = 4096;
+
+    // The next line without its line end, or its first `limit` bytes (then m_cut is set and the
+    // rest of the line is not read).
+    QByteArrayView read(qsizetype limit)
+    {
+        ++m_lineNumber;
+        m_cut = false;
+        if (m_file.atEnd())
+            fail(MissingLineError,
+                 QStringLiteral("the file ends here, but more lines were expected"));
+        qsizetype length = 0;
+        for (;;) {
+            if (m_line.size() - length < 2)
+                m_line.resize(std::max<qsizetype>(m_line.size() * 2, 2 * kShortLineLimit));
+            // readLine() takes room for a NUL: at most limit + 1 bytes of the line are read.
+            qsizetype room = m_line.size() - length;
+            if (limit - length < room - 2)
+                room = limit - length + 2;
+            const qint64 read = m_file.readLine(m_line.data() + length, room);
+            if (read <= 0)
+                break;
+            length += qsizetype(read);
+            if (m_line[length - 1] == '\n' || m_file.atEnd())
+                break;
+            if (length > limit) {
+                m_cut = true;
+                return QByteArrayView(m_line.constData(), limit);
+            }
+        }
+        if (length == 0)
+            fail(ReadError, QStringLiteral("the file could not be read: ") + m_file.errorString());
+        QByteArrayView line(m_line.constData(), length);
+        if (line.endsWith('\n'))
+            line.chop(1);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        return line;
+    }
+
     QFile& m_file;
     QByteArray m_line;
     int m_lineNumber = 0;
+    bool m_cut = false;
     DateCellReader m_dates;
 };
 
-PathRow PathRowFromLine(const QByteArray& line)
+PathRow PathRowFromLine(const QByteArray& line, const LineReader& reader)
 {
     QList<QByteArray> fields = SplitFields(line);
+    // The folder and its patterns, then at most the four sub-items: one more field is a "|-"
+    // inside a text, which the saver never writes.
+    constexpr qsizetype kMostFields = 5;
+    if (fields.size() > kMostFields)
+        reader.fail(FieldCountError,
+                    QStringLiteral("a search path row of at most %1 fields separated by \"|-\" "
+                                   "was expected, found %2")
+                        .arg(kMostFields)
+                        .arg(fields.size()));
     PathRow row;
     row.spec = fields.takeFirst();
     row.subItems = fields;
@@ -432,13 +531,13 @@ ResultRow ResultRowFromLine(QByteArrayView line, bool withVersion, LineReader& r
 {
     SplitFieldViews(line, fields);
     const std::size_t needed = withVersion ? kVersionResultFieldCount : kResultFieldCount;
-    if (fields.size() < needed)
-        reader.fail(TooFewFieldsError,
+    if (fields.size() != needed)
+        reader.fail(FieldCountError,
                     QStringLiteral("a result row of %1 fields separated by \"|-\" was expected, "
                                    "found %2")
                         .arg(qsizetype(needed))
                         .arg(qsizetype(fields.size())));
-    const std::size_t last = fields.size() - 1;
+    const std::size_t last = needed - 1;
     ResultRow row;
     row.path = CheckedRowPath(fields[0], fields[1], reader);
     const qint64 group = reader.cellNumber(fields[2]);
@@ -464,16 +563,16 @@ void ReadCriteria(LineReader& reader, SearchCriteria& criteria)
     criteria.options.simpleFuzzyMatch = reader.nextNumber() != 0;
     criteria.options.hiddenFiles = reader.nextNumber() != 0;
     criteria.options.protectWindowsFolder = reader.nextNumber() != 0;
-    const int rowCount = reader.nextNumber();
+    const int rowCount = reader.nextCount();
     for (int i = 0; i < rowCount; ++i)
-        criteria.rows.append(PathRowFromLine(reader.next()));
+        criteria.rows.append(PathRowFromLine(reader.next(), reader));
 }
 
 // `countLine` goes into the progress text as it was read, blanks included.
 void ReadList(LineReader& reader, int index, const QByteArray& countLine, ResultList& list,
               const LoadProgressFn& progress)
 {
-    const int rowCount = reader.nextNumber();
+    const int rowCount = reader.nextCount();
     list.tag = reader.next();
     const bool withVersion = list.tag == kVersionFlag;
     const QString message =
@@ -495,8 +594,8 @@ void ReadList(LineReader& reader, int index, const QByteArray& countLine, Result
 
 void ReadLists(LineReader& reader, ResultLists& lists, const LoadProgressFn& progress)
 {
-    const QByteArray countLine = reader.next();
-    const int listCount = reader.number(countLine);
+    const QByteArray countLine = reader.nextShort().toByteArray();
+    const int listCount = reader.count(countLine);
     if (listCount > kResultListCount)
         reader.fail(TooManyListsError, QStringLiteral("%1 result lists are announced, but only %2 "
                                                       "exist")
@@ -572,9 +671,9 @@ ResultFileMessage LoadFailed(int code, const QString& description)
                    QStringLiteral("Failed"));
 }
 
-ResultFileMessage VersionNotSupported(const QByteArray& firstLine)
+ResultFileMessage VersionNotSupported(QByteArrayView firstLine)
 {
-    return Failure(QStringLiteral("File version ") + QString::fromUtf8(firstLine) +
+    return Failure(QStringLiteral("File version ") + Excerpt(firstLine) +
                        QStringLiteral(" not supported. Result list can't be read."),
                    QStringLiteral("Incorrect version"));
 }
@@ -617,11 +716,17 @@ ResultFileMessage LoadResultList(const QString& fileName, SearchSession& session
         return LoadFailed(failure->code, failure->description);
     LineReader reader(file);
     try {
-        const QByteArray version = reader.next();
+        const QByteArrayView version = reader.nextShort();
         if (version != kResultListFormatVersion)
             return VersionNotSupported(version);
         ReadCriteria(reader, session.criteria);
         ReadLists(reader, session.lists, progress);
+        // The saver writes nothing after the last list: more lines are rows that their list's
+        // count leaves out.
+        if (!reader.atEnd()) {
+            reader.nextShort();
+            reader.fail(TrailingLinesError, QStringLiteral("the file goes on after its last list"));
+        }
     } catch (const LoadFailure& failure) {
         return LoadFailed(failure.code, failure.description);
     }

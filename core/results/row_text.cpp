@@ -26,6 +26,17 @@ int digitsAt(QByteArrayView text, qsizetype at, int count)
 
 } // namespace
 
+QByteArrayView TrimBlanks(QByteArrayView cell)
+{
+    qsizetype begin = 0;
+    qsizetype end = cell.size();
+    while (begin < end && cell[begin] == ' ')
+        ++begin;
+    while (end > begin && cell[end - 1] == ' ')
+        --end;
+    return cell.sliced(begin, end - begin);
+}
+
 QByteArray PadNumber(qint64 value)
 {
     const QByteArray digits = QByteArray::number(value);

@@ -25,6 +25,10 @@ enum ResultColumn {
 // A number as text, preceded by blanks up to 10 characters; longer numbers are written in full.
 QByteArray PadNumber(qint64 value);
 
+// A cell without the blanks it is padded with. Only blanks: any other byte at either end is the
+// cell's own (a file name's, or a byte that makes a number cell no number).
+QByteArrayView TrimBlanks(QByteArrayView cell);
+
 // "yyyy/MM/dd HH:mm:ss" in local time; kUnknownDate gives "1899/12/30 00:00:00".
 QByteArray DateCellText(qint64 modified);
 

@@ -4,11 +4,10 @@
 
 namespace dedupix::test {
 
-CliRun RunCliProcess(const QStringList& args, const QProcessEnvironment& env,
-                     const QStringList& launcher)
+namespace {
+
+CliRun run(QProcess& process, const QStringList& args, const QStringList& launcher = {})
 {
-    QProcess process;
-    process.setProcessEnvironment(env);
     if (launcher.isEmpty())
         process.start(QStringLiteral(DEDUPIX_CLI_PATH), args);
     else
@@ -17,6 +16,23 @@ CliRun RunCliProcess(const QStringList& args, const QProcessEnvironment& env,
     process.waitForFinished(60000);
     return CliRun{process.exitCode(), process.readAllStandardOutput(),
                   process.readAllStandardError()};
+}
+
+} // namespace
+
+CliRun RunCliProcess(const QStringList& args, const QProcessEnvironment& env,
+                     const QStringList& launcher)
+{
+    QProcess process;
+    process.setProcessEnvironment(env);
+    return run(process, args, launcher);
+}
+
+CliRun RunCliProcessWritingTo(const QString& outputFile, const QStringList& args)
+{
+    QProcess process;
+    process.setStandardOutputFile(outputFile);
+    return run(process, args);
 }
 
 } // namespace dedupix::test

@@ -20,4 +20,8 @@ CliRun RunCliProcess(const QStringList& args,
                      const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
                      const QStringList& launcher = {});
 
+// The same with standard output going to the file `outputFile` (as "> FILE" in a shell);
+// `out` stays empty.
+CliRun RunCliProcessWritingTo(const QString& outputFile, const QStringList& args);
+
 } // namespace dedupix::test
