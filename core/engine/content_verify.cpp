@@ -1,5 +1,6 @@
 #include "content_verify.h"
 
+#include "file_io.h"
 #include "long_path.h"
 
 #include <algorithm>
@@ -58,19 +59,10 @@ private:
 // Reads exactly `want` bytes at `offset`; false with errno on failure or an early end.
 bool readAt(int fd, unsigned char* buffer, std::size_t want, std::int64_t offset)
 {
-    std::size_t done = 0;
-    while (done < want) {
-        const ssize_t n = ::pread(fd, buffer + done, want - done, off_t(offset) + off_t(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            return false;
-        }
-        done += std::size_t(n);
-    }
-    return true;
+    const ssize_t n = ReadFully(fd, buffer, want, off_t(offset));
+    if (n >= 0 && std::size_t(n) != want)
+        errno = EIO; // the file ended early: it changed while it was read
+    return n >= 0 && std::size_t(n) == want;
 }
 
 } // namespace
