@@ -43,7 +43,7 @@ while IFS='|' read -r typed expected; do
   fi
 done <<'CASES'
 --fo|--format
---allow|--allow-losing-all-copies
+--allow|--allow-fuzzy --allow-losing-all-copies
 --mark|--mark --mark-folder --mark-pattern
 --format j|json
 --format ''|text json csv fdupes
