@@ -64,6 +64,16 @@ FileActionsController::FileActionsController(ResultStore& store, ResultTabs& tab
       m_dialogs(dialogs), m_progress(progress), m_dialogParent(dialogParent),
       m_updateMenus(std::move(updateMenus))
 {
+    // A picture of a row that is no longer listed would look like one of the new lists.
+    connect(&m_store, &ResultStore::listsReplaced, this, &FileActionsController::clearPreview);
+}
+
+void FileActionsController::clearPreview()
+{
+    ++m_previewTicket; // a decode still on its way is dropped
+    m_task.imgPreview->clear();
+    m_task.txtFilename->clear();
+    m_task.txtFilename->setToolTip(QString());
 }
 
 bool FileActionsController::isBusy() const
@@ -307,11 +317,9 @@ void FileActionsController::preview()
     if (!m_task.chkPreview->isChecked())
         return; // the last picture and name stay
     const ResultRow& row = rows[std::size_t(index.row())];
-    m_task.imgPreview->clear();
-    m_task.txtFilename->clear();
-    m_task.txtFilename->setToolTip(QString());
+    clearPreview();
     const QByteArray& path = row.path;
-    const quint64 ticket = ++m_previewTicket;
+    const quint64 ticket = m_previewTicket;
     if (!isPicture(path))
         return;
     QThreadPool::globalInstance()->start([self = QPointer(this), ticket, path] {

@@ -44,6 +44,8 @@ public:
     // Shows the current row's picture; it is read and decoded off the window's thread, so that
     // a huge or broken picture never freezes the window, and only the latest one is shown.
     void preview();
+    // Empties the preview: no picture, no name.
+    void clearPreview();
 
 private:
     bool isBusy() const;

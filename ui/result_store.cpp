@@ -13,6 +13,7 @@ void ResultStore::replaceAll(ResultLists lists, bool foundWithFuzzy)
     m_foundWithFuzzy = foundWithFuzzy;
     for (int i = 0; i < kResultListCount; ++i)
         model(i)->replace(std::move(lists[std::size_t(i)]));
+    Q_EMIT listsReplaced();
 }
 
 void ResultStore::clearAll()
@@ -26,6 +27,7 @@ void ResultStore::clearAll()
         empty.sortDirection = list(i).sortDirection;
         model(i)->replace(std::move(empty));
     }
+    Q_EMIT listsReplaced();
 }
 
 void ResultStore::renamed(const QByteArray& oldPath, const QByteArray& newPath,

@@ -33,6 +33,10 @@ public:
                  const std::optional<FileStamp>& before = {},
                  const std::optional<FileStamp>& after = {});
 
+Q_SIGNALS:
+    // The lists were replaced as a whole or emptied: what was shown of a row is gone.
+    void listsReplaced();
+
 private:
     ResultLists m_lists;
     bool m_foundWithFuzzy = false;

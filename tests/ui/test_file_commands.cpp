@@ -441,6 +441,14 @@ TEST(Preview, ShowsPicturesTheFallbackOrNothing)
     task->chkPreview->setChecked(false);
     click(2); // preview off: the last picture stays
     EXPECT_EQ(task->txtFilename->toPlainText(), QStringLiteral("Photo.JPG"));
+
+    // A new search empties it: the picture belonged to a row of the old lists.
+    task->chkPreview->setChecked(true);
+    click(0);
+    ASSERT_TRUE(shows(QSize(40, 30)));
+    ASSERT_TRUE(f.searchAndWait());
+    EXPECT_TRUE(task->imgPreview->pixmap().isNull());
+    EXPECT_TRUE(task->txtFilename->toPlainText().isEmpty());
 }
 
 TEST(Preview, FollowsTheKeyboardAndShowsEveryReadableFormat)
