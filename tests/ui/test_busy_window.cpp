@@ -284,6 +284,9 @@ TEST(BusyWindow, NoListCommandRunsWhileAJobRuns)
         c.start(s);
         ASSERT_TRUE(hold.waitUntilHeld());
         ASSERT_TRUE(w.isBusy());
+        // A search or load empties the preview as it starts; what counts is that nothing
+        // tried while the job runs writes to it.
+        w.taskColumn()->txtFilename->setPlainText(QStringLiteral("untouched"));
 
         const ResultLists before = w.lists();
         const int pathRows = w.criteria()->lstPath->topLevelItemCount();
