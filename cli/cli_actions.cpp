@@ -32,12 +32,13 @@ void holdBackLosingRows(const ResultList& list, int listIndex, std::vector<std::
     const std::vector<std::size_t> losing = RowsLosingContent(list, listIndex, marked);
     if (losing.empty())
         return;
+    const std::vector<QString> reasons = LosingContentReasons(list, listIndex, losing);
+    for (std::size_t k = 0; k < losing.size(); ++k)
+        heldBack.emplace_back(losing[k], reasons[k]);
     const std::set<std::size_t> losingRows(losing.begin(), losing.end());
     std::vector<std::size_t> acted;
     for (std::size_t r : marked) {
-        if (losingRows.count(r))
-            heldBack.emplace_back(r, LosingContentReason(list, listIndex, r));
-        else
+        if (!losingRows.count(r))
             acted.push_back(r);
     }
     marked = std::move(acted);

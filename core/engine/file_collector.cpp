@@ -132,7 +132,10 @@ qint64 colFiles::LoadFiles(const WalkRequest& request)
     Walk walk(request, request.fileSpec.mid(slash + 1));
 
     m_foldersOfWalk.clear();
-    m_leftOut.emplace(request.protectedFolder);
+    if (!m_leftOut || m_leftOutProtecting != request.protectedFolder) {
+        m_leftOut.emplace(request.protectedFolder);
+        m_leftOutProtecting = request.protectedFolder;
+    }
     // The search driver tells why; the walk itself never goes in.
     if (m_leftOut->refusalOf(folder) != FoldersLeftOut::Refusal::None)
         return Count();

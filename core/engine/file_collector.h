@@ -84,7 +84,9 @@ private:
     PathArena m_arena;
     std::unordered_set<FileIdentity, FileIdentityHash> m_seen;
     std::unordered_set<FileIdentity, FileIdentityHash> m_foldersOfWalk;
-    std::optional<FoldersLeftOut> m_leftOut; // of the running walk
+    // Made once per search (it reads the mount table), again only for another protected folder.
+    std::optional<FoldersLeftOut> m_leftOut;
+    QByteArray m_leftOutProtecting;
     std::optional<PseudoFileSystems> m_pseudo;
     std::function<bool()> m_shouldStop;
     ProgressFn m_progress;

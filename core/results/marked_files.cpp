@@ -128,18 +128,28 @@ std::vector<std::size_t> GroupsLosingEveryCopy(const ResultList& list, int listI
     return firsts;
 }
 
-QString LosingContentReason(const ResultList& list, int listIndex, std::size_t row)
+std::vector<QString> LosingContentReasons(const ResultList& list, int listIndex,
+                                          const std::vector<std::size_t>& rows)
 {
     if (listIndex != PortionsList)
-        return QStringLiteral("it would leave no copy of its group");
-    const ResultRow& largest = list.rows.at(row);
-    qint64 below = 0;
-    for (const ResultRow& other : list.rows) {
-        if (other.group == largest.group && other.size < largest.size)
-            below = std::max(below, std::max<qint64>(0, other.size));
+        return std::vector<QString>(rows.size(),
+                                    QStringLiteral("it would leave no copy of its group"));
+    const std::map<qint32, GroupSizes> sizes = sizesByGroup(list); // once for all the rows
+    std::vector<QString> reasons;
+    reasons.reserve(rows.size());
+    for (std::size_t r : rows) {
+        const ResultRow& largest = list.rows.at(r);
+        const GroupSizes& group = sizes.at(largest.group);
+        const qint64 below = std::max<qint64>(0, group.belowLargest);
+        reasons.push_back(QStringLiteral("the largest file holds %1 bytes no other file has")
+                              .arg(std::max<qint64>(0, largest.size) - below));
     }
-    return QStringLiteral("the largest file holds %1 bytes no other file has")
-        .arg(std::max<qint64>(0, largest.size) - below);
+    return reasons;
+}
+
+QString LosingContentReason(const ResultList& list, int listIndex, std::size_t row)
+{
+    return LosingContentReasons(list, listIndex, {row}).front();
 }
 
 QString LosingEveryCopyQuestion(const ResultList& list, int listIndex,
@@ -151,11 +161,13 @@ QString LosingEveryCopyQuestion(const ResultList& list, int listIndex,
                        .arg(groups.size())
                        .arg(what) +
                    kLineEnd + kLineEnd;
-    for (std::size_t i = 0; i < groups.size() && i < kNamed; ++i) {
-        text += QFile::decodeName(list.rows.at(groups[i]).path);
+    const std::vector<std::size_t> named(groups.begin(),
+                                         groups.begin() + std::min(groups.size(), kNamed));
+    const std::vector<QString> reasons = LosingContentReasons(list, listIndex, named);
+    for (std::size_t i = 0; i < named.size(); ++i) {
+        text += QFile::decodeName(list.rows.at(named[i]).path);
         if (listIndex == PortionsList)
-            text += QStringLiteral(" (") + LosingContentReason(list, listIndex, groups[i]) +
-                    QLatin1Char(')');
+            text += QStringLiteral(" (") + reasons[i] + QLatin1Char(')');
         text += kLineEnd;
     }
     if (groups.size() > kNamed)

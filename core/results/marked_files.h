@@ -35,6 +35,9 @@ std::vector<std::size_t> GroupsLosingEveryCopy(const ResultList& list, int listI
 // Why a row of RowsLosingContent is kept back: its group would have no copy left, or (Portions)
 // "the largest file holds N bytes no other file has".
 QString LosingContentReason(const ResultList& list, int listIndex, std::size_t row);
+// The same for many rows at once, reading the list once.
+std::vector<QString> LosingContentReasons(const ResultList& list, int listIndex,
+                                          const std::vector<std::size_t>& rows);
 // The question that says so: how many groups, the first few of them by a file of each.
 QString LosingEveryCopyQuestion(const ResultList& list, int listIndex,
                                 const std::vector<std::size_t>& groups, const QString& what);
