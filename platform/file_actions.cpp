@@ -31,23 +31,6 @@ ActionResult FailedWithErrno(const QString& what, int error)
     return Failed(what, ErrnoText(error));
 }
 
-bool WriteAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            return false;
-        }
-        data += n;
-        size -= std::size_t(n);
-    }
-    return true;
-}
-
 namespace {
 
 // link(2) fails when the target exists, so link + unlink is a rename that never replaces.

@@ -51,8 +51,6 @@ QString ErrnoText(int error);
 ActionResult Failed(const QString& what, const QString& reason);
 ActionResult FailedWithErrno(const QString& what, int error);
 
-// Writes all of `data`; false with errno set when the file system refuses.
-bool WriteAll(int fd, const char* data, std::size_t size);
 
 // Renames relative to folder descriptors (or AT_FDCWD) and never replaces an existing file.
 // Where the file system lacks RENAME_NOREPLACE, link(2) + unlink(2) do the same, as link never

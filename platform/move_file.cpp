@@ -93,7 +93,7 @@ int CopyBytes(int from, int to)
             return errno;
         if (n == 0)
             return 0;
-        if (!detail::WriteAll(to, buffer.data(), std::size_t(n)))
+        if (!WriteFully(to, buffer.data(), std::size_t(n)))
             return errno;
         offset += n;
     }

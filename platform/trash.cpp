@@ -3,6 +3,7 @@
 #include "file_actions.h"
 
 #include "file_actions_internal.h"
+#include "file_io.h"
 #include "long_path.h"
 #include "path_helpers.h"
 
@@ -190,7 +191,7 @@ int WriteInfo(int infoFolder, const QByteArray& name, const QByteArray& text)
                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd.valid())
         return errno;
-    if (detail::WriteAll(fd.get(), text.constData(), std::size_t(text.size())) && fd.close())
+    if (WriteFully(fd.get(), text.constData(), std::size_t(text.size())) && fd.close())
         return 0;
     const int error = errno;
     ::unlinkat(infoFolder, name.constData(), 0);

@@ -36,8 +36,11 @@ bool WriteFully(int fd, const char* bytes, std::size_t size)
         const ssize_t n = ::write(fd, bytes + done, size - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0)
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO; // nothing taken and no reason given: would loop for ever
             return false;
+        }
         done += std::size_t(n);
     }
     return true;
