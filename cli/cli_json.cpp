@@ -1,7 +1,6 @@
 #include "cli_json.h"
 
 #include "cli_names.h"
-#include "date_text.h"
 
 #include <QUtf8StringView>
 
@@ -51,20 +50,16 @@ QByteArray number(qint64 value)
     return QByteArray::number(value);
 }
 
-// A KB limit of a path row: nothing (null) for no limit.
-QByteArray kilobytes(const QByteArray& text)
+// A size limit of a path row in whole KB: null for no limit, and for a negative one, which
+// limits nothing either.
+QByteArray kilobytes(const std::optional<qint64>& bytes)
 {
-    const std::optional<qint64> limit = KilobyteLimit(text);
-    return limit && *limit >= 0 ? number(*limit) : QByteArrayLiteral("null");
+    return bytes && *bytes >= 0 ? number(*bytes / 1024) : QByteArrayLiteral("null");
 }
 
-QByteArray sinceDate(const QByteArray& text)
+QByteArray sinceDate(const std::optional<QDateTime>& since)
 {
-    if (text.trimmed().isEmpty())
-        return QByteArrayLiteral("null");
-    if (const auto date = ParseDateText(QString::fromUtf8(text)))
-        return '"' + IsoLocalTime(date->toSecsSinceEpoch()) + '"';
-    return JsonBytes(text); // a loaded file may hold a text this reader does not know
+    return since ? '"' + IsoLocalTime(since->toSecsSinceEpoch()) + '"' : QByteArrayLiteral("null");
 }
 
 QByteArray criteriaObject(const SearchCriteria& criteria)
@@ -79,15 +74,14 @@ QByteArray criteriaObject(const SearchCriteria& criteria)
     }
     QByteArray paths;
     for (const PathRow& row : criteria.rows) {
-        const qsizetype slash = row.spec.lastIndexOf('/');
         if (!paths.isEmpty())
             paths += ",\n";
-        paths += "      {\"folder\": " + JsonBytes(row.spec.left(slash + 1)) +
-                 ", \"patterns\": " + JsonBytes(row.spec.mid(slash + 1)) +
-                 ", \"subFolders\": " + boolean(row.subItem(PathRow::SubFolder) != "No") +
-                 ", \"minKb\": " + kilobytes(row.subItem(PathRow::MinSize)) +
-                 ", \"maxKb\": " + kilobytes(row.subItem(PathRow::MaxSize)) +
-                 ", \"modifiedSince\": " + sinceDate(row.subItem(PathRow::Date)) + '}';
+        paths += "      {\"folder\": " + JsonBytes(row.folder) +
+                 ", \"patterns\": " + JsonBytes(row.patterns.join(';')) +
+                 ", \"subFolders\": " + boolean(row.subFolders) +
+                 ", \"minKb\": " + kilobytes(row.minimumSize) +
+                 ", \"maxKb\": " + kilobytes(row.maximumSize) +
+                 ", \"modifiedSince\": " + sinceDate(row.modifiedSince) + '}';
     }
     const SearchOptions& o = criteria.options;
     return "{\n    \"types\": [" + types +

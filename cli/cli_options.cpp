@@ -3,6 +3,7 @@
 #include "cli_names.h"
 #include "date_text.h"
 #include "path_helpers.h"
+#include "size_limit_text.h"
 
 #include <QFile>
 
@@ -17,9 +18,12 @@ namespace {
 struct RowOptions {
     QByteArray pattern = QByteArrayLiteral("*.*");
     bool subFolders = true;
+    std::optional<qint64> minimumSize;
+    std::optional<qint64> maximumSize;
+    std::optional<QDateTime> since;
+    // The KB texts as given, for the message that compares them.
     QByteArray minKb;
     QByteArray maxKb;
-    QByteArray since;
     friend bool operator==(const RowOptions&, const RowOptions&) = default;
 };
 
@@ -148,15 +152,16 @@ CliParseResult ParseCommandLine(const std::vector<QByteArray>& args,
                 return fail(QStringLiteral("%1 needs a number of KB.").arg(text(arg)));
             if (auto e = checkSize(v, arg.constData()))
                 return fail(*e);
-            (arg == "--min-kb" ? row.minKb : row.maxKb) = v.trimmed();
+            const bool minimum = arg == "--min-kb";
+            (minimum ? row.minKb : row.maxKb) = v.trimmed();
+            ReadSizeLimit(v, minimum ? row.minimumSize : row.maximumSize);
         } else if (arg == "--since") {
             if (!value(v))
                 return fail(QStringLiteral("--since needs a date."));
-            const auto date = ParseDateText(text(v));
-            if (!date)
+            row.since = ParseDateText(text(v));
+            if (!row.since)
                 return fail(QStringLiteral("'%1' is not a date. e.g. 2 Jul 2003 or 2003-07-02")
                                 .arg(text(v)));
-            row.since = ShortDateText(*date, false).toUtf8();
         } else if (arg == "-t" || arg == "--types") {
             if (!value(v))
                 return fail(QStringLiteral("%1 needs a list of search types.").arg(text(arg)));
@@ -205,8 +210,7 @@ CliParseResult ParseCommandLine(const std::vector<QByteArray>& args,
     }
     if (out.help || out.version)
         return CliParseResult{std::move(out), {}};
-    if (!row.minKb.isEmpty() && !row.maxKb.isEmpty() &&
-        *KilobyteLimit(row.maxKb) < *KilobyteLimit(row.minKb))
+    if (row.minimumSize && row.maximumSize && *row.maximumSize < *row.minimumSize)
         return fail(QStringLiteral("Max File Size(%1) must be greater than Min File Size(%2).")
                         .arg(text(row.maxKb), text(row.minKb)));
     if (out.nullSeparated && out.format != OutputFormat::Fdupes)
@@ -224,9 +228,15 @@ CliParseResult ParseCommandLine(const std::vector<QByteArray>& args,
         return CliParseResult{std::move(out), {}};
     if (out.folders.empty())
         return fail(QStringLiteral("Name at least one folder to search."));
-    for (const QByteArray& folder : out.folders)
-        out.criteria.rows.push_back(
-            PathRow::make(folder + row.pattern, row.subFolders, row.minKb, row.maxKb, row.since));
+    for (const QByteArray& folder : out.folders) {
+        // A "/" inside the pattern belongs to the folder, as in a row typed in the window.
+        PathRow pathRow = PathRow::ofFileSpec(folder + row.pattern);
+        pathRow.subFolders = row.subFolders;
+        pathRow.minimumSize = row.minimumSize;
+        pathRow.maximumSize = row.maximumSize;
+        pathRow.modifiedSince = row.since;
+        out.criteria.rows.push_back(std::move(pathRow));
+    }
     return CliParseResult{std::move(out), {}};
 }
 

@@ -39,7 +39,7 @@ struct Tree {
     ResultList search(int listIndex)
     {
         SearchCriteria criteria;
-        criteria.rows.push_back(PathRow::make(tree.root() + "*.*", true, "", "", ""));
+        criteria.rows.push_back(PathRow::ofFileSpec(tree.root() + "*.*"));
         criteria.types = {false, listIndex == DuplicatesList, false, listIndex == PortionsList};
         ResultLists lists;
         SearchControl control;

@@ -179,8 +179,10 @@ TEST(Cli, SavesAResultListThatLoadsBack)
     SearchSession session;
     ASSERT_TRUE(LoadResultList(arg(file), session).ok);
     ASSERT_EQ(session.criteria.rows.size(), 1);
-    EXPECT_EQ(session.criteria.rows[0],
-              PathRow::make(t.tree.path("b/") + "*.*", false, "", "", "2003-07-02"));
+    PathRow expected = PathRow::ofFileSpec(t.tree.path("b/") + "*.*");
+    expected.subFolders = false;
+    expected.modifiedSince = QDateTime(QDate(2003, 7, 2), QTime(0, 0));
+    EXPECT_EQ(session.criteria.rows[0], expected);
     EXPECT_EQ(session.lists[DuplicatesList].rows.size(), 2u);
     EXPECT_EQ(session.lists[SameNameList].rows.size(), 0u);
 

@@ -89,7 +89,7 @@ TEST(AddPathRow, BuildsTheRowFromTheTextsAsTyped)
 {
     struct Case {
         CriteriaInput in;
-        QList<QByteArray> expected; // folder and patterns, then the four sub-items
+        QList<QByteArray> expected; // the path list's texts: path, sub-folders, sizes, date
     } cases[] = {
         {input(QStringLiteral("/"), QStringLiteral("*.*")), {"/*.*", "Yes", "", "", ""}},
         {input(QStringLiteral("/home/u"), QStringLiteral("*.*")),
@@ -108,8 +108,12 @@ TEST(AddPathRow, BuildsTheRowFromTheTextsAsTyped)
         // A minimum alone is not compared with the empty maximum.
         {input(QStringLiteral("/a"), QStringLiteral("*.*"), QStringLiteral("500")),
          {"/a/*.*", "Yes", "500", "", ""}},
+        // The row holds whole KB: a fraction is rounded half to even.
         {input(QStringLiteral("/a"), QStringLiteral("*.*"), {}, QStringLiteral("2.5")),
-         {"/a/*.*", "Yes", "", "2.5", ""}},
+         {"/a/*.*", "Yes", "", "2", ""}},
+        {input(QStringLiteral("/a"), QStringLiteral("*.*"), QStringLiteral("+7"),
+               QStringLiteral(" 10 ")),
+         {"/a/*.*", "Yes", "7", "10", ""}},
         {input(QStringLiteral("/a"), QStringLiteral("*.*"), {}, {}, QStringLiteral("2 Jul 2003")),
          {"/a/*.*", "Yes", "", "", "2003-07-02"}},
         {input(QStringLiteral("/a"), QStringLiteral("*.*"), {}, {},
@@ -125,9 +129,34 @@ TEST(AddPathRow, BuildsTheRowFromTheTextsAsTyped)
         EXPECT_FALSE(result.message.has_value());
         EXPECT_EQ(result.attention, Attention::None);
         ASSERT_TRUE(result.row.has_value());
-        EXPECT_EQ(result.row->spec, c.expected[0]);
-        EXPECT_EQ(result.row->subItems, c.expected.mid(1));
+        EXPECT_EQ(result.row->fileSpec(), c.expected[0]);
+        QStringList texts;
+        for (const QByteArray& text : c.expected)
+            texts << QString::fromUtf8(text);
+        EXPECT_EQ(PathRowTexts(*result.row), texts);
     }
+}
+
+TEST(AddPathRow, TheRowHoldsTheCriteriaAsValues)
+{
+    const AddRowResult result = BuildPathRow(
+        input(QStringLiteral("/a/b"), QStringLiteral("*.txt; x/*.doc"), QStringLiteral("1.5"),
+              QStringLiteral("2147483647"), QStringLiteral("Jul 2 2003 13:05"), false),
+        {});
+    ASSERT_TRUE(result.row.has_value());
+    // A "/" in the pattern text belongs to the folder.
+    EXPECT_EQ(result.row->folder, "/a/b/*.txt; x/");
+    EXPECT_EQ(result.row->patterns, (QList<QByteArray>{"*.doc"}));
+    EXPECT_FALSE(result.row->subFolders);
+    EXPECT_EQ(result.row->minimumSize, 2048);
+    EXPECT_EQ(result.row->maximumSize, qint64(2147483647) * 1024);
+    EXPECT_EQ(result.row->modifiedSince, QDateTime(QDate(2003, 7, 2), QTime(13, 5)));
+
+    const AddRowResult plain = BuildPathRow(input(QStringLiteral("/a"), QStringLiteral("*.*")), {});
+    ASSERT_TRUE(plain.row.has_value());
+    EXPECT_EQ(plain.row->patterns, (QList<QByteArray>{"*.*"}));
+    EXPECT_TRUE(plain.row->subFolders);
+    EXPECT_FALSE(plain.row->minimumSize || plain.row->maximumSize || plain.row->modifiedSince);
 }
 
 TEST(AddPathRow, TheFolderIsMadeAbsoluteAndClean)
@@ -146,10 +175,10 @@ TEST(AddPathRow, TheFolderIsMadeAbsoluteAndClean)
         SCOPED_TRACE(c.folder.toStdString());
         const AddRowResult result = BuildPathRow(input(c.folder, QStringLiteral("*.*")), {});
         ASSERT_TRUE(result.row.has_value());
-        EXPECT_EQ(result.row->spec, c.spec);
+        EXPECT_EQ(result.row->fileSpec(), c.spec);
     }
     // Another spelling of a listed folder gives the same row, so nothing is added.
-    const QList<PathRow> listed = {PathRow::make("/home/u/*.*", true, "", "", "")};
+    const QList<PathRow> listed = {PathRow::ofFileSpec("/home/u/*.*")};
     EXPECT_FALSE(BuildPathRow(input(QStringLiteral("/home/./u//"), QStringLiteral("*.*")), listed)
                      .row.has_value());
 }
@@ -157,8 +186,8 @@ TEST(AddPathRow, TheFolderIsMadeAbsoluteAndClean)
 TEST(AddPathRow, ARowAlreadyListedAddsNothingSilently)
 {
     const QList<PathRow> existing = {
-        PathRow::make("/srv/*.txt", true, "", "", ""),
-        PathRow::make("/home/u/*.*", false, "10", "", ""),
+        PathRow::ofFileSpec("/srv/*.txt"),
+        PathRow{"/home/u/", {"*.*"}, false, 10 * 1024, {}, {}},
     };
     struct Case {
         CriteriaInput in;

@@ -21,11 +21,11 @@ using namespace dedupix::test;
 
 namespace {
 
-QList<QByteArray> collect(colFiles& files, WalkRequest request)
+QList<QByteArray> collect(FileCollector& files, WalkRequest request)
 {
-    files.LoadFiles(request);
+    files.collect(request);
     QList<QByteArray> paths;
-    for (const FileRecord& f : files.Items())
+    for (const FileRecord& f : files.items())
         paths.push_back(f.Path().toByteArray());
     return paths;
 }
@@ -33,7 +33,7 @@ QList<QByteArray> collect(colFiles& files, WalkRequest request)
 QList<QByteArray> walk(const QByteArray& spec, bool recursive = true,
                        void (*adjust)(WalkRequest&) = nullptr)
 {
-    colFiles files;
+    FileCollector files;
     WalkRequest request;
     request.fileSpec = spec;
     request.recursive = recursive;
@@ -67,7 +67,7 @@ TEST(FileCollector, SizeBoundsAreExclusiveWholeKilobytes)
         {1, 2, {}},
     };
     for (const Case& c : cases) {
-        colFiles files;
+        FileCollector files;
         WalkRequest request;
         request.fileSpec = tree.root() + "*.*";
         request.minKb = c.minKb;
@@ -86,7 +86,7 @@ TEST(FileCollector, DateLimitTakesFilesModifiedAtOrAfterIt)
     tree.setModified("at", limit);
     tree.setModified("before", limit.addSecs(-1));
     tree.setModified("after", limit.addDays(30));
-    colFiles files;
+    FileCollector files;
     WalkRequest request;
     request.fileSpec = tree.root() + "*.*";
     request.modifiedSince = limit.toSecsSinceEpoch();
@@ -167,7 +167,7 @@ TEST(FileCollector, ProtectedFolderIsNeverWalkedUnderAnySpelling)
         for (const bool protect : {true, false}) {
             if (!protect && c.unprotectedFinds.isEmpty())
                 continue;
-            colFiles files;
+            FileCollector files;
             WalkRequest request;
             request.fileSpec = tree.root() + c.folder + "*.*";
             request.recursive = true;
@@ -223,7 +223,7 @@ TEST(FileCollector, FoldersThatCannotBeReadAreReportedOnce)
         const AsUnprivilegedUser nobody;
         if (!nobody.failure().isEmpty())
             GTEST_SKIP() << nobody.failure().toStdString();
-        colFiles files;
+        FileCollector files;
         files.setFileError(
             [&](int error, const QByteArray& path) { reported.emplace_back(error, path); });
         WalkRequest request;
@@ -231,7 +231,7 @@ TEST(FileCollector, FoldersThatCannotBeReadAreReportedOnce)
         request.recursive = true;
         request.includeHidden = true;
         found = collect(files, request);
-        colFiles named; // the folder to search itself cannot be opened
+        FileCollector named; // the folder to search itself cannot be opened
         named.setFileError(
             [&](int error, const QByteArray& path) { reported.emplace_back(error, path); });
         request.fileSpec = tree.root() + "locked/*.txt";
@@ -270,7 +270,7 @@ TEST(FileCollector, BindMountsGiveNoSecondPathsAndNoWayIntoTheProtectedFolder)
     // One walk, where a single path per file is the rule.
     EXPECT_EQ(names(walk(tree.root() + "*.*"), tree.root()),
               (QList<QByteArray>{"a/file.bin", "c/sys-again/lib.so"}));
-    colFiles files;
+    FileCollector files;
     WalkRequest request;
     request.fileSpec = tree.root() + "*.*";
     request.recursive = true;
@@ -293,9 +293,9 @@ TEST(FileCollector, MountsOfFoldersInTheProtectedFolderAreLeftOut)
         WalkRequest request;
         request.recursive = true;
         request.protectedFolder = protect ? tree.root() + "sys/" : QByteArray();
-        colFiles all;
+        FileCollector all;
         request.fileSpec = tree.root() + "*.*";
-        colFiles named;
+        FileCollector named;
         const QList<QByteArray> fromTop = names(collect(all, request), tree.root());
         request.fileSpec = tree.root() + "mnt/share-again/*.*";
         const QList<QByteArray> fromMount = names(collect(named, request), tree.root());
@@ -347,7 +347,7 @@ TEST(FileCollector, OverlappingWalksCollectEachFileOnce)
     FixtureTree tree;
     tree.write("a.txt", "1");
     tree.write("b.dat", "1");
-    colFiles files;
+    FileCollector files;
     files.setRememberEveryFile(true);
     WalkRequest request;
     request.fileSpec = tree.root() + "*.*";
@@ -356,7 +356,7 @@ TEST(FileCollector, OverlappingWalksCollectEachFileOnce)
     EXPECT_EQ(names(collect(files, request), tree.root()), (QList<QByteArray>{"a.txt", "b.dat"}));
     request.fileSpec = tree.root() + "../" + tree.root().split('/').at(tree.root().count('/') - 1) +
                        "/*.txt"; // the same folder spelt another way
-    EXPECT_EQ(files.LoadFiles(request), 2);
+    EXPECT_EQ(files.collect(request), 2);
 }
 
 TEST(FileCollector, NamesThatAreNotUtf8KeepTheirBytes)
@@ -383,7 +383,7 @@ TEST(FileCollector, StopFlagEndsTheWalkWithZero)
     tree.write("a/1.txt", "1");
     tree.write("b/2.txt", "1");
     std::atomic<bool> stop{true};
-    colFiles files;
+    FileCollector files;
     files.setStopCheck([&stop] { return stop.load(); });
     WalkRequest request;
     request.fileSpec = tree.root() + "*.*";
@@ -395,7 +395,7 @@ TEST(FileCollector, StopFlagEndsTheWalkWithZero)
         return fd;
     };
     const int freeBefore = lowestFreeDescriptor();
-    EXPECT_EQ(files.LoadFiles(request), 0);
+    EXPECT_EQ(files.collect(request), 0);
     EXPECT_EQ(lowestFreeDescriptor(), freeBefore);
 }
 
@@ -440,14 +440,14 @@ TEST(FileCollector, SizesBeyond32BitsAreKeptWhole)
     FixtureTree tree;
     const QByteArray big = tree.write("big.img", "");
     ASSERT_EQ(::truncate(big.constData(), qint64(5) << 30), 0);
-    colFiles files;
+    FileCollector files;
     WalkRequest request;
     request.fileSpec = tree.root() + "*.*";
     request.minKb = 4 * 1024 * 1024;
     EXPECT_EQ(collect(files, request).size(), 1);
-    EXPECT_EQ(files.Items().front().Size, qint64(5) << 30);
+    EXPECT_EQ(files.items().front().Size, qint64(5) << 30);
 
-    colFiles limited;
+    FileCollector limited;
     request.maxKb = 5 * 1024 * 1024; // exactly its size in KB: excluded
     EXPECT_TRUE(collect(limited, request).isEmpty());
 }
@@ -459,12 +459,12 @@ TEST(FileCollector, FoldersLeftOutForWantOfDescriptorsAreReported)
     FixtureTree tree;
     tree.write(deepFolders(40, 3) + "deep.txt", "x");
     tree.write("top.txt", "x");
-    colFiles files;
+    FileCollector files;
     WalkRequest request;
     request.fileSpec = tree.root() + "*.txt";
     request.recursive = true;
-    files.LoadFiles(request); // raises the limit once per process; lowered again below
-    files.Clear();
+    files.collect(request); // raises the limit once per process; lowered again below
+    files.clear();
     std::vector<std::pair<int, QByteArray>> reported;
     files.setFileError(
         [&](int error, const QByteArray& path) { reported.emplace_back(error, path); });
@@ -526,7 +526,7 @@ TEST(FileCollector, AnyNumberOfThreadsCollectsTheSameFilesInTheSameOrder)
     // The paths collected and the folders announced as progress.
     using Outcome = std::pair<QList<QByteArray>, QList<QByteArray>>;
     auto walkOn = [&](int threads) {
-        colFiles files;
+        FileCollector files;
         files.setThreads(threads);
         Outcome outcome;
         files.setProgress([&](const QByteArray& spec) { outcome.second.push_back(spec); });

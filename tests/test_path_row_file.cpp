@@ -120,5 +120,25 @@ TEST(PathRowFile, AFileOfSuchRowsLoadsAndSavesToTheSameBytes)
     EXPECT_EQ(SavedBytes(loaded.criteria), bytes);
 }
 
+TEST(PathRowFile, CellsMissingFromAnEditedRowReadAsEmpty)
+{
+    const QByteArray bytes = FileWithPathRows({"/odd/", "/a/*.txt; *.doc|-Yes", "/b/*|-Yes|-5"});
+    FixtureTree tree;
+    SearchSession loaded;
+    const ResultFileMessage message =
+        LoadResultList(QFile::decodeName(tree.write("in.Dedupix", bytes)), loaded);
+    ASSERT_TRUE(message.ok) << message.text.toStdString();
+    const QList<PathRow> expected = {
+        PathRow{"/odd/", {""}, false, {}, {}, {}},
+        PathRow{"/a/", {"*.txt", " *.doc"}, true, {}, {}, {}},
+        PathRow{"/b/", {"*"}, true, 5 * 1024, {}, {}},
+    };
+    EXPECT_EQ(loaded.criteria.rows, expected);
+    // Saved again, every row has its five cells.
+    EXPECT_EQ(SavedBytes(loaded.criteria),
+              FileWithPathRows({"/odd/|-No|-|-|-", "/a/*.txt; *.doc|-Yes|-|-|-",
+                                "/b/*|-Yes|-5|-|-"}));
+}
+
 } // namespace
 } // namespace dedupix

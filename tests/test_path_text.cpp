@@ -6,6 +6,7 @@
 #include "path_row.h"
 #include "rounding.h"
 #include "search_run.h"
+#include "size_limit_text.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,33 @@ TEST(SizeLimits, KilobytesRoundHalfToEven)
     EXPECT_FALSE(KilobyteLimit("2147483648"));
     EXPECT_FALSE(KilobyteLimit("ten"));
     EXPECT_FALSE(KilobyteLimit("1e400"));
+
+    // A path row's limit in bytes, and its KB text again.
+    struct LimitCase {
+        QByteArray text;
+        std::optional<qint64> bytes;
+        QByteArray written;
+    } const limits[] = {
+        {"", std::nullopt, ""},
+        {"  ", std::nullopt, ""},
+        {"10", 10240, "10"},
+        {" +7 ", 7168, "7"},
+        {"2.5", 2048, "2"},
+        {"0", 0, "0"},
+        {"-1", -1024, "-1"},
+        {"2147483647", qint64(2147483647) * 1024, "2147483647"},
+        {"-2147483648", qint64(-2147483648) * 1024, "-2147483648"},
+    };
+    for (const LimitCase& c : limits) {
+        std::optional<qint64> bytes = 1; // replaced
+        EXPECT_TRUE(ReadSizeLimit(c.text, bytes)) << c.text.constData();
+        EXPECT_EQ(bytes, c.bytes) << c.text.constData();
+        EXPECT_EQ(SizeLimitText(bytes), c.written) << c.text.constData();
+    }
+    std::optional<qint64> kept = 5;
+    EXPECT_FALSE(ReadSizeLimit("ten", kept));
+    EXPECT_FALSE(ReadSizeLimit("2147483648", kept));
+    EXPECT_EQ(kept, 5);
 }
 
 TEST(DateText, ReadsTheUsualFormsAndWritesIso)

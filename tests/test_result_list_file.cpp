@@ -97,8 +97,10 @@ SearchSession ExampleSession()
     SearchSession session;
     session.criteria.types = {true, true, true, false};
     session.criteria.options = {false, false, true, false};
-    session.criteria.rows = {PathRow::make("/home/u/*.*", true, "", "", ""),
-                             PathRow::make("/media/photos/*.jpg", false, "10", "", "")};
+    PathRow photos = PathRow::ofFileSpec("/media/photos/*.jpg");
+    photos.subFolders = false;
+    photos.minimumSize = 10 * 1024;
+    session.criteria.rows = {PathRow::ofFileSpec("/home/u/*.*"), photos};
     ResultList& versions = session.lists[DuplicatesList];
     versions.tag = kVersionFlag;
     versions.rows = {
@@ -167,9 +169,14 @@ TEST(SaveResultList, RoundTripKeepsEveryWrittenCell)
     session.criteria.types = {false, true, false, true};
     session.criteria.options = {true, true, false, false};
     session.criteria.rows = {
-        PathRow::make("/home/u/*.*", true, "", "", ""),
-        PathRow::make("/data/caf\xe9/*.txt;*.doc", false, "1.5", "-1", "2003/07/02 14:05:09"),
-        PathRow{"/odd/", {}}};
+        PathRow::ofFileSpec("/home/u/*.*"),
+        PathRow{"/data/caf\xe9/",
+                {"*.txt", "*.doc"},
+                false,
+                2048,
+                -1024,
+                QDateTime(QDate(2003, 7, 2), QTime(14, 5, 9))},
+        PathRow::ofFileSpec("/odd/")};
     session.lists[ZeroSizeList].rows = {Row("empty", "/tmp/", 0, 0, "2020/01/01 00:00:00", true)};
     ResultList& duplicates = session.lists[DuplicatesList];
     duplicates.tag = kVersionFlag;
@@ -216,7 +223,7 @@ TEST(SaveResultList, LeavesOutRowsThatBreakTheLineFormatAndNamesThem)
         return session;
     };
     SearchSession badPathRow = ExampleSession();
-    badPathRow.criteria.rows.append(PathRow::make("/home/a|-b/*.*", true, "", "", ""));
+    badPathRow.criteria.rows.append(PathRow::ofFileSpec("/home/a|-b/*.*"));
     const ResultRow separatorName = Row("bad|-name.txt", "/h/", 0, 0, "", false);
     const Case cases[] = {
         {"separator in a name",
@@ -459,6 +466,18 @@ TEST(LoadResultList, MalformedLinesFailNamingTheLine)
         {"row with too few fields", 17, "a.dll|-/m/|-0|-1|-d|-True",
          QStringLiteral("1004 Line 18: a result row of 8 fields separated by \"|-\" was "
                         "expected, found 6.")},
+        {"search path size not a number", 9, "/home/u/*.*|-Yes|-ten|-|-",
+         QStringLiteral("1013 Line 10: a size in KB was expected in a search path row, found "
+                        "\"ten\".")},
+        {"search path size beyond 32 bits", 9, "/home/u/*.*|-Yes|-|-2147483648|-",
+         QStringLiteral("1013 Line 10: a size in KB was expected in a search path row, found "
+                        "\"2147483648\".")},
+        {"search path date in another form", 9, "/home/u/*.*|-Yes|-|-|-2 Jul 2003",
+         QStringLiteral("1014 Line 10: a date \"yyyy-MM-dd\" or \"yyyy-MM-dd HH:mm:ss\" was "
+                        "expected in a search path row, found \"2 Jul 2003\".")},
+        {"search path date past the month's end", 9, "/home/u/*.*|-Yes|-|-|-2003-02-30",
+         QStringLiteral("1014 Line 10: a date \"yyyy-MM-dd\" or \"yyyy-MM-dd HH:mm:ss\" was "
+                        "expected in a search path row, found \"2003-02-30\".")},
         {"more lists than exist", 11, " 6 ",
          QStringLiteral("1005 Line 12: 6 result lists are announced, but only 5 exist.")},
     };

@@ -223,7 +223,7 @@ TEST(SearchAgainstBytes, RandomTreesWithEveryOption)
                              << "seed " << seed << " fuzzy " << fuzzy << " hidden " << hidden);
                 SearchCriteria criteria;
                 criteria.rows.push_back(
-                    PathRow::make(random.tree.root() + "*.*", true, "", "", ""));
+                    PathRow::ofFileSpec(random.tree.root() + "*.*"));
                 criteria.types = {true, true, true, true};
                 criteria.options.simpleFuzzyMatch = fuzzy;
                 criteria.options.hiddenFiles = hidden;
@@ -276,7 +276,7 @@ TEST(SearchAgainstBytes, OneThreadOrManyGiveTheSameLists)
     RandomTree random(4);
     for (bool fuzzy : {false, true}) {
         SearchCriteria criteria;
-        criteria.rows.push_back(PathRow::make(random.tree.root() + "*.*", true, "", "", ""));
+        criteria.rows.push_back(PathRow::ofFileSpec(random.tree.root() + "*.*"));
         criteria.types = {true, true, true, true};
         criteria.options.simpleFuzzyMatch = fuzzy;
         auto search = [&](int threads) {
@@ -299,7 +299,7 @@ TEST(SearchAgainstBytes, CollidingHashesGiveTheSameLists)
     // Every chunk hashing alike sends each comparison down the byte-for-byte branch.
     RandomTree random(3);
     SearchCriteria criteria;
-    criteria.rows.push_back(PathRow::make(random.tree.root() + "*.*", true, "", "", ""));
+    criteria.rows.push_back(PathRow::ofFileSpec(random.tree.root() + "*.*"));
     criteria.types = {false, true, false, true};
     auto search = [&](ChunkHashFn hash) {
         SearchControl control;

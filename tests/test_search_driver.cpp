@@ -64,7 +64,7 @@ SearchCriteria criteriaFor(const QByteArray& folder, std::array<bool, 4> types,
                            const QByteArray& patterns = "*.*")
 {
     SearchCriteria c;
-    c.rows.push_back(PathRow::make(folder + patterns, true, "", "", ""));
+    c.rows.push_back(PathRow::ofFileSpec(folder + patterns));
     c.types = types;
     return c;
 }
@@ -179,14 +179,15 @@ TEST(Search, OverlappingRowsAndPatternsCountEachFileOnce)
     tree.write("b.dat", "22");
     tree.write("c.log", "333");
     SearchCriteria c = criteriaFor(tree.root(), {false, true, false, false});
-    c.rows.push_back(PathRow::make(tree.root() + "*.txt;  *.DAT", false, "", "", ""));
+    c.rows.push_back(PathRow::ofFileSpec(tree.root() + "*.txt;  *.DAT"));
+    c.rows.back().subFolders = false;
     SearchControl control;
     RecordingEvents events(control);
     ResultLists lists;
     EXPECT_EQ(RunSearch(c, lists, control, events).filesSearched, 3);
 
     SearchCriteria onlyPatterns;
-    onlyPatterns.rows.push_back(PathRow::make(tree.root() + "*.txt; *.dat", true, "", "", ""));
+    onlyPatterns.rows.push_back(PathRow::ofFileSpec(tree.root() + "*.txt; *.dat"));
     EXPECT_EQ(RunSearch(onlyPatterns, lists, control, events).filesSearched, 2);
 }
 
@@ -420,18 +421,46 @@ TEST(Search, ReadErrorsAreListedOnce)
     EXPECT_TRUE(lists[DuplicatesList].rows.empty());
 }
 
-TEST(Search, BadRowsAreReportedAndSkipped)
+TEST(Search, EachRowsLimitsReachTheWalk)
 {
     FixtureTree tree;
-    tree.write("a", "1");
-    SearchCriteria c;
-    c.rows.push_back(PathRow::make(tree.root() + "*.*", true, "ten", "", ""));
-    c.rows.push_back(PathRow::make(tree.root() + "*.*", true, "", "", "someday"));
-    SearchControl control;
-    RecordingEvents events(control);
-    ResultLists lists;
-    EXPECT_EQ(RunSearch(c, lists, control, events).filesSearched, 0);
-    EXPECT_EQ(events.messages.size(), 2);
+    tree.write("one", QByteArray(1024, 'a'));
+    tree.write("three", QByteArray(3 * 1024, 'b'));
+    tree.write("sub/three", QByteArray(3 * 1024, 'c'));
+    const QDateTime since(QDate(2010, 1, 1), QTime(12, 0));
+    tree.setModified("one", since.addSecs(-1));
+    tree.setModified("three", since);
+    tree.setModified("sub/three", since.addYears(5));
+    struct Case {
+        const char* what;
+        bool subFolders;
+        std::optional<qint64> minimumSize, maximumSize;
+        std::optional<QDateTime> modifiedSince;
+        qint64 found;
+    } const cases[] = {
+        {"no limits", true, {}, {}, {}, 3},
+        {"no sub-folders", false, {}, {}, {}, 2},
+        {"more than 1 KB", true, 1024, {}, {}, 2},
+        {"less than 3 KB", true, {}, 3 * 1024, {}, 1},
+        {"between 0 and 4 KB, this folder", false, 0, 4 * 1024, {}, 2},
+        {"a maximum of -1 KB limits nothing", true, {}, -1024, {}, 3},
+        {"a maximum of -2 KB takes nothing", true, {}, -2048, {}, 0},
+        {"modified since, the second itself included", true, {}, {}, since, 2},
+    };
+    for (const Case& c : cases) {
+        PathRow row = PathRow::ofFileSpec(tree.root() + "*");
+        row.subFolders = c.subFolders;
+        row.minimumSize = c.minimumSize;
+        row.maximumSize = c.maximumSize;
+        row.modifiedSince = c.modifiedSince;
+        SearchCriteria criteria;
+        criteria.rows = {row};
+        SearchControl control;
+        RecordingEvents events(control);
+        ResultLists lists;
+        EXPECT_EQ(RunSearch(criteria, lists, control, events).filesSearched, c.found) << c.what;
+        EXPECT_TRUE(events.messages.isEmpty()) << c.what;
+    }
 }
 
 TEST(Search, FoldersAreCleanedAndTheProtectedFolderStaysOutUnderAnySpelling)

@@ -228,28 +228,15 @@ void CriteriaPanel::browseFolder()
 
 void CriteriaPanel::appendRow(const PathRow& row)
 {
-    QStringList cells{QFile::decodeName(row.spec)};
-    for (int i = 0; i < 4; ++i)
-        cells << QString::fromUtf8(row.subItem(i));
-    auto* item = new QTreeWidgetItem(lstPath, cells);
-    item->setData(0, kRowRole, QVariant::fromValue(row.spec));
-    QVariantList subs;
-    for (const QByteArray& s : row.subItems)
-        subs << s;
-    item->setData(1, kRowRole, subs);
+    auto* item = new QTreeWidgetItem(lstPath, PathRowTexts(row));
+    item->setData(0, kRowRole, QVariant::fromValue(row));
 }
 
 QList<PathRow> CriteriaPanel::rows() const
 {
     QList<PathRow> result;
-    for (int i = 0; i < lstPath->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* item = lstPath->topLevelItem(i);
-        PathRow row;
-        row.spec = item->data(0, kRowRole).toByteArray();
-        for (const QVariant& v : item->data(1, kRowRole).toList())
-            row.subItems << v.toByteArray();
-        result << row;
-    }
+    for (int i = 0; i < lstPath->topLevelItemCount(); ++i)
+        result << lstPath->topLevelItem(i)->data(0, kRowRole).value<PathRow>();
     return result;
 }
 

@@ -24,7 +24,7 @@ namespace dedupix {
 
 namespace {
 
-constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW;
+constexpr int kFolderOpenFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW;
 
 // Every level of the walk keeps its folder open; deep trees need more than the usual 1024.
 void raiseOpenFileLimit()
@@ -42,12 +42,12 @@ void raiseOpenFileLimit()
 
 } // namespace
 
-struct colFiles::NameRef {
+struct FileCollector::NameRef {
     std::uint32_t offset;
     std::uint32_t length;
 };
 
-struct colFiles::PendingFile {
+struct FileCollector::PendingFile {
     NameRef name;
     qint64 size;
     std::int64_t modifiedNs;
@@ -59,7 +59,7 @@ struct colFiles::PendingFile {
 // One folder of the walk. Whichever thread takes it opens it below its parent, reads its
 // listing and examines the entries; the collecting thread then takes its files in the walk's
 // order and frees it.
-struct colFiles::Node {
+struct FileCollector::Node {
     enum State { Queued, Listing, Listed }; // changed under the walk's lock only
     Node* parent = nullptr;
     const char* nameInParent = nullptr; // in the parent's names, which outlive this node
@@ -94,7 +94,7 @@ struct colFiles::Node {
 };
 
 // What the threads of one walk share.
-struct colFiles::Walk {
+struct FileCollector::Walk {
     Walk(const WalkRequest& walkRequest, const QByteArray& patternOfSpec)
         : request(walkRequest), pattern(patternOfSpec), patternText(patternOfSpec)
     {
@@ -110,7 +110,7 @@ struct colFiles::Walk {
     std::mutex pseudoMutex;
 };
 
-void colFiles::Clear()
+void FileCollector::clear()
 {
     m_items.clear();
     m_items.shrink_to_fit();
@@ -118,7 +118,7 @@ void colFiles::Clear()
     m_seen.clear();
 }
 
-qint64 colFiles::LoadFiles(const WalkRequest& request)
+qint64 FileCollector::collect(const WalkRequest& request)
 {
     if (m_progress)
         m_progress(request.fileSpec);
@@ -127,7 +127,7 @@ qint64 colFiles::LoadFiles(const WalkRequest& request)
     raiseOpenFileLimit();
     const qsizetype slash = request.fileSpec.lastIndexOf('/');
     if (slash < 0)
-        return Count(); // no folder to walk
+        return count(); // no folder to walk
     const QByteArray folder = request.fileSpec.left(slash + 1);
     Walk walk(request, request.fileSpec.mid(slash + 1));
 
@@ -138,12 +138,12 @@ qint64 colFiles::LoadFiles(const WalkRequest& request)
     }
     // The search driver tells why; the walk itself never goes in.
     if (m_leftOut->refusalOf(folder) != FoldersLeftOut::Refusal::None)
-        return Count();
+        return count();
 
-    walk.rootFd = ::open(folder.constData(), kDirFlags & ~O_NOFOLLOW);
+    walk.rootFd = ::open(folder.constData(), kFolderOpenFlags & ~O_NOFOLLOW);
     if (walk.rootFd < 0) {
         reportUnopenedRoot(folder);
-        return Count();
+        return count();
     }
     Node root;
     root.folder = folder;
@@ -178,7 +178,7 @@ qint64 colFiles::LoadFiles(const WalkRequest& request)
     walk.changed.notify_all();
     for (std::thread& helper : helpers)
         helper.join();
-    return completed ? Count() : 0;
+    return completed ? count() : 0;
 }
 
 namespace {
@@ -193,7 +193,7 @@ bool worthReporting(int error)
 
 } // namespace
 
-void colFiles::reportUnopenedRoot(const QByteArray& folder)
+void FileCollector::reportUnopenedRoot(const QByteArray& folder)
 {
     const int error = errno;
     if (worthReporting(error) && m_fileError)
@@ -201,7 +201,7 @@ void colFiles::reportUnopenedRoot(const QByteArray& folder)
 }
 
 // Runs on any thread of the walk, for a node it has taken.
-void colFiles::listFolder(Walk& walk, Node& node)
+void FileCollector::listFolder(Walk& walk, Node& node)
 {
     bool skip = stopRequested();
     for (const Node* up = node.parent; up && !skip; up = up->parent)
@@ -210,7 +210,7 @@ void colFiles::listFolder(Walk& walk, Node& node)
     if (node.parent) {
         fd = -1;
         if (!skip) {
-            fd = ::openat(node.parent->fd(), node.nameInParent, kDirFlags);
+            fd = ::openat(node.parent->fd(), node.nameInParent, kFolderOpenFlags);
             if (fd < 0 && worthReporting(errno))
                 node.openError = errno;
         }
@@ -230,7 +230,7 @@ void colFiles::listFolder(Walk& walk, Node& node)
     walk.changed.notify_all();
 }
 
-bool colFiles::enterFolder(Walk& walk, Node& node, int fd)
+bool FileCollector::enterFolder(Walk& walk, Node& node, int fd)
 {
     struct stat st {};
     bool pseudo = false;
@@ -257,7 +257,7 @@ bool colFiles::enterFolder(Walk& walk, Node& node, int fd)
     return true;
 }
 
-void colFiles::readFolder(Walk& walk, Node& node)
+void FileCollector::readFolder(Walk& walk, Node& node)
 {
     const WalkRequest& request = walk.request;
     // Entries whose type needs a look: regular files that match, and entries the folder listing
@@ -305,7 +305,7 @@ void colFiles::readFolder(Walk& walk, Node& node)
               [&](const PendingFile& a, const PendingFile& b) { return byName(a.name, b.name); });
 }
 
-void colFiles::examineEntry(Walk& walk, Node& node, NameRef ref)
+void FileCollector::examineEntry(Walk& walk, Node& node, NameRef ref)
 {
     const WalkRequest& request = walk.request;
     const QByteArrayView name = node.name(ref);
@@ -340,7 +340,7 @@ void colFiles::examineEntry(Walk& walk, Node& node, NameRef ref)
 }
 
 // Makes a node for every sub-folder and queues them, the first on top.
-void colFiles::queueSubFolders(Walk& walk, Node& node)
+void FileCollector::queueSubFolders(Walk& walk, Node& node)
 {
     for (NameRef ref : node.subFolders) {
         QByteArray path = node.folder;
@@ -366,7 +366,7 @@ void colFiles::queueSubFolders(Walk& walk, Node& node)
 
 // The collecting thread lists a folder it needs itself when no other thread has taken it yet,
 // and lists other queued folders while it waits for one that is being listed.
-void colFiles::waitUntilListed(Walk& walk, Node& node)
+void FileCollector::waitUntilListed(Walk& walk, Node& node)
 {
     std::unique_lock lock(walk.mutex);
     if (node.state == Node::Queued) {
@@ -398,7 +398,7 @@ void colFiles::waitUntilListed(Walk& walk, Node& node)
 // Reports what listing the folder met, in the walk's order, and tells whether its files are
 // collected: not when it was not entered, or when the walk has been through it by another path
 // (a bind mount or a loop of them).
-bool colFiles::reportAndRemember(Node& node)
+bool FileCollector::reportAndRemember(Node& node)
 {
     if (node.openError && m_fileError)
         m_fileError(node.openError, node.folder);
@@ -413,7 +413,7 @@ bool colFiles::reportAndRemember(Node& node)
 
 // Goes through the folders as a walk on one thread would: sub-folders first in name order, then
 // the folder's own files. False when the stop flag ended it.
-bool colFiles::collectInOrder(Walk& walk, Node& root)
+bool FileCollector::collectInOrder(Walk& walk, Node& root)
 {
     // Waits until every folder below `node` is listed, which unreads them quickly once the node
     // is abandoned, and frees them.
@@ -460,7 +460,7 @@ bool colFiles::collectInOrder(Walk& walk, Node& root)
     return !stopRequested();
 }
 
-void colFiles::addFiles(Node& node)
+void FileCollector::addFiles(Node& node)
 {
     for (const PendingFile& file : node.files) {
         if ((m_rememberEvery || file.mayHaveSecondPath) && !m_seen.insert(file.id).second)

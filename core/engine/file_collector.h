@@ -31,21 +31,21 @@ struct WalkRequest {
     QByteArray protectedFolder; // a folder ending in "/" that is never entered; empty: none
 };
 
-class colFiles {
+class FileCollector {
 public:
     using ProgressFn = std::function<void(const QByteArray& fileSpec)>;
     // Files and folders that could not be examined, opened or read: the error number and the
     // path (a folder's ends in "/"). A folder gone since its parent was listed is not one.
     using FileErrorFn = std::function<void(int error, const QByteArray& path)>;
 
-    colFiles() = default;
-    colFiles(const colFiles&) = delete;
-    colFiles& operator=(const colFiles&) = delete;
+    FileCollector() = default;
+    FileCollector(const FileCollector&) = delete;
+    FileCollector& operator=(const FileCollector&) = delete;
 
-    void Clear();
-    qint64 Count() const { return qint64(m_items.size()); }
+    void clear();
+    qint64 count() const { return qint64(m_items.size()); }
     // The files found, as the records of a search's table: path, size and modification time.
-    const std::vector<FileRecord>& Items() const { return m_items; }
+    const std::vector<FileRecord>& items() const { return m_items; }
     // Hands the records and the paths they point to over, without copying either.
     std::vector<FileRecord> takeItems() { return std::move(m_items); }
     PathArena takeArena() { return std::move(m_arena); }
@@ -61,7 +61,7 @@ public:
     void setThreads(int threads) { m_threads = threads; }
 
     // The number of collected paths after the walk, or 0 when it stopped on the stop flag.
-    qint64 LoadFiles(const WalkRequest& request);
+    qint64 collect(const WalkRequest& request);
 
 private:
     struct NameRef;

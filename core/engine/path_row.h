@@ -1,6 +1,7 @@
 #pragma once
 // A row of the path list and the search criteria as a whole.
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 
 #include <array>
@@ -8,21 +9,25 @@
 
 namespace dedupix {
 
-// One row of the path list. `spec` is the folder (ending in "/") followed by the patterns
-// separated by ";"; the sub-items are "Yes"/"No", min KB, max KB and the date text.
-// Kept as bytes so that a folder whose name is not valid UTF-8 still works.
+// One row of the path list: where to look, for which names, and which files to take. The folder
+// and the patterns are kept as the file system's bytes, so that a folder whose name is not valid
+// UTF-8 still works.
 struct PathRow {
-    QByteArray spec;
-    QList<QByteArray> subItems;
+    QByteArray folder; // up to and including its last "/"; empty when the row names no folder
+    // The pattern text split at ";", each piece as written (the walk trims it), so that the row
+    // is shown and saved as it was typed.
+    QList<QByteArray> patterns;
+    bool subFolders = true;
+    // Bytes, whole KB (a multiple of 1024); both bounds are exclusive. Nothing: no limit.
+    std::optional<qint64> minimumSize;
+    std::optional<qint64> maximumSize;
+    std::optional<QDateTime> modifiedSince; // local time; files modified at or after it
 
-    enum SubItem { SubFolder = 0, MinSize = 1, MaxSize = 2, Date = 3 };
-    QByteArray subItem(int index) const
-    {
-        return index < subItems.size() ? subItems[index] : QByteArray();
-    }
-
-    static PathRow make(const QByteArray& spec, bool subFolders, const QByteArray& minKb,
-                        const QByteArray& maxKb, const QByteArray& date);
+    // The folder followed by the patterns joined with ";", as the path list shows it.
+    QByteArray fileSpec() const;
+    // A row of the folder and patterns that `spec` names: the folder is everything up to its
+    // last "/", so a "/" inside the pattern text belongs to the folder.
+    static PathRow ofFileSpec(const QByteArray& spec);
     friend bool operator==(const PathRow&, const PathRow&) = default;
 };
 
@@ -45,10 +50,5 @@ struct SearchCriteria {
     SearchOptions options;
     friend bool operator==(const SearchCriteria&, const SearchCriteria&) = default;
 };
-
-// Converts a KB text of a path row to a whole number: empty gives -1 (no limit); a sign and a
-// fraction are accepted, the fraction rounded half to even. Nothing when the text is not a number
-// or does not fit 32 bits.
-std::optional<qint64> KilobyteLimit(const QByteArray& text);
 
 } // namespace dedupix

@@ -1,6 +1,5 @@
 #include "search_driver.h"
 
-#include "date_text.h"
 #include "file_collector.h"
 #include "file_reader.h"
 #include "folders_left_out.h"
@@ -33,7 +32,7 @@ void rowProblem(SearchEvents& events, int row, const PathRow& pathRow, const QSt
     events.message(Message{Message::Icon::Warning,
                            QStringLiteral("Path row %1 (%2) %3 The row is skipped.")
                                .arg(row + 1)
-                               .arg(QString::fromUtf8(pathRow.spec), what),
+                               .arg(QString::fromUtf8(pathRow.fileSpec()), what),
                            QStringLiteral("Dedupix")});
 }
 
@@ -57,45 +56,35 @@ QString refusalText(const QByteArray& folder, const SearchCriteria& criteria,
     return {};
 }
 
+// A size limit in whole KB as the walk takes it: -1 is no limit. A limit of -1 KB reads as no
+// limit too, as it always has for a row typed that way.
+qint64 walkKilobytes(const std::optional<qint64>& bytes)
+{
+    return bytes ? *bytes / 1024 : -1;
+}
+
 // The walks of one path row: one per pattern, in the order written.
 RowWalks walksOfRow(const PathRow& row, int rowIndex, const SearchCriteria& criteria,
                     const SearchControl& control, SearchEvents& events)
 {
     RowWalks result;
-    const auto minKb = KilobyteLimit(row.subItem(PathRow::MinSize));
-    const auto maxKb = KilobyteLimit(row.subItem(PathRow::MaxSize));
-    if (!minKb || !maxKb) {
-        rowProblem(events, rowIndex, row, QStringLiteral("has a size limit that is not a number."));
-        result.valid = false;
-        return result;
-    }
-    std::optional<qint64> since;
-    const QByteArray dateText = row.subItem(PathRow::Date).trimmed();
-    if (!dateText.isEmpty()) {
-        const auto date = ParseDateText(QString::fromUtf8(dateText));
-        if (!date) {
-            rowProblem(events, rowIndex, row, QStringLiteral("has a date that cannot be read."));
-            result.valid = false;
-            return result;
-        }
-        since = date->toSecsSinceEpoch();
-    }
     // Clean and absolute, whoever wrote the row (typed, loaded or given on the command line), so
     // that the lists show clean paths and the protected folder is met by its own spelling.
-    const qsizetype slash = row.spec.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray() : CleanFolder(row.spec.first(slash + 1));
+    const QByteArray folder = row.folder.isEmpty() ? QByteArray() : CleanFolder(row.folder);
     if (const QString why = refusalText(folder, criteria, control); !why.isEmpty()) {
         rowProblem(events, rowIndex, row, why);
         result.valid = false;
         return result;
     }
-    const QList<QByteArray> patterns = row.spec.mid(slash + 1).split(';');
-    for (const QByteArray& piece : patterns) {
+    std::optional<qint64> since;
+    if (row.modifiedSince)
+        since = row.modifiedSince->toSecsSinceEpoch();
+    for (const QByteArray& piece : row.patterns) {
         WalkRequest walk;
         walk.fileSpec = folder + piece.trimmed();
-        walk.minKb = *minKb;
-        walk.maxKb = *maxKb;
-        walk.recursive = row.subItem(PathRow::SubFolder) == "Yes";
+        walk.minKb = walkKilobytes(row.minimumSize);
+        walk.maxKb = walkKilobytes(row.maximumSize);
+        walk.recursive = row.subFolders;
         walk.modifiedSince = since;
         walk.includeHidden = criteria.options.hiddenFiles;
         walk.protectedFolder = protectedFolder(criteria, control);
@@ -105,7 +94,7 @@ RowWalks walksOfRow(const PathRow& row, int rowIndex, const SearchCriteria& crit
 }
 
 // Walks every row; false when the stop flag ended it.
-bool collectFiles(const SearchCriteria& criteria, colFiles& files, SearchControl& control,
+bool collectFiles(const SearchCriteria& criteria, FileCollector& files, SearchControl& control,
                   SearchEvents& events)
 {
     std::vector<RowWalks> rows;
@@ -119,25 +108,25 @@ bool collectFiles(const SearchCriteria& criteria, colFiles& files, SearchControl
     files.setStopCheck([&control] { return control.stopRequested(); });
     files.setProgress([&control, &files](const QByteArray& spec) {
         // Called on the thread that collects, so the count is the collection's own.
-        control.filesFound.store(files.Count(), std::memory_order_relaxed);
+        control.filesFound.store(files.count(), std::memory_order_relaxed);
         control.setProgressMsg(QStringLiteral("Searching ") + QString::fromUtf8(spec));
     });
     files.setFileError(
         [&events](int error, const QByteArray& path) { events.unreadable(path, error); });
-    const int R = int(rows.size());
-    for (int r = 0; r < R; ++r) {
+    const int rowCount = int(rows.size());
+    for (int r = 0; r < rowCount; ++r) {
         if (control.stopRequested())
             return false;
         events.pathRowStarted(r);
         for (const WalkRequest& walk : rows[std::size_t(r)].walks)
-            files.LoadFiles(walk);
-        control.percent = int(qint64(r + 1) * 100 / R);
+            files.collect(walk);
+        control.percent = int(qint64(r + 1) * 100 / rowCount);
     }
     return !control.stopRequested();
 }
 
 // Fills the table from the collection; false when stopped.
-bool loadTable(colFiles& files, FileTable& table, SearchContext& ctx)
+bool loadTable(FileCollector& files, FileTable& table, SearchContext& ctx)
 {
     ctx.progress(QStringLiteral("Loading [value]") + ctx.ofAllFiles());
     // The walk's records become the table's as they are.
@@ -147,7 +136,7 @@ bool loadTable(colFiles& files, FileTable& table, SearchContext& ctx)
     if (ctx.stopped())
         return false;
     table.paths = files.takeArena();
-    files.Clear(); // the table has what it needs; free the collection before comparing
+    files.clear(); // the table has what it needs; free the collection before comparing
     return true;
 }
 
@@ -155,7 +144,7 @@ bool loadTable(colFiles& files, FileTable& table, SearchContext& ctx)
 
 qint64 ExecSrch(const SearchCriteria& criteria, SearchControl& control, SearchEvents& events)
 {
-    colFiles files;
+    FileCollector files;
     control.clearCounter();
     control.progressShown = true;
     auto finish = [&control](qint64 result) {
@@ -165,7 +154,7 @@ qint64 ExecSrch(const SearchCriteria& criteria, SearchControl& control, SearchEv
     };
 
     const bool collected = collectFiles(criteria, files, control, events);
-    const qint64 N = files.Count();
+    const qint64 N = files.count();
     control.pbItemsCnt = N;
     events.statusText(QStringLiteral("Loading files ..."));
     control.percent = 0;

@@ -1,11 +1,13 @@
 #include "result_list_file.h"
 
 #include "date_cell_reader.h"
+#include "date_text.h"
 #include "escape_bytes.h"
 #include "file_details.h"
 #include "file_io.h"
 #include "path_helpers.h"
 #include "row_text.h"
+#include "size_limit_text.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -51,6 +53,9 @@ constexpr int kVersionResultFieldCount = 8;
 //   1010  Line N: a date "yyyy/MM/dd HH:mm:ss" was expected, found "...".
 //   1011  Line N: a carriage return stands inside the line, where the saver never writes one.
 //   1012  Line N: the file goes on after its last list.
+//   1013  Line N: a size in KB was expected in a search path row, found "...".
+//   1014  Line N: a date "yyyy-MM-dd" or "yyyy-MM-dd HH:mm:ss" was expected in a search path
+//         row, found "...".
 // Every check refuses what the saver would not have written, so that a file edited or made by
 // another program cannot slip a row past them.
 enum LoadErrorCode {
@@ -66,6 +71,8 @@ enum LoadErrorCode {
     NotADateError = 1010,
     CarriageReturnError = 1011,
     TrailingLinesError = 1012,
+    NotASizeLimitError = 1013,
+    NotARowDateError = 1014,
 };
 
 // Thrown by the reader, caught in LoadResultList: it turns every early exit into one message.
@@ -119,12 +126,17 @@ QByteArray FlagLine(bool value)
     return value ? QByteArrayLiteral("True") : QByteArrayLiteral("False");
 }
 
+// The date cell of a path row: the date, with the time when it is not midnight.
+QByteArray RowDateCell(const std::optional<QDateTime>& since)
+{
+    return since ? ShortDateText(*since, false).toUtf8() : QByteArray();
+}
+
 QByteArray PathRowLine(const PathRow& row)
 {
-    QByteArray line = row.spec;
-    for (const QByteArray& item : row.subItems)
-        line += kSeparator + item;
-    return line;
+    return row.fileSpec() + kSeparator + (row.subFolders ? "Yes" : "No") + kSeparator +
+           SizeLimitText(row.minimumSize) + kSeparator + SizeLimitText(row.maximumSize) +
+           kSeparator + RowDateCell(row.modifiedSince);
 }
 
 QByteArray ResultRowLine(const ResultRow& row, bool withVersion)
@@ -147,8 +159,8 @@ bool Writable(const QByteArray& text)
 
 bool Writable(const PathRow& row)
 {
-    return Writable(row.spec) && std::all_of(row.subItems.cbegin(), row.subItems.cend(),
-                                             [](const QByteArray& item) { return Writable(item); });
+    // The other cells are made of digits, dates and "Yes" or "No".
+    return Writable(row.fileSpec());
 }
 
 bool Writable(const ResultRow& row, bool withVersion)
@@ -168,7 +180,7 @@ public:
             if (Writable(row))
                 written.append(row);
             else
-                m_leftOutPathRows.append(row.spec);
+                m_leftOutPathRows.append(row.fileSpec());
         }
         return written;
     }
@@ -488,6 +500,19 @@ private:
     DateCellReader m_dates;
 };
 
+// A path row's date cell as RowDateCell writes it, read as local time.
+std::optional<QDateTime> RowDateFromCell(const QByteArray& cell)
+{
+    const QString text = QString::fromLatin1(cell);
+    const QDate date = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+    const QTime time = text.size() == 10
+                           ? QTime(0, 0)
+                           : QTime::fromString(text.mid(10), QStringLiteral(" HH:mm:ss"));
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    return QDateTime(date, time);
+}
+
 PathRow PathRowFromLine(const QByteArray& line, const LineReader& reader)
 {
     QList<QByteArray> fields = SplitFields(line);
@@ -500,9 +525,28 @@ PathRow PathRowFromLine(const QByteArray& line, const LineReader& reader)
                                    "was expected, found %2")
                         .arg(kMostFields)
                         .arg(fields.size()));
-    PathRow row;
-    row.spec = fields.takeFirst();
-    row.subItems = fields;
+    // A row of an edited file may end early: the cells it lacks read as empty.
+    const auto cell = [&fields](qsizetype index) {
+        return index < fields.size() ? fields[index] : QByteArray();
+    };
+    PathRow row = PathRow::ofFileSpec(fields[0]);
+    row.subFolders = cell(1) == "Yes";
+    const auto readLimit = [&](qsizetype index, std::optional<qint64>& limit) {
+        if (!ReadSizeLimit(cell(index), limit))
+            reader.fail(NotASizeLimitError,
+                        QStringLiteral("a size in KB was expected in a search path row, found ") +
+                            Quoted(cell(index)));
+    };
+    readLimit(2, row.minimumSize);
+    readLimit(3, row.maximumSize);
+    if (const QByteArray date = cell(4); !date.trimmed().isEmpty()) {
+        row.modifiedSince = RowDateFromCell(date);
+        if (!row.modifiedSince)
+            reader.fail(NotARowDateError,
+                        QStringLiteral("a date \"yyyy-MM-dd\" or \"yyyy-MM-dd HH:mm:ss\" was "
+                                       "expected in a search path row, found ") +
+                            Quoted(date));
+    }
     return row;
 }
 

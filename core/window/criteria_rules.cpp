@@ -2,6 +2,7 @@
 
 #include "date_text.h"
 #include "path_helpers.h"
+#include "size_limit_text.h"
 
 #include <QFile>
 
@@ -44,7 +45,8 @@ bool isAlreadyListed(const CriteriaInput& input, const QList<PathRow>& existing)
     const QByteArray joined = QFile::encodeName(input.folder + input.patterns);
     const QByteArray row = rowSpec(input);
     for (const PathRow& listed : existing)
-        if (listed.spec == withSlash || listed.spec == joined || listed.spec == row)
+        if (const QByteArray spec = listed.fileSpec();
+            spec == withSlash || spec == joined || spec == row)
             return true;
     return false;
 }
@@ -93,11 +95,24 @@ AddRowResult BuildPathRow(const CriteriaInput& input, const QList<PathRow>& exis
                                    QStringLiteral("Invalid date")},
                            CriteriaAttention::FocusDate);
     }
-    const QByteArray dateCell = date ? ShortDateText(*date, false).toUtf8() : QByteArray();
+    PathRow row = PathRow::ofFileSpec(rowSpec(input));
+    row.subFolders = input.subFolders;
+    // Both texts passed the size checks above.
+    ReadSizeLimit(input.minSize.toUtf8(), row.minimumSize);
+    ReadSizeLimit(input.maxSize.toUtf8(), row.maximumSize);
+    row.modifiedSince = date;
     AddRowResult result;
-    result.row = PathRow::make(rowSpec(input), input.subFolders, input.minSize.toUtf8(),
-                               input.maxSize.toUtf8(), dateCell);
+    result.row = std::move(row);
     return result;
+}
+
+QStringList PathRowTexts(const PathRow& row)
+{
+    return {QFile::decodeName(row.fileSpec()),
+            row.subFolders ? QStringLiteral("Yes") : QStringLiteral("No"),
+            QString::fromUtf8(SizeLimitText(row.minimumSize)),
+            QString::fromUtf8(SizeLimitText(row.maximumSize)),
+            row.modifiedSince ? ShortDateText(*row.modifiedSince, false) : QString()};
 }
 
 QStringList DateKindEntries()

@@ -35,6 +35,10 @@ struct AddRowResult {
 // it would add, compared exactly) adds nothing silently.
 AddRowResult BuildPathRow(const CriteriaInput& input, const QList<PathRow>& existing);
 
+// The texts of a row in the path list's columns: the path, "Yes" or "No", the minimum and
+// maximum size in KB (empty for no limit) and the date (empty for any date).
+QStringList PathRowTexts(const PathRow& row);
+
 // "Any", "Since last day", "Since last week", "Since last month", "Since last year", "Specified".
 enum DateKind {
     AnyDate = 0,
