@@ -1,9 +1,11 @@
 // dedupix-cli end to end: options, output, saving, warnings and Ctrl+C.
+#include "cli_json.h"
 #include "cli_process.h"
 #include "cli_report.h"
 #include "cli_run.h"
 #include "elapsed_text.h"
 #include "fixture_tree.h"
+#include "local_time_zone.h"
 #include "qt_printers.h"
 #include "result_list_file.h"
 #include "row_text.h"
@@ -357,6 +359,40 @@ std::set<QByteArray> pathsOf(const QJsonArray& files)
 }
 
 } // namespace
+
+TEST(Cli, JsonWritesEachPathRowFromItsValues)
+{
+    LocalTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+    SearchSession session;
+    session.criteria.rows = {
+        PathRow{"/a/",
+                {"*.txt", " *.doc"},
+                false,
+                10 * 1024,
+                {},
+                QDateTime(QDate(2003, 7, 2), QTime(14, 5, 9))},
+        // A negative limit limits nothing: null, as the schema wants 0 or more.
+        PathRow{"/b/\xff/", {"*.*"}, true, -1024, 0, {}},
+    };
+    const QJsonArray paths = QJsonDocument::fromJson(cli::ReportJson(session, std::nullopt))
+                                 .object()[QStringLiteral("criteria")][QStringLiteral("paths")]
+                                 .toArray();
+    ASSERT_EQ(paths.size(), 2);
+    const QJsonObject first = paths[0].toObject();
+    EXPECT_EQ(jsonPath(first[QStringLiteral("folder")]), "/a/");
+    EXPECT_EQ(first[QStringLiteral("patterns")].toString(), QStringLiteral("*.txt; *.doc"));
+    EXPECT_EQ(first[QStringLiteral("subFolders")], QJsonValue(false));
+    EXPECT_EQ(first[QStringLiteral("minKb")], QJsonValue(10));
+    EXPECT_EQ(first[QStringLiteral("maxKb")], QJsonValue(QJsonValue::Null));
+    EXPECT_EQ(first[QStringLiteral("modifiedSince")].toString(),
+              QStringLiteral("2003-07-02T14:05:09+02:00"));
+    const QJsonObject second = paths[1].toObject();
+    EXPECT_EQ(jsonPath(second[QStringLiteral("folder")]), "/b/\xff/");
+    EXPECT_EQ(second[QStringLiteral("subFolders")], QJsonValue(true));
+    EXPECT_EQ(second[QStringLiteral("minKb")], QJsonValue(QJsonValue::Null));
+    EXPECT_EQ(second[QStringLiteral("maxKb")], QJsonValue(0));
+    EXPECT_EQ(second[QStringLiteral("modifiedSince")], QJsonValue(QJsonValue::Null));
+}
 
 TEST(Cli, JsonFollowsItsSchemaAndHoldsWhatTheTextShows)
 {

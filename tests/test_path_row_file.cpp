@@ -45,12 +45,12 @@ QByteArray SavedBytes(const SearchCriteria& criteria)
     return ReadBytes(path);
 }
 
-CriteriaInput Typed(const char* folder, const char* patterns, bool subFolders,
-                    const char* minSize, const char* maxSize, const char* date)
+CriteriaInput Typed(const char* folder, const char* patterns, bool subFolders, const char* minSize,
+                    const char* maxSize, const char* date)
 {
-    return CriteriaInput{QString::fromUtf8(folder), QString::fromUtf8(patterns), subFolders,
-                         QString::fromUtf8(minSize), QString::fromUtf8(maxSize),
-                         QString::fromUtf8(date)};
+    return CriteriaInput{
+        QString::fromUtf8(folder),  QString::fromUtf8(patterns), subFolders,
+        QString::fromUtf8(minSize), QString::fromUtf8(maxSize),  QString::fromUtf8(date)};
 }
 
 // What the Add command writes for the texts typed into the boxes, as saved by the program that
@@ -135,9 +135,9 @@ TEST(PathRowFile, CellsMissingFromAnEditedRowReadAsEmpty)
     };
     EXPECT_EQ(loaded.criteria.rows, expected);
     // Saved again, every row has its five cells.
-    EXPECT_EQ(SavedBytes(loaded.criteria),
-              FileWithPathRows({"/odd/|-No|-|-|-", "/a/*.txt; *.doc|-Yes|-|-|-",
-                                "/b/*|-Yes|-5|-|-"}));
+    EXPECT_EQ(
+        SavedBytes(loaded.criteria),
+        FileWithPathRows({"/odd/|-No|-|-|-", "/a/*.txt; *.doc|-Yes|-|-|-", "/b/*|-Yes|-5|-|-"}));
 }
 
 } // namespace

@@ -168,15 +168,14 @@ TEST(SaveResultList, RoundTripKeepsEveryWrittenCell)
     SearchSession session;
     session.criteria.types = {false, true, false, true};
     session.criteria.options = {true, true, false, false};
-    session.criteria.rows = {
-        PathRow::ofFileSpec("/home/u/*.*"),
-        PathRow{"/data/caf\xe9/",
-                {"*.txt", "*.doc"},
-                false,
-                2048,
-                -1024,
-                QDateTime(QDate(2003, 7, 2), QTime(14, 5, 9))},
-        PathRow::ofFileSpec("/odd/")};
+    session.criteria.rows = {PathRow::ofFileSpec("/home/u/*.*"),
+                             PathRow{"/data/caf\xe9/",
+                                     {"*.txt", "*.doc"},
+                                     false,
+                                     2048,
+                                     -1024,
+                                     QDateTime(QDate(2003, 7, 2), QTime(14, 5, 9))},
+                             PathRow::ofFileSpec("/odd/")};
     session.lists[ZeroSizeList].rows = {Row("empty", "/tmp/", 0, 0, "2020/01/01 00:00:00", true)};
     ResultList& duplicates = session.lists[DuplicatesList];
     duplicates.tag = kVersionFlag;

@@ -222,8 +222,7 @@ TEST(SearchAgainstBytes, RandomTreesWithEveryOption)
                 SCOPED_TRACE(testing::Message()
                              << "seed " << seed << " fuzzy " << fuzzy << " hidden " << hidden);
                 SearchCriteria criteria;
-                criteria.rows.push_back(
-                    PathRow::ofFileSpec(random.tree.root() + "*.*"));
+                criteria.rows.push_back(PathRow::ofFileSpec(random.tree.root() + "*.*"));
                 criteria.types = {true, true, true, true};
                 criteria.options.simpleFuzzyMatch = fuzzy;
                 criteria.options.hiddenFiles = hidden;
