@@ -9,6 +9,7 @@
 #include "row_text.h"
 #include "search_phases.h"
 #include "search_run.h"
+#include "search_texts.h"
 #include "table_builder.h"
 #include "unprivileged.h"
 
@@ -28,24 +29,25 @@ using namespace dedupix::test;
 
 namespace {
 
-struct RecordingEvents : SearchEvents {
+struct RecordingEvents : SearchRunEvents {
     explicit RecordingEvents(SearchControl& c) : control(c) {}
     void statusText(const QString& text) override
     {
         statuses.push_back(text);
         if (stopAtStatus == text)
-            control.StopSrch = true;
+            control.requestStop();
     }
     void pathRowStarted(int row) override
     {
         if (stopAtRow == row)
-            control.StopSrch = true;
+            control.requestStop();
     }
     void found(int list, const FileRecord&) override
     {
-        templates[list].insert(control.progressMsg());
+        templates[list].insert(ProgressTemplate(control.progress()));
     }
     void message(const Message& m) override { messages.push_back(m.text); }
+    void rowSkipped(const SkippedRow& row) override { skipped.push_back(row); }
     void unreadable(const QByteArray& path, int error) override
     {
         unreadables.emplace_back(path, error);
@@ -55,6 +57,7 @@ struct RecordingEvents : SearchEvents {
     std::vector<std::pair<QByteArray, int>> unreadables;
     QStringList statuses;
     QStringList messages;
+    std::vector<SkippedRow> skipped;
     std::map<int, std::set<QString>> templates;
     QString stopAtStatus;
     int stopAtRow = -1;
@@ -250,7 +253,7 @@ TEST(Search, StopDuringDuplicatesListsWhatWasFound)
     std::map<QByteArray, int> opened;
     control.seams.readFault = [&](const QByteArray& path, std::int64_t offset) {
         if (offset < 0 && ++opened[path] == 2 && path.contains("large"))
-            control.StopSrch = true;
+            control.requestStop();
         return false;
     };
     ResultLists lists;
@@ -432,6 +435,11 @@ TEST(Search, BadRowsAreReportedAndSkipped)
     ResultLists lists;
     EXPECT_EQ(RunSearch(c, lists, control, events).filesSearched, 0);
     EXPECT_EQ(events.messages.size(), 2);
+    ASSERT_EQ(events.skipped.size(), 2u);
+    EXPECT_EQ(events.skipped[0].reason, SkippedRow::Reason::SizeLimitNotANumber);
+    EXPECT_EQ(events.skipped[1].reason, SkippedRow::Reason::UnreadableDate);
+    EXPECT_EQ(events.skipped[1].row, 1);
+    EXPECT_EQ(events.skipped[1].spec, tree.root() + "*.*");
 }
 
 TEST(Search, FoldersAreCleanedAndTheProtectedFolderStaysOutUnderAnySpelling)

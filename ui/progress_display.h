@@ -1,6 +1,6 @@
 #pragma once
 // The status line: the progress bar and the message text, the timer that shows a job's progress
-// from its SearchControl, and the short delay before the list counts are shown again.
+// from its JobControl, and the short delay before the list counts are shown again.
 #include <QObject>
 #include <QString>
 

@@ -24,37 +24,33 @@ QByteArray protectedFolder(const SearchCriteria& criteria, const SearchControl& 
     if (!criteria.options.protectWindowsFolder)
         return {};
     const QByteArray& stand = control.seams.protectedFolder;
-    const QByteArray folder = stand.isEmpty() ? GetWinDir() : stand;
+    const QByteArray folder = stand.isEmpty() ? ProtectedSystemFolder() : stand;
     return folder.isEmpty() ? folder : CleanFolder(folder);
 }
 
-void rowProblem(SearchEvents& events, int row, const PathRow& pathRow, const QString& what)
+void skipRow(SearchEvents& events, int row, const PathRow& pathRow, SkippedRow::Reason reason,
+             const QByteArray& protectedOne = {})
 {
-    events.message(Message{Message::Icon::Warning,
-                           QStringLiteral("Path row %1 (%2) %3 The row is skipped.")
-                               .arg(row + 1)
-                               .arg(QString::fromUtf8(pathRow.spec), what),
-                           QStringLiteral("Dedupix")});
+    events.rowSkipped(SkippedRow{reason, row, pathRow.spec, protectedOne});
 }
 
-// Why the walk leaves a row's folder out as a whole; empty when it is walked.
-QString refusalText(const QByteArray& folder, const SearchCriteria& criteria,
-                    const SearchControl& control)
+// Whether the walk leaves a row's folder out as a whole: skips the row and tells so.
+bool refused(const QByteArray& folder, int rowIndex, const PathRow& row,
+             const SearchCriteria& criteria, const SearchControl& control, SearchEvents& events)
 {
     if (folder.isEmpty())
-        return {};
+        return false;
     const QByteArray protectedOne = protectedFolder(criteria, control);
     switch (FoldersLeftOut(protectedOne).refusalOf(folder)) {
     case FoldersLeftOut::Refusal::Protected:
-        return QStringLiteral("lies in the protected system folder %1. To search it, uncheck "
-                              "Protect Windows Folder.")
-            .arg(QString::fromUtf8(protectedOne));
+        skipRow(events, rowIndex, row, SkippedRow::Reason::InProtectedFolder, protectedOne);
+        return true;
     case FoldersLeftOut::Refusal::Trash:
-        return QStringLiteral(
-            "is a Trash folder or lies in one; Trash folders are never searched.");
+        skipRow(events, rowIndex, row, SkippedRow::Reason::InTrash);
+        return true;
     case FoldersLeftOut::Refusal::None: break;
     }
-    return {};
+    return false;
 }
 
 // The walks of one path row: one per pattern, in the order written.
@@ -65,7 +61,7 @@ RowWalks walksOfRow(const PathRow& row, int rowIndex, const SearchCriteria& crit
     const auto minKb = KilobyteLimit(row.subItem(PathRow::MinSize));
     const auto maxKb = KilobyteLimit(row.subItem(PathRow::MaxSize));
     if (!minKb || !maxKb) {
-        rowProblem(events, rowIndex, row, QStringLiteral("has a size limit that is not a number."));
+        skipRow(events, rowIndex, row, SkippedRow::Reason::SizeLimitNotANumber);
         result.valid = false;
         return result;
     }
@@ -74,7 +70,7 @@ RowWalks walksOfRow(const PathRow& row, int rowIndex, const SearchCriteria& crit
     if (!dateText.isEmpty()) {
         const auto date = ParseDateText(QString::fromUtf8(dateText));
         if (!date) {
-            rowProblem(events, rowIndex, row, QStringLiteral("has a date that cannot be read."));
+            skipRow(events, rowIndex, row, SkippedRow::Reason::UnreadableDate);
             result.valid = false;
             return result;
         }
@@ -84,8 +80,7 @@ RowWalks walksOfRow(const PathRow& row, int rowIndex, const SearchCriteria& crit
     // that the lists show clean paths and the protected folder is met by its own spelling.
     const qsizetype slash = row.spec.lastIndexOf('/');
     const QByteArray folder = slash < 0 ? QByteArray() : CleanFolder(row.spec.first(slash + 1));
-    if (const QString why = refusalText(folder, criteria, control); !why.isEmpty()) {
-        rowProblem(events, rowIndex, row, why);
+    if (refused(folder, rowIndex, row, criteria, control, events)) {
         result.valid = false;
         return result;
     }
@@ -120,7 +115,7 @@ bool collectFiles(const SearchCriteria& criteria, colFiles& files, SearchControl
     files.setProgress([&control, &files](const QByteArray& spec) {
         // Called on the thread that collects, so the count is the collection's own.
         control.filesFound.store(files.Count(), std::memory_order_relaxed);
-        control.setProgressMsg(QStringLiteral("Searching ") + QString::fromUtf8(spec));
+        control.setWalking(spec);
     });
     files.setFileError(
         [&events](int error, const QByteArray& path) { events.unreadable(path, error); });
@@ -139,7 +134,7 @@ bool collectFiles(const SearchCriteria& criteria, colFiles& files, SearchControl
 // Fills the table from the collection; false when stopped.
 bool loadTable(colFiles& files, FileTable& table, SearchContext& ctx)
 {
-    ctx.progress(QStringLiteral("Loading [value]") + ctx.ofAllFiles());
+    ctx.progress(SearchPhase::Loading);
     // The walk's records become the table's as they are.
     table.records = files.takeItems();
     ctx.control.setCounter(qint64(table.records.size()));
@@ -153,9 +148,11 @@ bool loadTable(colFiles& files, FileTable& table, SearchContext& ctx)
 
 } // namespace
 
-qint64 ExecSrch(const SearchCriteria& criteria, SearchControl& control, SearchEvents& events)
+qint64 SearchDriver::run(const SearchCriteria& criteria, SearchControl& control,
+                         SearchEvents& events)
 {
     colFiles files;
+    control.phase = SearchPhase::None;
     control.clearCounter();
     control.progressShown = true;
     auto finish = [&control](qint64 result) {
@@ -166,8 +163,8 @@ qint64 ExecSrch(const SearchCriteria& criteria, SearchControl& control, SearchEv
 
     const bool collected = collectFiles(criteria, files, control, events);
     const qint64 N = files.Count();
-    control.pbItemsCnt = N;
-    events.statusText(QStringLiteral("Loading files ..."));
+    control.total = N;
+    events.phaseStarted(SearchPhase::Loading);
     control.percent = 0;
     if (N == 0 || !collected)
         return finish(0);
@@ -177,19 +174,19 @@ qint64 ExecSrch(const SearchCriteria& criteria, SearchControl& control, SearchEv
     table.readFault = control.seams.readFault;
     table.chunkHash = control.seams.chunkHash;
     table.folders = std::make_unique<FolderDescriptors>();
-    SearchContext ctx{criteria, table, control, events, N};
+    SearchContext ctx{criteria, table, control, events};
     if (!loadTable(files, table, ctx))
         return finish(0);
 
     if (criteria.types[SameFileNameType] && N >= 2 && !SameNamePhase(ctx))
         return finish(0);
 
-    QuickSort(table, 0, std::int64_t(table.size()) - 1, BySize);
-    events.statusText(QStringLiteral("Searching duplicated files ..."));
+    QuickSort(table, 0, std::int64_t(table.size()) - 1, CompareKey::BySize);
+    events.phaseStarted(SearchPhase::Duplicates);
     control.percent = 0;
     const std::size_t start = ZeroSizePhase(ctx);
 
-    ctx.progress(QStringLiteral("Search duplicate files in [value]") + ctx.ofAllFiles());
+    ctx.progress(SearchPhase::Duplicates);
     if (criteria.types[DuplicatesType]) {
         if (ctx.stopped())
             return finish(0);
