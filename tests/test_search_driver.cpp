@@ -270,8 +270,7 @@ TEST(Search, StopDuringDuplicatesListsWhatWasFound)
 TEST(Search, LongRunsOfOneSizeAreComparedWhole)
 {
     // 600 identical files among 300 others of the same size, spread through the run: one group
-    // of 600, numbered with the table index of its first file; runs of up to 251 files keep the
-    // same numbers as always.
+    // of 600 however long the run, numbered with the table index of its first file.
     FixtureTree tree;
     for (int k = 0; k < 900; ++k) {
         const QByteArray content =

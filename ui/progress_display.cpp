@@ -76,14 +76,14 @@ void ProgressDisplay::endSearch()
     m_progressTimer->stop();
 }
 
-void ProgressDisplay::startJob(const QString& progressMsg, qint64 items)
+void ProgressDisplay::startJob(const QString& progressTemplate, qint64 items)
 {
     JobControl& control = m_jobs.control();
     control.phase = SearchPhase::None;
-    control.setProgressTemplate(progressMsg);
+    control.setProgressTemplate(progressTemplate);
     control.total = items;
     control.clearCounter();
-    control.progressShown = !progressMsg.isEmpty();
+    control.progressShown = !progressTemplate.isEmpty();
     m_jobProgress = true;
     m_progressTimer->start();
 }
