@@ -119,7 +119,7 @@ ActingOutcome MarkAndAct(const ActingOptions& options, ResultLists& lists,
     double bytes = 0;
     std::size_t kept = heldBack.size();
     const auto results = platform::ActOnMarkedFiles(
-        plan, act, [&control] { return control.StopSrch.load(); },
+        plan, act, [&control] { return control.stopping(); },
         [&](std::size_t i, const platform::MarkedFileResult& result) {
             if (afterFile)
                 afterFile();

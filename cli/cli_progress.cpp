@@ -1,7 +1,7 @@
 #include "cli_progress.h"
 
-#include "file_reader.h"
 #include "row_text.h"
+#include "search_texts.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -76,7 +76,7 @@ QByteArray ProgressLine(const QString& phase, qint64 files, quint64 bytesRead,
 }
 
 ProgressPrinter::ProgressPrinter(const SearchControl& control, ErrorStream& stream)
-    : m_control(control), m_stream(stream), m_bytesAtStart(FileReader::bytesReadSoFar())
+    : m_control(control), m_stream(stream), m_bytesAtStart(control.progress().bytesRead)
 {
     m_thread = std::thread([this] { run(); });
 }
@@ -101,25 +101,25 @@ void ProgressPrinter::run()
         if (terminal)
             showTerminalLine();
         else if (m_control.progressShown)
-            m_stream.line(m_control.progressText());
+            m_stream.line(SearchProgressText(m_control.progress()));
     }
 }
 
 void ProgressPrinter::showTerminalLine()
 {
     const auto now = Clock::now();
-    const quint64 bytes = FileReader::bytesReadSoFar() - m_bytesAtStart;
+    const SearchProgress progress = m_control.progress();
+    const quint64 bytes = progress.bytesRead - m_bytesAtStart;
     m_samples.emplace_back(now, bytes);
     while (m_samples.size() > 2 && now - m_samples.front().first > kRateWindow)
         m_samples.pop_front();
     const auto& [since, bytesThen] = m_samples.front();
     const double seconds = std::chrono::duration<double>(now - since).count();
     const double rate = seconds > 0 ? double(bytes - bytesThen) / seconds : 0.0;
-    QString phase = m_control.progressText();
+    QString phase = SearchProgressText(progress);
     if (phase.isEmpty())
         phase = QStringLiteral("Starting...");
-    m_stream.showStatus(ProgressLine(phase, m_control.filesFound.load(std::memory_order_relaxed),
-                                     bytes, rate, m_stream.width()));
+    m_stream.showStatus(ProgressLine(phase, progress.filesFound, bytes, rate, m_stream.width()));
 }
 
 } // namespace dedupix::cli

@@ -32,7 +32,7 @@ extern "C" void onInterrupt(int)
 {
     // Ctrl+C cancels the search the way the Cancel button does; what was found is reported.
     if (g_control)
-        g_control->StopSrch.store(true);
+        g_control->requestStop();
 }
 
 ErrorStream* g_err = nullptr;
@@ -42,7 +42,7 @@ void printError(const QString& text)
     g_err->line(text);
 }
 
-class CliEvents : public SearchEvents {
+class CliEvents : public SearchRunEvents {
 public:
     CliEvents(SearchControl& control, const CliSeams& seams) : m_control(control), m_seams(seams) {}
 
@@ -77,7 +77,7 @@ bool refuseProtectedFolders(const CliOptions& options)
 {
     if (!options.criteria.options.protectWindowsFolder)
         return false;
-    const QByteArray system = GetWinDir();
+    const QByteArray system = ProtectedSystemFolder();
     const FoldersLeftOut leftOut(system);
     bool refused = false;
     for (const QByteArray& folder : options.folders) {

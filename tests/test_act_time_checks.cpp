@@ -43,7 +43,7 @@ struct Tree {
         criteria.types = {false, listIndex == DuplicatesList, false, listIndex == PortionsList};
         ResultLists lists;
         SearchControl control;
-        SearchEvents events;
+        SearchRunEvents events;
         RunSearch(criteria, lists, control, events);
         SortForShowing(lists);
         ResultList list = lists[std::size_t(listIndex)];

@@ -52,7 +52,7 @@ TEST(QuickSort, KeepsTheExactOrderOfEqualRecords)
     };
     for (const Case& c : cases) {
         FileTable t = tableOfSizes(c.sizes);
-        QuickSort(t, 0, std::int64_t(t.size()) - 1, BySize);
+        QuickSort(t, 0, std::int64_t(t.size()) - 1, CompareKey::BySize);
         EXPECT_EQ(order(t), QByteArray(c.expected));
     }
 }
@@ -64,7 +64,7 @@ TEST(QuickSort, SortsLargeTablesWithManyEqualKeys)
     for (int& s : sizes)
         s = int(random() % 50);
     FileTable t = tableOfSizes(sizes);
-    QuickSort(t, 0, std::int64_t(t.size()) - 1, BySize);
+    QuickSort(t, 0, std::int64_t(t.size()) - 1, CompareKey::BySize);
     for (std::size_t k = 1; k < t.size(); ++k)
         ASSERT_LE(t[k - 1].Size, t[k].Size);
 }
@@ -79,10 +79,10 @@ TEST(CompareRecords, NamesIgnoreCaseAndHeadsFallBackToSize)
         r.pathLength = std::int32_t(stored.size());
         t.records.push_back(r);
     }
-    EXPECT_EQ(CompareRecords(t, t[0], t[1], ByFileName), 0);
-    EXPECT_EQ(CompareRecords(t, t[1], t[2], ByFileName), -1);
-    EXPECT_EQ(CompareRecords(t, t[2], t[1], ByFileName), 1);
-    EXPECT_EQ(CompareRecords(t, t[0], t[1], 7), 0);
+    EXPECT_EQ(CompareRecords(t, t[0], t[1], CompareKey::ByFileName), 0);
+    EXPECT_EQ(CompareRecords(t, t[1], t[2], CompareKey::ByFileName), -1);
+    EXPECT_EQ(CompareRecords(t, t[2], t[1], CompareKey::ByFileName), 1);
+    EXPECT_EQ(CompareRecords(t, t[0], t[1], CompareKey(7)), 0);
 
     t.heads.resize(2);
     t.heads[0].fill(1);
@@ -91,8 +91,8 @@ TEST(CompareRecords, NamesIgnoreCaseAndHeadsFallBackToSize)
     t[1].head = 1;
     t[0].Size = 100;
     t[1].Size = 50;
-    EXPECT_EQ(CompareRecords(t, t[0], t[1], ByHead), 1); // equal heads: by size
+    EXPECT_EQ(CompareRecords(t, t[0], t[1], CompareKey::ByHead), 1); // equal heads: by size
     t.heads[1][399] = 2;
-    EXPECT_EQ(CompareRecords(t, t[0], t[1], ByHead), -1);
-    EXPECT_EQ(CompareRecords(t, t[2], t[0], ByHead), -1); // no head reads as zeros
+    EXPECT_EQ(CompareRecords(t, t[0], t[1], CompareKey::ByHead), -1);
+    EXPECT_EQ(CompareRecords(t, t[2], t[0], CompareKey::ByHead), -1); // no head reads as zeros
 }

@@ -38,7 +38,7 @@ TEST(PathHelpers, SplitAtTheLastSlashAndDot)
         EXPECT_EQ(GetFileExt(c.path), QByteArray(c.ext)) << c.path;
         EXPECT_EQ(GetFolder(c.path) + GetFileName(c.path), QByteArray(c.path));
     }
-    EXPECT_EQ(GetWinDir(), QByteArray("/usr"));
+    EXPECT_EQ(ProtectedSystemFolder(), QByteArray("/usr"));
 }
 
 TEST(PathHelpers, CleanFolderResolvesDotsAndSlashesByTheText)

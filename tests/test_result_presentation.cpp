@@ -2,7 +2,7 @@
 // front, marks, the status line and the progress display.
 #include "qt_printers.h"
 #include "result_presentation.h"
-#include "search_control.h"
+#include "search_texts.h"
 
 #include "file_details.h"
 #include "result_rows.h"

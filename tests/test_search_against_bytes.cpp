@@ -227,7 +227,7 @@ TEST(SearchAgainstBytes, RandomTreesWithEveryOption)
                 criteria.options.simpleFuzzyMatch = fuzzy;
                 criteria.options.hiddenFiles = hidden;
                 SearchControl control;
-                SearchEvents events;
+                SearchRunEvents events;
                 ResultLists lists;
                 RunSearch(criteria, lists, control, events);
 
@@ -281,7 +281,7 @@ TEST(SearchAgainstBytes, OneThreadOrManyGiveTheSameLists)
         auto search = [&](int threads) {
             SearchControl control;
             control.threads = threads;
-            SearchEvents events;
+            SearchRunEvents events;
             ResultLists lists;
             RunSearch(criteria, lists, control, events);
             return rowsOf(lists);
@@ -303,7 +303,7 @@ TEST(SearchAgainstBytes, CollidingHashesGiveTheSameLists)
     auto search = [&](ChunkHashFn hash) {
         SearchControl control;
         control.seams.chunkHash = hash;
-        SearchEvents events;
+        SearchRunEvents events;
         ResultLists lists;
         RunSearch(criteria, lists, control, events);
         return std::pair{listedGroups(lists[DuplicatesList]), listedGroups(lists[PortionsList])};

@@ -9,6 +9,7 @@
 #include "row_text.h"
 #include "search_phases.h"
 #include "search_run.h"
+#include "search_texts.h"
 #include "table_builder.h"
 #include "unprivileged.h"
 
@@ -28,24 +29,25 @@ using namespace dedupix::test;
 
 namespace {
 
-struct RecordingEvents : SearchEvents {
+struct RecordingEvents : SearchRunEvents {
     explicit RecordingEvents(SearchControl& c) : control(c) {}
     void statusText(const QString& text) override
     {
         statuses.push_back(text);
         if (stopAtStatus == text)
-            control.StopSrch = true;
+            control.requestStop();
     }
     void pathRowStarted(int row) override
     {
         if (stopAtRow == row)
-            control.StopSrch = true;
+            control.requestStop();
     }
     void found(int list, const FileRecord&) override
     {
-        templates[list].insert(control.progressMsg());
+        templates[list].insert(ProgressTemplate(control.progress()));
     }
     void message(const Message& m) override { messages.push_back(m.text); }
+    void rowSkipped(const SkippedRow& row) override { skipped.push_back(row); }
     void unreadable(const QByteArray& path, int error) override
     {
         unreadables.emplace_back(path, error);
@@ -55,6 +57,7 @@ struct RecordingEvents : SearchEvents {
     std::vector<std::pair<QByteArray, int>> unreadables;
     QStringList statuses;
     QStringList messages;
+    std::vector<SkippedRow> skipped;
     std::map<int, std::set<QString>> templates;
     QString stopAtStatus;
     int stopAtRow = -1;
@@ -251,7 +254,7 @@ TEST(Search, StopDuringDuplicatesListsWhatWasFound)
     std::map<QByteArray, int> opened;
     control.seams.readFault = [&](const QByteArray& path, std::int64_t offset) {
         if (offset < 0 && ++opened[path] == 2 && path.contains("large"))
-            control.StopSrch = true;
+            control.requestStop();
         return false;
     };
     ResultLists lists;
@@ -268,8 +271,7 @@ TEST(Search, StopDuringDuplicatesListsWhatWasFound)
 TEST(Search, LongRunsOfOneSizeAreComparedWhole)
 {
     // 600 identical files among 300 others of the same size, spread through the run: one group
-    // of 600, numbered with the table index of its first file; runs of up to 251 files keep the
-    // same numbers as always.
+    // of 600 however long the run, numbered with the table index of its first file.
     FixtureTree tree;
     for (int k = 0; k < 900; ++k) {
         const QByteArray content =
@@ -556,6 +558,13 @@ TEST(Search, RowsInTheProtectedFolderOrATrashAreSkippedWithTheReason)
             EXPECT_EQ(events.messages, QStringList{QStringLiteral("Path row 1 (") +
                                                    QString::fromUtf8(tree.path(k.folder)) +
                                                    QStringLiteral("*.*") + k.message});
+            // The engine's own report: which row, as written, and why.
+            ASSERT_EQ(events.skipped.size(), 1u);
+            EXPECT_EQ(events.skipped[0].row, 0);
+            EXPECT_EQ(events.skipped[0].spec, tree.path(k.folder) + "*.*");
+            EXPECT_EQ(events.skipped[0].reason, k.message == trashText
+                                                    ? SkippedRow::Reason::InTrash
+                                                    : SkippedRow::Reason::InProtectedFolder);
         }
     }
 }

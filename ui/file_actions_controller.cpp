@@ -277,7 +277,7 @@ void FileActionsController::actOnMarked(
     m_jobs.start(
         [plan = std::move(plan), act](SearchControl& control) {
             return platform::ActOnMarkedFiles(
-                plan, act, [&control] { return control.StopSrch.load(); },
+                plan, act, [&control] { return control.stopping(); },
                 [&control](std::size_t i, const platform::MarkedFileResult&) {
                     control.setCounter(qint64(i + 1));
                 });

@@ -1,8 +1,21 @@
 #include "job_runner.h"
 
+#include <QMutexLocker>
 #include <QThread>
 
 namespace dedupix::ui {
+
+void JobControl::setProgressTemplate(const QString& text)
+{
+    QMutexLocker lock(&m_templateMutex);
+    m_template = text;
+}
+
+QString JobControl::progressTemplate() const
+{
+    QMutexLocker lock(&m_templateMutex);
+    return m_template;
+}
 
 JobRunner::JobRunner(QObject* parent) : QObject(parent) {}
 
@@ -11,11 +24,11 @@ JobRunner::~JobRunner()
     abandon();
 }
 
-bool JobRunner::startErased(std::function<void(SearchControl&)> work, std::function<void()> done)
+bool JobRunner::startErased(std::function<void(JobControl&)> work, std::function<void()> done)
 {
     if (m_thread)
         return false;
-    m_control.StopSrch = false;
+    m_control.clearStop();
     m_control.resume();
     m_done = std::move(done);
     const quint64 job = ++m_job;
@@ -49,7 +62,7 @@ void JobRunner::abandon()
 {
     if (!m_thread)
         return;
-    m_control.StopSrch = true;
+    m_control.requestStop();
     m_control.resume();
     m_thread->wait();
     delete m_thread;

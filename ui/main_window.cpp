@@ -228,7 +228,7 @@ void MainWindow::confirmCancel()
                       QStringLiteral("Cancel Search")});
     if (yes) {
         m_progress->setStatus(QStringLiteral("Stopping ..."));
-        control.StopSrch = true;
+        control.requestStop();
         m_progress->stopTicking();
         control.clearCounter();
     }

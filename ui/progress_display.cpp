@@ -2,7 +2,7 @@
 
 #include "job_runner.h"
 #include "result_presentation.h"
-#include "search_control.h"
+#include "search_texts.h"
 #include "twips.h"
 
 #include <QLabel>
@@ -61,6 +61,7 @@ void ProgressDisplay::showReady()
 
 void ProgressDisplay::startSearch()
 {
+    m_jobs.control().setProgressTemplate({}); // the search's own phases make its text
     m_progressTimer->start();
 }
 
@@ -75,13 +76,14 @@ void ProgressDisplay::endSearch()
     m_progressTimer->stop();
 }
 
-void ProgressDisplay::startJob(const QString& progressMsg, qint64 items)
+void ProgressDisplay::startJob(const QString& progressTemplate, qint64 items)
 {
-    SearchControl& control = m_jobs.control();
-    control.setProgressMsg(progressMsg);
-    control.pbItemsCnt = items;
+    JobControl& control = m_jobs.control();
+    control.phase = SearchPhase::None;
+    control.setProgressTemplate(progressTemplate);
+    control.total = items;
     control.clearCounter();
-    control.progressShown = !progressMsg.isEmpty();
+    control.progressShown = !progressTemplate.isEmpty();
     m_jobProgress = true;
     m_progressTimer->start();
 }
@@ -99,13 +101,16 @@ void ProgressDisplay::stopJob()
 
 void ProgressDisplay::onTick()
 {
-    const SearchControl& control = m_jobs.control();
+    const JobControl& control = m_jobs.control();
     if (control.progressShown) {
-        setStatus(ProgressText(control.progressMsg(), control.counter()));
-        const auto value = ProgressBarValue(control.counter(), control.pbItemsCnt);
-        m_progressBar->setValue(value ? *value : control.percent.load());
+        const SearchProgress progress = control.progress();
+        setStatus(progress.phase == SearchPhase::None
+                      ? ProgressText(control.progressTemplate(), progress.done)
+                      : SearchProgressText(progress));
+        const auto value = ProgressBarValue(progress.done, progress.total);
+        m_progressBar->setValue(value ? *value : progress.percent);
     }
-    if (control.StopSrch)
+    if (control.stopping())
         m_progressTimer->stop();
 }
 

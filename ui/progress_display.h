@@ -1,6 +1,6 @@
 #pragma once
 // The status line: the progress bar and the message text, the timer that shows a job's progress
-// from its SearchControl, and the short delay before the list counts are shown again.
+// from its JobControl, and the short delay before the list counts are shown again.
 #include <QObject>
 #include <QString>
 
@@ -30,7 +30,7 @@ public:
     void endSearch();
     // The progress display for work outside a search. Without a text the job brings its own,
     // with its count, once it knows them.
-    void startJob(const QString& progressMsg = {}, qint64 items = 0);
+    void startJob(const QString& progressTemplate = {}, qint64 items = 0);
     void stopJob();
 
     // Marks and selections change in bursts: the counts are shown once they settle.

@@ -73,7 +73,7 @@ void ResultFilesController::loadFile(const QString& fileName)
     session.criteria.options = m_options.options(); // "Show File Version" is not in the file
     m_progress.startJob();                          // each list brings its own text and count
     m_jobs.start(
-        [fileName, session](SearchControl& control) mutable {
+        [fileName, session](JobControl& control) mutable {
             Loaded loaded;
             loaded.session = std::move(session);
             qint64 lastList = -1;
@@ -81,8 +81,8 @@ void ResultFilesController::loadFile(const QString& fileName)
                 fileName, loaded.session,
                 [&control, &lastList](int list, qint64 done, qint64 count, const QString& msg) {
                     if (list != lastList) {
-                        control.setProgressMsg(msg);
-                        control.pbItemsCnt = count;
+                        control.setProgressTemplate(msg);
+                        control.total = count;
                         control.progressShown = true;
                         lastList = list;
                     }
@@ -254,11 +254,12 @@ void ResultFilesController::smartMarkingCommand()
     // The folder list of the dialog can be long to gather: a job of its own.
     m_progress.startJob();
     m_jobs.start(
-        [list = &m_store.lists()[std::size_t(current)]](SearchControl& control) {
+        [list = &m_store.lists()[std::size_t(current)]](JobControl& control) {
             QList<QByteArray> folders = CollectFolders(*list);
-            control.setProgressMsg(QStringLiteral("Smart marking - loading [value] of ") +
-                                   QString::number(folders.size()) + QStringLiteral(" folders..."));
-            control.pbItemsCnt = folders.size();
+            control.setProgressTemplate(QStringLiteral("Smart marking - loading [value] of ") +
+                                        QString::number(folders.size()) +
+                                        QStringLiteral(" folders..."));
+            control.total = folders.size();
             control.setCounter(folders.size());
             control.progressShown = true;
             return folders;

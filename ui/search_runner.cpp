@@ -8,7 +8,7 @@
 
 namespace dedupix::ui {
 
-class SearchRunner::Events : public SearchEvents {
+class SearchRunner::Events : public SearchRunEvents {
 public:
     explicit Events(SearchRunner* runner) : m_runner(runner) {}
 

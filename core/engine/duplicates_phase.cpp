@@ -42,13 +42,13 @@ void DuplicatesPhase(SearchContext& ctx, std::size_t start)
     }
     std::vector<std::uint64_t> heads(toRead.empty() ? 0 : rec.size());
     if (!toRead.empty()) {
-        ctx.progress(QStringLiteral("Reading file heads... [value]") + ctx.ofAllFiles());
+        ctx.progress(SearchPhase::ReadingHeads);
         ReadInDiskOrder(ctx, std::move(toRead), [&](std::int64_t k) {
             HeadHash(ctx.table, ctx.table[std::size_t(k)], heads[std::size_t(k)]);
         });
         if (ctx.stopped())
             return;
-        ctx.progress(QStringLiteral("Search duplicate files in [value]") + ctx.ofAllFiles());
+        ctx.progress(SearchPhase::Duplicates);
     }
     // With heads, each class of equal heads is a piece of work of its own, so that even a tree of
     // files of one size is compared on every thread.
@@ -77,9 +77,7 @@ void DuplicatesPhase(SearchContext& ctx, std::size_t start)
 void DuplicateResultsPhase(SearchContext& ctx)
 {
     // The listed groups are cleared: the portions search starts from files in no group.
-    ctx.listGroups(DuplicatesList,
-                   QStringLiteral("Showing search result - duplicate files... processing [value]"),
-                   true);
+    ctx.listGroups(DuplicatesList, SearchPhase::ListingDuplicates, true);
 }
 
 } // namespace dedupix

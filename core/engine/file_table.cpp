@@ -33,25 +33,25 @@ const unsigned char* FileTable::headOf(const FileRecord& r) const
     return r.head >= 0 ? heads[std::size_t(r.head)].data() : zeroHead().data();
 }
 
-int CompareRecords(const FileTable& table, const FileRecord& p, const FileRecord& q, int key)
+int CompareRecords(const FileTable& table, const FileRecord& p, const FileRecord& q, CompareKey key)
 {
     switch (key) {
-    case BySize: return p.Size < q.Size ? -1 : (p.Size == q.Size ? 0 : 1);
-    case ByFileName:
+    case CompareKey::BySize: return p.Size < q.Size ? -1 : (p.Size == q.Size ? 0 : 1);
+    case CompareKey::ByFileName:
         return CompareNamesIgnoringCase(FileNameView(p.Path()), FileNameView(q.Path()));
-    case ByHead: {
+    case CompareKey::ByHead: {
         const int c = std::memcmp(table.headOf(p), table.headOf(q), kHeadSize);
         if (c < 0)
             return -1;
         if (c > 0)
             return 1;
-        return CompareRecords(table, p, q, BySize);
+        return CompareRecords(table, p, q, CompareKey::BySize);
     }
     default: return 0;
     }
 }
 
-void QuickSort(FileTable& table, std::int64_t l, std::int64_t r, int key)
+void QuickSort(FileTable& table, std::int64_t l, std::int64_t r, CompareKey key)
 {
     auto& rec = table.records;
     // The two halves are independent, so sorting the smaller one by recursion and the larger one

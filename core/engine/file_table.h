@@ -76,13 +76,15 @@ struct FileTable {
     const unsigned char* headOf(const FileRecord& r) const;
 };
 
-enum CompareKey { BySize = 0, ByFileName = 1, ByHead = 2 };
+enum class CompareKey { BySize, ByFileName, ByHead };
 
 // -1, 0 or 1 for records p and q under the key.
-int CompareRecords(const FileTable& table, const FileRecord& p, const FileRecord& q, int key);
+int CompareRecords(const FileTable& table, const FileRecord& p, const FileRecord& q,
+                   CompareKey key);
 
-// Hoare partition sort of entries l..r. Not stable: the resulting order of equal records
-// decides which file anchors a group, so it must stay exactly this algorithm.
-void QuickSort(FileTable& table, std::int64_t l, std::int64_t r, int key);
+// Hoare partition sort of entries l..r. Not stable: the order it leaves equal records in decides
+// which file anchors a group and so the number the group is listed with; another sort would
+// number the same groups differently.
+void QuickSort(FileTable& table, std::int64_t l, std::int64_t r, CompareKey key);
 
 } // namespace dedupix

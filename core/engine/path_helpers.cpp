@@ -46,7 +46,7 @@ QByteArray GetFileExt(QByteArrayView path)
     return path.sliced(dot + 1).toByteArray();
 }
 
-QByteArray GetWinDir()
+QByteArray ProtectedSystemFolder()
 {
     return QByteArrayLiteral("/usr");
 }

@@ -20,8 +20,8 @@ std::optional<QString> FileNameProblem(QByteArrayView name);
 QByteArray GetFolder(QByteArrayView path);
 // The characters after the last "." when it stands after the last "/"; otherwise empty.
 QByteArray GetFileExt(QByteArrayView path);
-// The folder that holds the installed system, protected from the walk on request.
-QByteArray GetWinDir();
+// The folder the installed programs live in (/usr), left out of the walk on request.
+QByteArray ProtectedSystemFolder();
 
 // The folder made absolute against `base` (an absolute folder) when it is relative, with "." and
 // ".." resolved and repeated "/" merged, ending in "/": "/a/./b//c/../" gives "/a/b/". Only the

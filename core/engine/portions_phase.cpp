@@ -144,7 +144,7 @@ bool keepThoseBeginningWith(FileTable& table, std::int64_t x, std::vector<Candid
 // The portions comparison of a run of equal heads, sorted by size: each file not yet in a group
 // anchors the larger files of the run that begin with all of its bytes. Files are compared in
 // blocks and only as long as they agree, without keeping the run open at once.
-void CompFileCnt2(SearchContext& ctx, std::int64_t DupStart, std::int64_t DupEnd)
+void ComparePortionsRun(SearchContext& ctx, std::int64_t DupStart, std::int64_t DupEnd)
 {
     auto& rec = ctx.table.records;
     const std::int64_t U = std::int64_t(rec.size()) - 1;
@@ -182,8 +182,8 @@ void CompFileCnt2(SearchContext& ctx, std::int64_t DupStart, std::int64_t DupEnd
 void PortionsPhase(SearchContext& ctx)
 {
     FileTable& t = ctx.table;
-    ctx.status(QStringLiteral("Searching file portions ..."));
-    ctx.progress(QStringLiteral("Reading file heads... [value]") + ctx.ofAllFiles());
+    ctx.announce(SearchPhase::Portions);
+    ctx.progress(SearchPhase::ReadingHeads);
     ctx.control.percent = 0;
     std::size_t P = 0;
     while (P < t.size() && t[P].Size < kSmallestPortionFile)
@@ -191,9 +191,9 @@ void PortionsPhase(SearchContext& ctx)
     if (P < t.size()) {
         readHeads(ctx, P);
         const std::int64_t U = std::int64_t(moveFailuresBack(t, P)) - 1;
-        QuickSort(t, std::int64_t(P), U, ByHead);
+        QuickSort(t, std::int64_t(P), U, CompareKey::ByHead);
 
-        ctx.progress(QStringLiteral("Search file portions in [value]") + ctx.ofAllFiles());
+        ctx.progress(SearchPhase::Portions);
         ctx.control.percent = 0;
         std::vector<FileRun> runs;
         ForEachRun(
@@ -204,11 +204,11 @@ void PortionsPhase(SearchContext& ctx)
             [&](std::int64_t DupStart, std::int64_t DupEnd) {
                 runs.push_back(FileRun{DupStart, DupEnd});
             });
-        CompareRuns(ctx, runs, [&](const FileRun& run) { CompFileCnt2(ctx, run.first, run.last); });
+        CompareRuns(ctx, runs,
+                    [&](const FileRun& run) { ComparePortionsRun(ctx, run.first, run.last); });
     }
 
-    ctx.listGroups(PortionsList, QStringLiteral("Showing search result - file portions... [value]"),
-                   false);
+    ctx.listGroups(PortionsList, SearchPhase::ListingPortions, false);
 }
 
 } // namespace dedupix

@@ -6,11 +6,11 @@ namespace dedupix {
 
 bool SameNamePhase(SearchContext& ctx)
 {
-    ctx.status(QStringLiteral("Searching same file name  ..."));
-    ctx.progress(QStringLiteral("Search files with same name in [value]") + ctx.ofAllFiles());
+    ctx.announce(SearchPhase::SameNames);
+    ctx.progress(SearchPhase::SameNames);
     ctx.control.percent = 0;
     const std::int64_t U = std::int64_t(ctx.table.size()) - 1;
-    QuickSort(ctx.table, 0, U, ByFileName);
+    QuickSort(ctx.table, 0, U, CompareKey::ByFileName);
 
     auto sameName = [&ctx](std::int64_t i, std::int64_t j) {
         return CompareNamesIgnoringCase(FileNameView(ctx.table[std::size_t(i)].Path()),

@@ -18,9 +18,9 @@ void SearchContext::listFailure(std::size_t index)
     }
 }
 
-void SearchContext::listGroups(int list, const QString& templateText, bool clearListedGroups)
+void SearchContext::listGroups(int list, SearchPhase phase, bool clearListedGroups)
 {
-    progress(templateText + ofAllFiles());
+    progress(phase);
     for (std::size_t i = 0; i < table.size(); ++i) {
         FileRecord& r = table[i];
         if (r.Group >= 0) {
@@ -32,16 +32,6 @@ void SearchContext::listGroups(int list, const QString& templateText, bool clear
         }
         control.setCounter(qint64(i));
     }
-}
-
-void SearchContext::progress(const QString& templateText)
-{
-    control.setProgressMsg(templateText);
-}
-
-QString SearchContext::ofAllFiles() const
-{
-    return QStringLiteral(" of ") + QString::number(filesCollected) + QStringLiteral(" files...");
 }
 
 } // namespace dedupix

@@ -12,7 +12,6 @@ struct SearchContext {
     FileTable& table;
     SearchControl& control;
     SearchEvents& events;
-    qint64 filesCollected = 0; // N: the denominator of every progress template
 
     bool stopped() const { return control.stopRequested(); }
     bool typeChecked(SearchType type) const { return criteria.types[type]; }
@@ -21,12 +20,11 @@ struct SearchContext {
     // zero-size files (size -1) when that type is checked.
     void listFailure(std::size_t index);
     // Lists every record in a group into `list` and every failure not listed yet, in table
-    // order, with the progress template `templateText` + " of N files...".
-    void listGroups(int list, const QString& templateText, bool clearListedGroups);
-    void status(const QString& text) { events.statusText(text); }
-    // Starts a phase's progress display: the template (with "[value]") and the bar at 0.
-    void progress(const QString& templateText);
-    QString ofAllFiles() const; // " of N files..."
+    // order, in the progress phase `phase`.
+    void listGroups(int list, SearchPhase phase, bool clearListedGroups);
+    void announce(SearchPhase phase) { events.phaseStarted(phase); }
+    // The phase the progress display shows from now on.
+    void progress(SearchPhase phase) { control.phase = phase; }
 };
 
 } // namespace dedupix

@@ -4,16 +4,13 @@
 
 namespace dedupix {
 
-void SearchControl::setProgressMsg(const QString& text)
+void SearchControl::setWalking(const QByteArray& spec)
 {
-    QMutexLocker lock(&m_mutex);
-    m_progressMsg = text;
-}
-
-QString SearchControl::progressMsg() const
-{
-    QMutexLocker lock(&m_mutex);
-    return m_progressMsg;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_walking = spec;
+    }
+    phase.store(SearchPhase::Walking, std::memory_order_relaxed);
 }
 
 std::optional<qint64> SearchControl::counter() const
@@ -22,6 +19,22 @@ std::optional<qint64> SearchControl::counter() const
     if (value == kEmpty)
         return std::nullopt;
     return value;
+}
+
+SearchProgress SearchControl::progress() const
+{
+    SearchProgress state;
+    state.phase = phase.load(std::memory_order_relaxed);
+    state.done = counter();
+    state.total = total.load(std::memory_order_relaxed);
+    state.percent = percent.load(std::memory_order_relaxed);
+    state.filesFound = filesFound.load(std::memory_order_relaxed);
+    state.bytesRead = FileReader::bytesReadSoFar();
+    if (state.phase == SearchPhase::Walking) {
+        QMutexLocker lock(&m_mutex);
+        state.walking = m_walking;
+    }
+    return state;
 }
 
 void SearchControl::pause()
@@ -42,18 +55,6 @@ void SearchControl::waitWhilePaused() const
     QMutexLocker lock(&m_pauseMutex);
     while (m_paused.load())
         m_resumed.wait(&m_pauseMutex);
-}
-
-QString ProgressText(const QString& progressMsg, std::optional<qint64> counter)
-{
-    QString text = progressMsg;
-    text.replace(QStringLiteral("[value]"), counter ? QString::number(*counter) : QString());
-    return text;
-}
-
-QString SearchControl::progressText() const
-{
-    return ProgressText(progressMsg(), counter());
 }
 
 } // namespace dedupix

@@ -1,12 +1,11 @@
 #pragma once
-// How a running search talks to whoever runs it: a stop flag and progress state that the caller
-// samples (a window reads them on a timer), and events for texts, rows and messages.
+// How a running search talks to whoever runs it: a stop flag and a progress state that the caller
+// samples (a window reads it on a timer), and events for the facts it finds. The words for them
+// are the front ends' own.
 #include "file_table.h"
 #include "list_index.h"
-#include "message.h"
 
 #include <QMutex>
-#include <QString>
 #include <QWaitCondition>
 
 #include <atomic>
@@ -14,10 +13,43 @@
 
 namespace dedupix {
 
+// The stages of a search, in the order it runs them.
+enum class SearchPhase {
+    None,              // nothing to show yet
+    Walking,           // collecting the files of the path rows
+    Loading,           // the collected files become the table
+    SameNames,         // comparing file names
+    ReadingHeads,      // reading the first bytes of files in the order of the disk
+    Duplicates,        // comparing files of equal size
+    ListingDuplicates, // listing the groups of duplicates and the read errors
+    Portions,          // comparing files that begin alike
+    ListingPortions,   // listing the groups of portions
+};
+
+// What a caller samples of a running search.
+struct SearchProgress {
+    SearchPhase phase = SearchPhase::None;
+    std::optional<qint64> done; // the position of the running loop, once a phase has one
+    qint64 total = 0;           // what `done` runs up to: the files collected
+    int percent = 0;            // progress of a stretch without a position, 0 to 100
+    qint64 filesFound = 0;      // files the walk has collected so far
+    quint64 bytesRead = 0;      // bytes read from files by this process so far
+    QByteArray walking;         // the file spec the walk is on
+};
+
+// A path row the search leaves out, and why.
+struct SkippedRow {
+    enum class Reason { InProtectedFolder, InTrash };
+    Reason reason = Reason::InProtectedFolder;
+    int row = 0;                // 0-based
+    QByteArray spec;            // the row's file spec as written
+    QByteArray protectedFolder; // the folder it lies in, for InProtectedFolder
+};
+
 class SearchControl {
 public:
-    std::atomic<bool> StopSrch{false};
-    std::atomic<qint64> pbItemsCnt{0};      // the count the counter runs up to
+    std::atomic<SearchPhase> phase{SearchPhase::None};
+    std::atomic<qint64> total{0};           // the count the counter runs up to
     std::atomic<int> percent{0};            // progress of the running phase, 0 to 100
     std::atomic<bool> progressShown{false}; // whether a progress display should run
     std::atomic<qint64> filesFound{0};      // files the walk has collected so far
@@ -29,32 +61,37 @@ public:
         QByteArray protectedFolder;      // protected in place of the system's folder
     } seams;
 
-    void setProgressMsg(const QString& text);
-    QString progressMsg() const;
-
-    // The position of the running loop; empty (nothing) before a phase has one.
-    void setCounter(qint64 value) { m_counter.store(value, std::memory_order_relaxed); }
-    void clearCounter() { m_counter.store(kEmpty, std::memory_order_relaxed); }
-    std::optional<qint64> counter() const;
-
-    // The progress template with every "[value]" replaced by the counter.
-    QString progressText() const;
-
+    void requestStop() { m_stop.store(true, std::memory_order_relaxed); }
+    void clearStop() { m_stop.store(false, std::memory_order_relaxed); }
+    // The stop flag as it is, without waiting out a pause: for the thread that pauses.
+    bool stopping() const { return m_stop.load(std::memory_order_relaxed); }
     // Polled by the search; waits while a pause is requested (a question about cancelling is
     // open), then tells whether to stop.
     bool stopRequested() const
     {
         if (m_paused.load(std::memory_order_relaxed))
             waitWhilePaused();
-        return StopSrch.load(std::memory_order_relaxed);
+        return stopping();
     }
     void pause();
     void resume();
 
+    // The file spec the walk is on; the phase becomes Walking.
+    void setWalking(const QByteArray& spec);
+
+    // The position of the running loop; empty (nothing) before a phase has one.
+    void setCounter(qint64 value) { m_counter.store(value, std::memory_order_relaxed); }
+    void clearCounter() { m_counter.store(kEmpty, std::memory_order_relaxed); }
+    std::optional<qint64> counter() const;
+
+    // The state as it is now, for a display to put into words.
+    SearchProgress progress() const;
+
 private:
     static constexpr qint64 kEmpty = -1;
+    std::atomic<bool> m_stop{false};
     mutable QMutex m_mutex;
-    QString m_progressMsg;
+    QByteArray m_walking;
     std::atomic<qint64> m_counter{kEmpty};
     std::atomic<bool> m_paused{false};
     mutable QMutex m_pauseMutex;
@@ -65,8 +102,8 @@ private:
 class SearchEvents {
 public:
     virtual ~SearchEvents() = default;
-    // The status line, set directly at the start of a phase.
-    virtual void statusText(const QString& /*text*/) {}
+    // A phase begins that the status line announces: Loading, SameNames, Duplicates, Portions.
+    virtual void phaseStarted(SearchPhase /*phase*/) {}
     // The path row (0-based) whose folders are being walked.
     virtual void pathRowStarted(int /*row*/) {}
     // A file found for list `list` (ResultListIndex), with its size and group as the record
@@ -75,12 +112,8 @@ public:
     // A file or folder (its path ending in "/") the walk could not examine, open or read, with
     // the system's error number. Its files are missing from the lists.
     virtual void unreadable(const QByteArray& /*path*/, int /*error*/) {}
-    // A message box; returns when the user has confirmed it.
-    virtual void message(const Message& /*message*/) {}
+    // A path row left out of the search; returns when the user has taken note of it.
+    virtual void rowSkipped(const SkippedRow& /*skipped*/) {}
 };
-
-// The progress text: the template with every "[value]" replaced by the counter (empty when
-// there is none).
-QString ProgressText(const QString& progressMsg, std::optional<qint64> counter);
 
 } // namespace dedupix

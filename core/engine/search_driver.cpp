@@ -23,37 +23,33 @@ QByteArray protectedFolder(const SearchCriteria& criteria, const SearchControl& 
     if (!criteria.options.protectWindowsFolder)
         return {};
     const QByteArray& stand = control.seams.protectedFolder;
-    const QByteArray folder = stand.isEmpty() ? GetWinDir() : stand;
+    const QByteArray folder = stand.isEmpty() ? ProtectedSystemFolder() : stand;
     return folder.isEmpty() ? folder : CleanFolder(folder);
 }
 
-void rowProblem(SearchEvents& events, int row, const PathRow& pathRow, const QString& what)
+void skipRow(SearchEvents& events, int row, const PathRow& pathRow, SkippedRow::Reason reason,
+             const QByteArray& protectedOne = {})
 {
-    events.message(Message{Message::Icon::Warning,
-                           QStringLiteral("Path row %1 (%2) %3 The row is skipped.")
-                               .arg(row + 1)
-                               .arg(QString::fromUtf8(pathRow.fileSpec()), what),
-                           QStringLiteral("Dedupix")});
+    events.rowSkipped(SkippedRow{reason, row, pathRow.fileSpec(), protectedOne});
 }
 
-// Why the walk leaves a row's folder out as a whole; empty when it is walked.
-QString refusalText(const QByteArray& folder, const SearchCriteria& criteria,
-                    const SearchControl& control)
+// Whether the walk leaves a row's folder out as a whole: skips the row and tells so.
+bool refused(const QByteArray& folder, int rowIndex, const PathRow& row,
+             const SearchCriteria& criteria, const SearchControl& control, SearchEvents& events)
 {
     if (folder.isEmpty())
-        return {};
+        return false;
     const QByteArray protectedOne = protectedFolder(criteria, control);
     switch (FoldersLeftOut(protectedOne).refusalOf(folder)) {
     case FoldersLeftOut::Refusal::Protected:
-        return QStringLiteral("lies in the protected system folder %1. To search it, uncheck "
-                              "Protect Windows Folder.")
-            .arg(QString::fromUtf8(protectedOne));
+        skipRow(events, rowIndex, row, SkippedRow::Reason::InProtectedFolder, protectedOne);
+        return true;
     case FoldersLeftOut::Refusal::Trash:
-        return QStringLiteral(
-            "is a Trash folder or lies in one; Trash folders are never searched.");
+        skipRow(events, rowIndex, row, SkippedRow::Reason::InTrash);
+        return true;
     case FoldersLeftOut::Refusal::None: break;
     }
-    return {};
+    return false;
 }
 
 // A size limit in whole KB as the walk takes it: -1 is no limit. A limit of -1 KB reads as no
@@ -71,8 +67,7 @@ RowWalks walksOfRow(const PathRow& row, int rowIndex, const SearchCriteria& crit
     // Clean and absolute, whoever wrote the row (typed, loaded or given on the command line), so
     // that the lists show clean paths and the protected folder is met by its own spelling.
     const QByteArray folder = row.folder.isEmpty() ? QByteArray() : CleanFolder(row.folder);
-    if (const QString why = refusalText(folder, criteria, control); !why.isEmpty()) {
-        rowProblem(events, rowIndex, row, why);
+    if (refused(folder, rowIndex, row, criteria, control, events)) {
         result.valid = false;
         return result;
     }
@@ -109,7 +104,7 @@ bool collectFiles(const SearchCriteria& criteria, FileCollector& files, SearchCo
     files.setProgress([&control, &files](const QByteArray& spec) {
         // Called on the thread that collects, so the count is the collection's own.
         control.filesFound.store(files.count(), std::memory_order_relaxed);
-        control.setProgressMsg(QStringLiteral("Searching ") + QString::fromUtf8(spec));
+        control.setWalking(spec);
     });
     files.setFileError(
         [&events](int error, const QByteArray& path) { events.unreadable(path, error); });
@@ -128,7 +123,7 @@ bool collectFiles(const SearchCriteria& criteria, FileCollector& files, SearchCo
 // Fills the table from the collection; false when stopped.
 bool loadTable(FileCollector& files, FileTable& table, SearchContext& ctx)
 {
-    ctx.progress(QStringLiteral("Loading [value]") + ctx.ofAllFiles());
+    ctx.progress(SearchPhase::Loading);
     // The walk's records become the table's as they are.
     table.records = files.takeItems();
     ctx.control.setCounter(qint64(table.records.size()));
@@ -142,9 +137,11 @@ bool loadTable(FileCollector& files, FileTable& table, SearchContext& ctx)
 
 } // namespace
 
-qint64 ExecSrch(const SearchCriteria& criteria, SearchControl& control, SearchEvents& events)
+qint64 SearchDriver::run(const SearchCriteria& criteria, SearchControl& control,
+                         SearchEvents& events)
 {
     FileCollector files;
+    control.phase = SearchPhase::None;
     control.clearCounter();
     control.progressShown = true;
     auto finish = [&control](qint64 result) {
@@ -155,8 +152,8 @@ qint64 ExecSrch(const SearchCriteria& criteria, SearchControl& control, SearchEv
 
     const bool collected = collectFiles(criteria, files, control, events);
     const qint64 N = files.count();
-    control.pbItemsCnt = N;
-    events.statusText(QStringLiteral("Loading files ..."));
+    control.total = N;
+    events.phaseStarted(SearchPhase::Loading);
     control.percent = 0;
     if (N == 0 || !collected)
         return finish(0);
@@ -166,19 +163,19 @@ qint64 ExecSrch(const SearchCriteria& criteria, SearchControl& control, SearchEv
     table.readFault = control.seams.readFault;
     table.chunkHash = control.seams.chunkHash;
     table.folders = std::make_unique<FolderDescriptors>();
-    SearchContext ctx{criteria, table, control, events, N};
+    SearchContext ctx{criteria, table, control, events};
     if (!loadTable(files, table, ctx))
         return finish(0);
 
     if (criteria.types[SameFileNameType] && N >= 2 && !SameNamePhase(ctx))
         return finish(0);
 
-    QuickSort(table, 0, std::int64_t(table.size()) - 1, BySize);
-    events.statusText(QStringLiteral("Searching duplicated files ..."));
+    QuickSort(table, 0, std::int64_t(table.size()) - 1, CompareKey::BySize);
+    events.phaseStarted(SearchPhase::Duplicates);
     control.percent = 0;
     const std::size_t start = ZeroSizePhase(ctx);
 
-    ctx.progress(QStringLiteral("Search duplicate files in [value]") + ctx.ofAllFiles());
+    ctx.progress(SearchPhase::Duplicates);
     if (criteria.types[DuplicatesType]) {
         if (ctx.stopped())
             return finish(0);

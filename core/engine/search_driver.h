@@ -6,9 +6,11 @@
 
 namespace dedupix {
 
-// The number of files searched, or 0 when the search ended early (nothing collected, or a stop
-// during the collection, the loading or the same-name phase, or before the duplicates
-// comparison). Every file found goes to `events`.
-qint64 ExecSrch(const SearchCriteria& criteria, SearchControl& control, SearchEvents& events);
+struct SearchDriver {
+    // The number of files searched, or 0 when the search ended early (nothing collected, or a
+    // stop during the collection, the loading or the same-name phase, or before the duplicates
+    // comparison). Every file found goes to `events`.
+    static qint64 run(const SearchCriteria& criteria, SearchControl& control, SearchEvents& events);
+};
 
 } // namespace dedupix

@@ -22,6 +22,6 @@ void DuplicateResultsPhase(SearchContext& ctx);
 void PortionsPhase(SearchContext& ctx);
 
 // The portions comparison of a long run of equal heads, pair by pair with two files open.
-void CompFileCnt2(SearchContext& ctx, std::int64_t DupStart, std::int64_t DupEnd);
+void ComparePortionsRun(SearchContext& ctx, std::int64_t DupStart, std::int64_t DupEnd);
 
 } // namespace dedupix

@@ -678,7 +678,7 @@ std::optional<LoadFailure> OpenForReading(const QString& fileName, QFile& file)
 {
     const QByteArray path = QFile::encodeName(fileName);
     const auto refusal = [&fileName](const struct stat& info) -> std::optional<LoadFailure> {
-        // A folder keeps the system's own code and text, as it always has.
+        // A folder is reported with the system's own code and text (EISDIR), like a failed open.
         if (S_ISDIR(info.st_mode))
             return SystemFailure(EISDIR, fileName);
         if (const auto kind = NotAFileKind(info))

@@ -3,6 +3,7 @@
 #include "result_item.h"
 #include "rounding.h"
 #include "search_driver.h"
+#include "search_texts.h"
 
 #include <QElapsedTimer>
 
@@ -12,14 +13,19 @@ namespace dedupix {
 
 namespace {
 
-// Makes a row of every file found and passes everything on to the caller's events.
+// Makes a row of every file found and passes everything on to the caller's events, with the
+// words for what the status line and the messages show.
 class ListCollector : public SearchEvents {
 public:
-    ListCollector(ResultLists& lists, SearchEvents& events, bool showVersion)
+    ListCollector(ResultLists& lists, SearchRunEvents& events, bool showVersion)
         : m_lists(lists), m_events(events), m_showVersion(showVersion)
     {
     }
-    void statusText(const QString& text) override { m_events.statusText(text); }
+    void phaseStarted(SearchPhase phase) override
+    {
+        m_events.phaseStarted(phase);
+        m_events.statusText(PhaseStatusText(phase));
+    }
     void pathRowStarted(int row) override { m_events.pathRowStarted(row); }
     void found(int list, const FileRecord& record) override
     {
@@ -34,12 +40,16 @@ public:
         m_lists[ReadErrorsList].rows.push_back(UnreadableRow(path, error));
         m_events.unreadable(path, error);
     }
-    void message(const Message& message) override { m_events.message(message); }
+    void rowSkipped(const SkippedRow& skipped) override
+    {
+        m_events.rowSkipped(skipped);
+        m_events.message(SkippedRowMessage(skipped));
+    }
 
 private:
     std::set<QByteArray> m_unreadable;
     ResultLists& m_lists;
-    SearchEvents& m_events;
+    SearchRunEvents& m_events;
     bool m_showVersion;
 };
 
@@ -53,9 +63,9 @@ QString ElapsedText(qint64 seconds)
 }
 
 SearchOutcome RunSearch(const SearchCriteria& criteria, ResultLists& lists, SearchControl& control,
-                        SearchEvents& events)
+                        SearchRunEvents& events)
 {
-    control.StopSrch = false;
+    control.clearStop();
     control.filesFound = 0;
     events.statusText(QStringLiteral("Start ..."));
     for (ResultList& list : lists)
@@ -64,7 +74,7 @@ SearchOutcome RunSearch(const SearchCriteria& criteria, ResultLists& lists, Sear
     clock.start();
     SearchOutcome outcome;
     ListCollector collector(lists, events, criteria.options.showFileVersion);
-    outcome.filesSearched = ExecSrch(criteria, control, collector);
+    outcome.filesSearched = SearchDriver::run(criteria, control, collector);
     control.percent = 0;
     control.progressShown = false;
     outcome.elapsedSeconds = roundHalfEven(double(clock.elapsed()) / 1000.0);

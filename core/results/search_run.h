@@ -1,6 +1,7 @@
 #pragma once
 // The Search command without its window: runs the engine and collects what it finds into the
 // result lists.
+#include "message.h"
 #include "path_row.h"
 #include "result_row.h"
 #include "search_control.h"
@@ -21,11 +22,20 @@ struct SearchOutcome {
     bool stopped = false;
 };
 
-// Empties the lists, runs ExecSrch with every file found made a row of its list (`events` hears
-// of each too), and every file or folder the walk could not read a row of the read-error report
-// (`events` hears of each once), measures the time and reports the completion text through the
-// status line.
+// What a front end hears of a search it runs: the engine's events, and the words made of them.
+class SearchRunEvents : public SearchEvents {
+public:
+    // The status line: "Start ...", each phase as it begins, and the completion text.
+    virtual void statusText(const QString& /*text*/) {}
+    // A message box; returns when the user has confirmed it.
+    virtual void message(const Message& /*message*/) {}
+};
+
+// Empties the lists, runs the search with every file found made a row of its list (`events`
+// hears of each too), and every file or folder the walk could not read a row of the read-error
+// report (`events` hears of each once), measures the time and reports the completion text
+// through the status line.
 SearchOutcome RunSearch(const SearchCriteria& criteria, ResultLists& lists, SearchControl& control,
-                        SearchEvents& events);
+                        SearchRunEvents& events);
 
 } // namespace dedupix

@@ -1,8 +1,8 @@
 #pragma once
 // Smart marking: setting and clearing the marks of a result list by rules instead of by hand.
 // The rules use only what the rows show; they never touch a file.
+#include "message.h"
 #include "result_row.h"
-#include "search_control.h"
 
 #include <QByteArray>
 #include <QList>
@@ -35,8 +35,9 @@ enum class MarkColumn { Size, Date, Version };
 // The check before marking: the keep rule needs a date or a version choice.
 std::optional<Message> CheckSmartMarking(const SmartMarkingSettings& settings);
 
-// Steps 2 to 8 of the Mark command on `list` (the list with index `listIndex`): folder rule,
-// pattern rule, keep rule by date and by version, group rules by date, size and version.
+// Marks `list` (the list with index `listIndex`) by the settings, once they passed the check:
+// folder rule, pattern rule, keep rule by date and by version, group rules by date, size and
+// version, in that order.
 // `afterGroup` runs after every group (to let the window breathe).
 void RunSmartMarking(ResultList& list, int listIndex, const SmartMarkingSettings& settings,
                      const std::function<void()>& afterGroup = {});

@@ -1,8 +1,8 @@
 #pragma once
 // The rules of the search criteria: building and checking a path row, the date kinds, the size
 // boxes and the drop-down histories. Plain texts in, a row or a message out.
+#include "message.h"
 #include "path_row.h"
-#include "search_control.h"
 
 #include <QDate>
 #include <QString>

@@ -42,7 +42,7 @@ public:
             if (++m_started != m_holdAt)
                 return;
             m_held = true;
-            while (!m_release && !control.StopSrch)
+            while (!m_release && !control.stopping())
                 QThread::msleep(2);
         });
     }

@@ -236,7 +236,7 @@ TEST(Search, CancelAsksAndStopsOnYesOnly)
         f.window().search(); // the button now reads "&Cancel"
         EXPECT_EQ(f.messages.back().text, QStringLiteral("Are you sure to cancel searching?"));
         EXPECT_EQ(f.messages.back().caption, QStringLiteral("Cancel Search"));
-        EXPECT_EQ(f.window().runner()->control().StopSrch.load(), answer == QMessageBox::Yes);
+        EXPECT_EQ(f.window().runner()->control().stopping(), answer == QMessageBox::Yes);
         hold.release();
         ASSERT_TRUE(finished.count() > 0 || finished.wait(20000));
         // The run being compared when the stop came is cut short and lists nothing, and no
