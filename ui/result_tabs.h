@@ -31,7 +31,7 @@ public:
 
     QTableView* view(int list) const { return m_views[std::size_t(list)]; }
     ResultListModel* model(int list) const { return m_store.model(list); }
-    int current() const { return currentIndex(); } // mIntCurFrame
+    int current() const { return currentIndex(); } // the list in front
 
     // Tab captions with the row counts.
     void updateCounts();
