@@ -27,8 +27,9 @@ SearchOptionsPanel::SearchOptionsPanel(QWidget* parent) : QWidget(parent)
     searchTypeList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     searchTypeList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     searchTypeList->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    // A little room below the last entry, so that its box does not touch the frame.
     searchTypeList->setFixedHeight(searchTypeList->sizeHintForRow(0) * kSearchTypeCount +
-                                   2 * searchTypeList->frameWidth());
+                                   2 * searchTypeList->frameWidth() + 2);
     fuzzyMatchCheck = new QCheckBox(QStringLiteral("Simple Fuzzy Match"), optionsGroup);
     fuzzyMatchCheck->setToolTip(QStringLiteral(
         "To&lerate little diff. in duplictes and portions search type. WARNING: This may not "
