@@ -10,6 +10,7 @@
 #include "row_text.h"
 #include "search_options_panel.h"
 #include "search_runner.h"
+#include "task_column.h"
 #include "window_fixture.h"
 
 #include <QAbstractItemModelTester>
@@ -453,4 +454,38 @@ TEST(WindowSize, PlaceSizeSplitAndColumnsAreKeptForTheNextStart)
     w->showNormal();
     QApplication::processEvents();
     EXPECT_EQ(w->geometry(), area);
+}
+
+TEST(WindowLayout, TabGoesThroughTheControlsInTheirOrderOnTheScreen)
+{
+    WindowFixture fx;
+    ui::MainWindow& w = fx.window();
+    ui::CriteriaPanel* c = w.criteria();
+    ui::SearchOptionsPanel* o = w.searchOptions();
+    const QList<QWidget*> expected{c->pathBox,
+                                   c->browseButton,
+                                   c->fileTypeBox,
+                                   c->subFoldersCheck,
+                                   c->addButton,
+                                   c->removeButton,
+                                   c->pathList,
+                                   o->searchTypeList,
+                                   o->fuzzyMatchCheck,
+                                   o->hiddenFilesCheck,
+                                   o->protectWindowsFolderCheck,
+                                   o->fileVersionCheck,
+                                   o->searchButton,
+                                   o->newSearchButton,
+                                   w.results()->view(w.results()->current()),
+                                   w.taskColumn()->taskButton,
+                                   w.taskColumn()->previewCheck};
+    // The focus chain, keeping the controls above as Tab reaches them.
+    QList<QWidget*> order;
+    QWidget* at = c->pathBox;
+    do {
+        if (expected.contains(at) && !order.contains(at))
+            order << at;
+        at = at->nextInFocusChain();
+    } while (at != c->pathBox);
+    EXPECT_EQ(order, expected);
 }
