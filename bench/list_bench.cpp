@@ -159,7 +159,7 @@ int main(int argc, char** argv)
     coloured = {};
     window.updateMenuStates();
     timed(
-        "mark all", [&] { window.mnuMarkAll->trigger(); }, idle);
+        "mark all", [&] { window.markAllAction->trigger(); }, idle);
     timed(
         "status recount", [&] { window.updateStatusLine(); }, idle);
     timed(
@@ -177,7 +177,7 @@ int main(int argc, char** argv)
     timed(
         "clear marks and recount",
         [&] {
-            window.mnuClearMarks->trigger();
+            window.clearMarksAction->trigger();
             window.updateStatusLine();
         },
         idle);

@@ -52,8 +52,8 @@ int main(int argc, char** argv)
     ui::MainWindow window(settings, dialogs);
     window.show();
     ui::CriteriaPanel* criteria = window.criteria();
-    criteria->txtPath->setEditText(QFile::decodeName(argv[1]));
-    criteria->txtExt->setEditText(QStringLiteral("*.*"));
+    criteria->pathBox->setEditText(QFile::decodeName(argv[1]));
+    criteria->fileTypeBox->setEditText(QStringLiteral("*.*"));
     criteria->addPath();
     const QByteArray types = QByteArray(argv[2]).leftJustified(4, '0');
     window.searchOptions()->setSearchTypes(

@@ -146,3 +146,37 @@ TEST_F(SettingsFile, ColumnWidthsPerListAndUnreadableOnesIgnored)
 
 } // namespace
 } // namespace dedupix
+
+namespace dedupix {
+namespace {
+
+TEST_F(SettingsFile, WindowPlaceSizeAndTaskColumnReadBackAndBadOnesIgnored)
+{
+    {
+        SettingsStore store(file());
+        EXPECT_EQ(store.windowGeometry(), std::nullopt);
+        EXPECT_FALSE(store.windowMaximized());
+        EXPECT_EQ(store.taskColumnWidth(), std::nullopt);
+        store.setWindowGeometry(QRect(-1900, 40, 1024, 700));
+        store.setWindowMaximized(true);
+        store.setTaskColumnWidth(260);
+        store.sync();
+    }
+    SettingsStore store(file());
+    EXPECT_EQ(store.windowGeometry(), QRect(-1900, 40, 1024, 700));
+    EXPECT_TRUE(store.windowMaximized());
+    EXPECT_EQ(store.taskColumnWidth(), 260);
+    EXPECT_EQ(raw()->value(QStringLiteral("Window/Geometry")).toString(),
+              QStringLiteral("-1900,40,1024,700"));
+    for (const char* stored : {"1,2,3", "1,2,0,4", "1,2,3,-4", "a,b,c,d", ""}) {
+        raw()->setValue(QStringLiteral("Window/Geometry"), QString::fromUtf8(stored));
+        EXPECT_EQ(SettingsStore(file()).windowGeometry(), std::nullopt) << stored;
+    }
+    for (const char* stored : {"0", "-5", "wide"}) {
+        raw()->setValue(QStringLiteral("Window/TaskColumnWidth"), QString::fromUtf8(stored));
+        EXPECT_EQ(SettingsStore(file()).taskColumnWidth(), std::nullopt) << stored;
+    }
+}
+
+} // namespace
+} // namespace dedupix

@@ -3,7 +3,6 @@
 #include "criteria_rules.h"
 #include "dialogs.h"
 #include "flash_control.h"
-#include "twips.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,13 +10,19 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace dedupix::ui {
 
@@ -25,9 +30,9 @@ namespace {
 
 constexpr int kRowRole = Qt::UserRole + 1;
 
-QLabel* label(QWidget* parent, const QString& text, int left, int top, int width, int height)
+QLabel* label(const QString& text)
 {
-    return place(new QLabel(text, parent), left, top, width, height);
+    return new QLabel(text);
 }
 
 QComboBox* historyBox(QWidget* parent, const QString& text)
@@ -36,6 +41,10 @@ QComboBox* historyBox(QWidget* parent, const QString& text)
     box->setEditable(true);
     box->setInsertPolicy(QComboBox::NoInsert);
     box->setEditText(text);
+    // A long entry in the history scrolls in the box instead of widening the window.
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(16);
+    box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return box;
 }
 
@@ -70,92 +79,135 @@ void addToHistory(QComboBox* box)
 CriteriaPanel::CriteriaPanel(Dialogs& dialogs, QWidget* parent)
     : QGroupBox(QStringLiteral("1. Select Paths"), parent), m_dialogs(dialogs)
 {
-    TabPath = place(new QTabWidget(this), 120, 240, 6615 - 240, 1215);
-    TabPath->addTab(makePathPage(), QStringLiteral("Path"));
-    TabPath->addTab(makeSizePage(), QStringLiteral("File Size"));
-    TabPath->addTab(makeDatePage(), QStringLiteral("Date"));
+    criteriaTabs = new QTabWidget(this);
+    criteriaTabs->addTab(makePathPage(), QStringLiteral("Path"));
+    criteriaTabs->addTab(makeSizePage(), QStringLiteral("File Size"));
+    criteriaTabs->addTab(makeDatePage(), QStringLiteral("Date"));
+    criteriaTabs->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    criteriaTabs->tabBar()->setUsesScrollButtons(false);
 
-    cmdAdd = place(new QPushButton(QStringLiteral("Add&>"), this), 120, 1560, 975, 375);
-    QFont bold = cmdAdd->font();
+    addButton = new QPushButton(QStringLiteral("Add&>"), this);
+    QFont bold = addButton->font();
     bold.setBold(true);
-    cmdAdd->setFont(bold);
-    cmdAdd->setToolTip(QStringLiteral("Add selected folder"));
-    cmdRemove = place(new QPushButton(QStringLiteral("&<Remove"), this), 120, 2040, 975, 375);
-    cmdRemove->setToolTip(QStringLiteral("Remove selected folder"));
-    for (QPushButton* b : {cmdAdd, cmdRemove})
+    addButton->setFont(bold);
+    addButton->setToolTip(QStringLiteral("Add selected folder"));
+    removeButton = new QPushButton(QStringLiteral("&<Remove"), this);
+    removeButton->setToolTip(QStringLiteral("Remove selected folder"));
+    for (QPushButton* b : {addButton, removeButton})
         b->setAutoDefault(false);
 
-    lstPath = place(new QTreeWidget(this), 1200, 1560, 5295, 1455);
-    lstPath->setRootIsDecorated(false);
-    lstPath->setHeaderLabels({QStringLiteral("Path"), QStringLiteral("Sub-folder"),
-                              QStringLiteral("Min. Size"), QStringLiteral("Max. Size"),
-                              QStringLiteral("Date")});
-    const int widths[] = {3000, 800, 1000, 1000, 1440};
+    pathList = new QTreeWidget(this);
+    pathList->setRootIsDecorated(false);
+    pathList->setHeaderLabels({QStringLiteral("Path"), QStringLiteral("Sub-folder"),
+                               QStringLiteral("Min. Size"), QStringLiteral("Max. Size"),
+                               QStringLiteral("Date")});
+    // Room for a folder of some length and for each caption; a longer path scrolls.
+    const int character = pathList->fontMetrics().averageCharWidth();
+    const int characters[] = {30, 0, 0, 0, 10};
     for (int c = 0; c < 5; ++c)
-        lstPath->setColumnWidth(
-            c, std::max(twipsToPixels(widths[c]),
-                        lstPath->fontMetrics().horizontalAdvance(lstPath->headerItem()->text(c)) +
-                            16));
+        pathList->setColumnWidth(
+            c, std::max(pathList->header()->sectionSizeHint(c), characters[c] * character));
+    // Four rows in view, as many as a search usually has.
+    const int row = pathList->fontMetrics().lineSpacing() + 4;
+    pathList->setFixedHeight(pathList->header()->sizeHint().height() + 4 * row +
+                             2 * pathList->frameWidth());
+    pathList->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    pathList->setMinimumWidth(10 * character);
 
-    connect(cmdAdd, &QPushButton::clicked, this, &CriteriaPanel::addPath);
-    connect(cmdRemove, &QPushButton::clicked, this, &CriteriaPanel::removePath);
-    connect(lstPath, &QTreeWidget::itemDoubleClicked, this, [this] { removePath(); });
-    for (QComboBox* box : {txtPath, txtExt})
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(addButton);
+    buttons->addWidget(removeButton);
+    buttons->addStretch(1);
+    auto* panel = new QGridLayout(this);
+    panel->addWidget(criteriaTabs, 0, 0, 1, 2);
+    panel->addLayout(buttons, 1, 0);
+    panel->addWidget(pathList, 1, 1);
+    panel->setColumnStretch(1, 1);
+
+    connect(addButton, &QPushButton::clicked, this, &CriteriaPanel::addPath);
+    connect(removeButton, &QPushButton::clicked, this, &CriteriaPanel::removePath);
+    connect(pathList, &QTreeWidget::itemDoubleClicked, this, [this] { removePath(); });
+    for (QComboBox* box : {pathBox, fileTypeBox})
         connect(box->lineEdit(), &QLineEdit::returnPressed, this, &CriteriaPanel::searchRequested);
-    for (QLineEdit* edit : {txtMinSz, txtMaxSz, txtDate})
+    for (QLineEdit* edit : {minSizeEdit, maxSizeEdit, dateEdit})
         connect(edit, &QLineEdit::returnPressed, this, &CriteriaPanel::searchRequested);
 }
 
 QWidget* CriteriaPanel::makePathPage()
 {
     auto* page = new QWidget;
-    txtPath = place(historyBox(page, QFile::decodeName(QDir::homePath().toLocal8Bit()) + u'/'), 120,
-                    120, 3615, 315);
-    cmdBrowseFolder =
-        place(new QPushButton(QStringLiteral("&Browse..."), page), 3840, 120, 1095, 375);
-    cmdBrowseFolder->setAutoDefault(false);
-    auto* typeLabel = label(page, QStringLiteral("&File type:"), 120, 480, 855, 255);
-    txtExt = place(historyBox(page, QStringLiteral("*.*")), 960, 480, 2175, 315);
-    typeLabel->setBuddy(txtExt);
-    chkSubDir = place(new QCheckBox(QStringLiteral("S&ub-Folder"), page), 3840, 510, 1335, 255);
-    chkSubDir->setChecked(true);
-    connect(cmdBrowseFolder, &QPushButton::clicked, this, &CriteriaPanel::browseFolder);
+    pathBox = historyBox(page, QFile::decodeName(QDir::homePath().toLocal8Bit()) + u'/');
+    browseButton = new QPushButton(QStringLiteral("&Browse..."), page);
+    browseButton->setAutoDefault(false);
+    auto* typeLabel = label(QStringLiteral("&File type:"));
+    fileTypeBox = historyBox(page, QStringLiteral("*.*"));
+    typeLabel->setBuddy(fileTypeBox);
+    subFoldersCheck = new QCheckBox(QStringLiteral("S&ub-Folder"), page);
+    subFoldersCheck->setChecked(true);
+    connect(browseButton, &QPushButton::clicked, this, &CriteriaPanel::browseFolder);
+
+    auto* grid = new QGridLayout(page);
+    grid->addWidget(pathBox, 0, 0, 1, 2);
+    grid->addWidget(browseButton, 0, 2);
+    grid->addWidget(typeLabel, 1, 0);
+    grid->addWidget(fileTypeBox, 1, 1);
+    grid->addWidget(subFoldersCheck, 1, 2);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(2, 1);
     return page;
 }
 
 QWidget* CriteriaPanel::makeSizePage()
 {
     auto* page = new QWidget;
-    label(page, QStringLiteral("Min File Size:"), 120, 270, 975, 255);
-    txtMinSz = place(new QLineEdit(page), 1320, 240, 855, 285);
-    label(page, QStringLiteral("KB"), 2280, 240, 375, 255);
-    label(page, QStringLiteral("Max File Size:"), 2880, 240, 975, 255);
-    txtMaxSz = place(new QLineEdit(page), 4080, 240, 855, 285);
-    label(page, QStringLiteral("KB"), 5040, 240, 375, 255);
-    for (QLineEdit* box : {txtMinSz, txtMaxSz}) {
+    minSizeEdit = new QLineEdit(page);
+    maxSizeEdit = new QLineEdit(page);
+    auto* row = new QHBoxLayout;
+    row->addWidget(label(QStringLiteral("Min File Size:")));
+    row->addWidget(minSizeEdit);
+    row->addWidget(label(QStringLiteral("KB")));
+    row->addSpacing(row->spacing() * 3);
+    row->addWidget(label(QStringLiteral("Max File Size:")));
+    row->addWidget(maxSizeEdit);
+    row->addWidget(label(QStringLiteral("KB")));
+    row->addStretch(1);
+    for (QLineEdit* box : {minSizeEdit, maxSizeEdit}) {
         box->setMaxLength(9);
         box->installEventFilter(this);
+        // Nine digits and a little room.
+        box->setFixedWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) +
+                           box->fontMetrics().averageCharWidth() * 2);
     }
+    auto* rows = new QVBoxLayout(page);
+    rows->addLayout(row);
+    rows->addStretch(1);
     return page;
 }
 
 QWidget* CriteriaPanel::makeDatePage()
 {
     auto* page = new QWidget;
-    label(page, QStringLiteral("Date modified:"), 120, 240, 1215, 255);
-    cmbDate = place(new QComboBox(page), 1440, 240, 2175, 315);
-    cmbDate->addItems(DateKindEntries());
-    txtDate = place(new QLineEdit(page), 3720, 240, 1935, 375);
-    txtDate->setToolTip(QStringLiteral("Type your specified date here."));
-    txtDate->setVisible(false);
-    txtDate->installEventFilter(this);
-    connect(cmbDate, &QComboBox::activated, this, &CriteriaPanel::chooseDateKind);
+    dateKindBox = new QComboBox(page);
+    dateKindBox->addItems(DateKindEntries());
+    dateEdit = new QLineEdit(page);
+    dateEdit->setToolTip(QStringLiteral("Type your specified date here."));
+    dateEdit->setVisible(false);
+    dateEdit->installEventFilter(this);
+    connect(dateKindBox, &QComboBox::activated, this, &CriteriaPanel::chooseDateKind);
+    auto* row = new QHBoxLayout;
+    row->addWidget(label(QStringLiteral("Date modified:")));
+    row->addWidget(dateKindBox);
+    row->addWidget(dateEdit);
+    row->addStretch(1);
+    auto* rows = new QVBoxLayout(page);
+    rows->addLayout(row);
+    rows->addStretch(1);
     return page;
 }
 
 bool CriteriaPanel::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusOut && (watched == txtMinSz || watched == txtMaxSz)) {
+    if (event->type() == QEvent::FocusOut && (watched == minSizeEdit || watched == maxSizeEdit)) {
         auto* box = static_cast<QLineEdit*>(watched);
         if (const auto message = CheckSizeText(box->text())) {
             // After the focus change has finished, so that the box can take the focus back.
@@ -164,56 +216,57 @@ bool CriteriaPanel::eventFilter(QObject* watched, QEvent* event)
                 box->setFocus();
             });
         }
-    } else if (event->type() == QEvent::FocusIn && watched == txtDate) {
-        QTimer::singleShot(0, txtDate, [this] { txtDate->selectAll(); });
+    } else if (event->type() == QEvent::FocusIn && watched == dateEdit) {
+        QTimer::singleShot(0, dateEdit, [this] { dateEdit->selectAll(); });
     }
     return QGroupBox::eventFilter(watched, event);
 }
 
 void CriteriaPanel::chooseDateKind(int kind)
 {
-    const DateChoice choice = ChooseDateKind(kind, txtDate->text(), QDate::currentDate());
-    txtDate->setVisible(choice.visible);
-    txtDate->setText(choice.text);
+    const DateChoice choice = ChooseDateKind(kind, dateEdit->text(), QDate::currentDate());
+    dateEdit->setVisible(choice.visible);
+    dateEdit->setText(choice.text);
 }
 
 void CriteriaPanel::addPath()
 {
-    CriteriaInput input{txtPath->currentText(), txtExt->currentText(), chkSubDir->isChecked(),
-                        txtMinSz->text(),       txtMaxSz->text(),      txtDate->text()};
+    CriteriaInput input{pathBox->currentText(),       fileTypeBox->currentText(),
+                        subFoldersCheck->isChecked(), minSizeEdit->text(),
+                        maxSizeEdit->text(),          dateEdit->text()};
     const AddRowResult result = BuildPathRow(input, rows());
     if (result.message)
         m_dialogs.show(window(), *result.message);
     switch (result.attention) {
     case CriteriaAttention::FlashFileType:
-        FlashCtl(txtExt);
-        TabPath->setCurrentIndex(0);
-        txtExt->setFocus();
+        flashControl(fileTypeBox);
+        criteriaTabs->setCurrentIndex(0);
+        fileTypeBox->setFocus();
         break;
     case CriteriaAttention::FocusMinSize:
-        TabPath->setCurrentIndex(1);
-        txtMinSz->setFocus();
+        criteriaTabs->setCurrentIndex(1);
+        minSizeEdit->setFocus();
         break;
     case CriteriaAttention::FocusMaxSize:
-        TabPath->setCurrentIndex(1);
-        txtMaxSz->setFocus();
+        criteriaTabs->setCurrentIndex(1);
+        maxSizeEdit->setFocus();
         break;
     case CriteriaAttention::FocusDate:
-        TabPath->setCurrentIndex(2);
-        txtDate->setFocus();
+        criteriaTabs->setCurrentIndex(2);
+        dateEdit->setFocus();
         break;
     case CriteriaAttention::None: break;
     }
     if (!result.row)
         return;
     appendRow(*result.row);
-    addToHistory(txtPath);
-    addToHistory(txtExt);
+    addToHistory(pathBox);
+    addToHistory(fileTypeBox);
 }
 
 void CriteriaPanel::removePath()
 {
-    const QList<QTreeWidgetItem*> selected = lstPath->selectedItems();
+    const QList<QTreeWidgetItem*> selected = pathList->selectedItems();
     if (!selected.isEmpty())
         delete selected.front();
 }
@@ -221,22 +274,22 @@ void CriteriaPanel::removePath()
 void CriteriaPanel::browseFolder()
 {
     const QString folder = QFileDialog::getExistingDirectory(
-        window(), QStringLiteral("Select a folder"), txtPath->currentText());
+        window(), QStringLiteral("Select a folder"), pathBox->currentText());
     if (!folder.isEmpty())
-        txtPath->setEditText(folder);
+        pathBox->setEditText(folder);
 }
 
 void CriteriaPanel::appendRow(const PathRow& row)
 {
-    auto* item = new QTreeWidgetItem(lstPath, PathRowTexts(row));
+    auto* item = new QTreeWidgetItem(pathList, PathRowTexts(row));
     item->setData(0, kRowRole, QVariant::fromValue(row));
 }
 
 QList<PathRow> CriteriaPanel::rows() const
 {
     QList<PathRow> result;
-    for (int i = 0; i < lstPath->topLevelItemCount(); ++i)
-        result << lstPath->topLevelItem(i)->data(0, kRowRole).value<PathRow>();
+    for (int i = 0; i < pathList->topLevelItemCount(); ++i)
+        result << pathList->topLevelItem(i)->data(0, kRowRole).value<PathRow>();
     return result;
 }
 
@@ -249,52 +302,45 @@ void CriteriaPanel::setRows(const QList<PathRow>& rows)
 
 void CriteriaPanel::clearRows()
 {
-    lstPath->clear();
+    pathList->clear();
 }
 
 void CriteriaPanel::resetForNewSearch()
 {
     clearRows();
-    txtMinSz->clear();
-    txtMaxSz->clear();
-    cmbDate->setCurrentIndex(AnyDate);
+    minSizeEdit->clear();
+    maxSizeEdit->clear();
+    dateKindBox->setCurrentIndex(AnyDate);
     chooseDateKind(AnyDate);
-}
-
-void CriteriaPanel::arrange(int frameWidth)
-{
-    resize(twipsToPixels(frameWidth), height());
-    TabPath->resize(twipsToPixels(frameWidth - 320), TabPath->height());
-    lstPath->resize(twipsToPixels(frameWidth - 120 - 975 - 320), lstPath->height());
 }
 
 QStringList CriteriaPanel::pathHistory() const
 {
-    return entries(txtPath);
+    return entries(pathBox);
 }
 
 QStringList CriteriaPanel::extHistory() const
 {
-    return entries(txtExt);
+    return entries(fileTypeBox);
 }
 
 void CriteriaPanel::setHistories(const QStringList& paths, const QStringList& exts)
 {
-    setEntries(txtPath, paths);
-    setEntries(txtExt, exts);
+    setEntries(pathBox, paths);
+    setEntries(fileTypeBox, exts);
     // One entry is not enough to replace the default texts.
     if (paths.size() > 1)
-        txtPath->setEditText(paths[0]);
+        pathBox->setEditText(paths[0]);
     if (exts.size() > 1)
-        txtExt->setEditText(exts[0]);
+        fileTypeBox->setEditText(exts[0]);
 }
 
 void CriteriaPanel::clearHistories()
 {
-    txtPath->clear();
-    txtPath->setEditText(QString());
-    txtExt->clear();
-    txtExt->setEditText(QString());
+    pathBox->clear();
+    pathBox->setEditText(QString());
+    fileTypeBox->clear();
+    fileTypeBox->setEditText(QString());
 }
 
 } // namespace dedupix::ui

@@ -27,27 +27,25 @@ public:
 
     // Resets what a new search resets: sizes empty, date "Any".
     void resetForNewSearch();
-    // Widths follow the window; twips.
-    void arrange(int frameWidth);
 
     QStringList pathHistory() const;
     QStringList extHistory() const;
     void setHistories(const QStringList& paths, const QStringList& exts);
     void clearHistories();
 
-    // The controls, for the window and for tests; each name starts with its kind (txt, cmd, chk).
-    QTabWidget* TabPath = nullptr;
-    QComboBox* txtPath = nullptr;
-    QPushButton* cmdBrowseFolder = nullptr;
-    QComboBox* txtExt = nullptr;
-    QCheckBox* chkSubDir = nullptr;
-    QLineEdit* txtMinSz = nullptr;
-    QLineEdit* txtMaxSz = nullptr;
-    QComboBox* cmbDate = nullptr;
-    QLineEdit* txtDate = nullptr;
-    QPushButton* cmdAdd = nullptr;
-    QPushButton* cmdRemove = nullptr;
-    QTreeWidget* lstPath = nullptr;
+    // The controls, for the window and for tests.
+    QTabWidget* criteriaTabs = nullptr;
+    QComboBox* pathBox = nullptr;
+    QPushButton* browseButton = nullptr;
+    QComboBox* fileTypeBox = nullptr;
+    QCheckBox* subFoldersCheck = nullptr;
+    QLineEdit* minSizeEdit = nullptr;
+    QLineEdit* maxSizeEdit = nullptr;
+    QComboBox* dateKindBox = nullptr;
+    QLineEdit* dateEdit = nullptr;
+    QPushButton* addButton = nullptr;
+    QPushButton* removeButton = nullptr;
+    QTreeWidget* pathList = nullptr;
 
     void addPath();
     void removePath();

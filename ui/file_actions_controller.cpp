@@ -12,6 +12,7 @@
 #include "marked_files.h"
 #include "marked_files_actions.h"
 #include "path_helpers.h"
+#include "picture_preview.h"
 #include "resource_paths.h"
 #include "result_tabs.h"
 #include "task_column.h"
@@ -22,7 +23,6 @@
 #include <QImage>
 #include <QImageReader>
 #include <QItemSelectionModel>
-#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTableView>
@@ -71,9 +71,9 @@ FileActionsController::FileActionsController(ResultStore& store, ResultTabs& tab
 void FileActionsController::clearPreview()
 {
     ++m_previewTicket; // a decode still on its way is dropped
-    m_task.imgPreview->clear();
-    m_task.txtFilename->clear();
-    m_task.txtFilename->setToolTip(QString());
+    m_task.previewPicture->clear();
+    m_task.fileNameBox->clear();
+    m_task.fileNameBox->setToolTip(QString());
 }
 
 bool FileActionsController::isBusy() const
@@ -314,7 +314,7 @@ void FileActionsController::preview()
     const auto& rows = m_store.lists()[std::size_t(current)].rows;
     if (!index.isValid() || index.row() >= int(rows.size()))
         return;
-    if (!m_task.chkPreview->isChecked())
+    if (!m_task.previewCheck->isChecked())
         return; // the last picture and name stay
     const ResultRow& row = rows[std::size_t(index.row())];
     clearPreview();
@@ -332,8 +332,8 @@ void FileActionsController::preview()
             },
             Qt::QueuedConnection);
     });
-    m_task.txtFilename->setPlainText(QFile::decodeName(row.name().toByteArray()));
-    m_task.txtFilename->setToolTip(QFile::decodeName(path));
+    m_task.fileNameBox->setPlainText(QFile::decodeName(row.name().toByteArray()));
+    m_task.fileNameBox->setToolTip(QFile::decodeName(path));
 }
 
 void FileActionsController::showPicture(quint64 ticket, const QImage& image)
@@ -343,7 +343,7 @@ void FileActionsController::showPicture(quint64 ticket, const QImage& image)
     const QImage shown =
         image.isNull() ? QImage(ResourceFile(QStringLiteral("err_read.bmp"))) : image;
     if (!shown.isNull())
-        m_task.imgPreview->setPixmap(QPixmap::fromImage(shown));
+        m_task.previewPicture->setPixmap(QPixmap::fromImage(shown));
 }
 
 } // namespace dedupix::ui

@@ -26,7 +26,7 @@ void setAttention(QWidget* control, bool on, const QString& caption, const QPale
 
 } // namespace
 
-void FlashCtl(QWidget* control)
+void flashControl(QWidget* control)
 {
     if (!control)
         return;

@@ -5,6 +5,6 @@
 
 namespace dedupix::ui {
 
-void FlashCtl(QWidget* control);
+void flashControl(QWidget* control);
 
 } // namespace dedupix::ui

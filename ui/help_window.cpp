@@ -13,30 +13,30 @@ namespace dedupix::ui {
 HelpWindow::HelpWindow(const QString& startFile, QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setWindowTitle(QStringLiteral("Dedupix Help"));
-    cmdBack = new QPushButton(QStringLiteral("&Back"), this);
-    cmdForward = new QPushButton(QStringLiteral("&Forward"), this);
-    cmdHome = new QPushButton(QStringLiteral("&Home"), this);
+    backButton = new QPushButton(QStringLiteral("&Back"), this);
+    forwardButton = new QPushButton(QStringLiteral("&Forward"), this);
+    homeButton = new QPushButton(QStringLiteral("&Home"), this);
     browser = new QTextBrowser(this);
     // Web links go to the desktop's browser; the help pages stay in this window.
     browser->setOpenExternalLinks(true);
 
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(cmdBack);
-    buttons->addWidget(cmdForward);
-    buttons->addWidget(cmdHome);
+    buttons->addWidget(backButton);
+    buttons->addWidget(forwardButton);
+    buttons->addWidget(homeButton);
     buttons->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
     layout->addWidget(browser, 1);
     resize(760, 600);
 
-    cmdBack->setEnabled(false);
-    cmdForward->setEnabled(false);
-    connect(cmdBack, &QPushButton::clicked, browser, &QTextBrowser::backward);
-    connect(cmdForward, &QPushButton::clicked, browser, &QTextBrowser::forward);
-    connect(cmdHome, &QPushButton::clicked, browser, &QTextBrowser::home);
-    connect(browser, &QTextBrowser::backwardAvailable, cmdBack, &QPushButton::setEnabled);
-    connect(browser, &QTextBrowser::forwardAvailable, cmdForward, &QPushButton::setEnabled);
+    backButton->setEnabled(false);
+    forwardButton->setEnabled(false);
+    connect(backButton, &QPushButton::clicked, browser, &QTextBrowser::backward);
+    connect(forwardButton, &QPushButton::clicked, browser, &QTextBrowser::forward);
+    connect(homeButton, &QPushButton::clicked, browser, &QTextBrowser::home);
+    connect(browser, &QTextBrowser::backwardAvailable, backButton, &QPushButton::setEnabled);
+    connect(browser, &QTextBrowser::forwardAvailable, forwardButton, &QPushButton::setEnabled);
 
     load(startFile);
 }
@@ -45,7 +45,7 @@ void HelpWindow::load(const QString& startFile)
 {
     const QFileInfo page(startFile);
     if (!page.isFile()) {
-        cmdHome->setEnabled(false);
+        homeButton->setEnabled(false);
         browser->setPlainText(QStringLiteral("The help pages are not installed: ") + startFile +
                               QStringLiteral(" was not found."));
         return;

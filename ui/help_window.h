@@ -20,9 +20,9 @@ public:
     static void showHelp(QWidget* owner);
 
     QTextBrowser* browser = nullptr;
-    QPushButton* cmdBack = nullptr;
-    QPushButton* cmdForward = nullptr;
-    QPushButton* cmdHome = nullptr;
+    QPushButton* backButton = nullptr;
+    QPushButton* forwardButton = nullptr;
+    QPushButton* homeButton = nullptr;
 
 private:
     void load(const QString& startFile);

@@ -13,7 +13,6 @@
 #include <QPixmap>
 #include <QTimer>
 
-#include <algorithm>
 #include <cstdio>
 
 int main(int argc, char** argv)
@@ -46,14 +45,12 @@ int main(int argc, char** argv)
     window.showTipsAtStartup();
     if (parser.isSet(search)) {
         QString folder = parser.value(search);
-        window.criteria()->txtPath->setEditText(folder);
+        window.criteria()->pathBox->setEditText(folder);
         window.criteria()->addPath();
         const QString picture = parser.value(screenshot);
         if (!picture.isEmpty()) {
             QObject::connect(&window, &dedupix::ui::MainWindow::searchFinished, &window, [&] {
-                // Wide enough for every column of the lists at the designed font.
-                window.resize(std::max(window.width(), 1000), window.height());
-                // Let the window settle into its new size before the picture is taken.
+                // Let the lists settle before the picture is taken.
                 QTimer::singleShot(500, &window, [&] {
                     if (!window.grab().save(picture))
                         std::fprintf(stderr, "dedupix: cannot write %s\n", qPrintable(picture));

@@ -11,22 +11,26 @@
 #include "search_runner.h"
 #include "settings_store.h"
 #include "task_column.h"
-#include "text_fit.h"
-#include "twips.h"
 #include "window_layout.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace dedupix::ui {
 
@@ -39,25 +43,18 @@ MainWindow::MainWindow(SettingsStore& settings, Dialogs& dialogs, QWidget* paren
     : QMainWindow(parent), m_settings(settings), m_dialogs(dialogs)
 {
     setWindowTitle(QStringLiteral("Dedupix - Find and Remove Duplicate Files"));
-    // The window was designed for an 8-point sans-serif font; larger ones do not fit its twips.
-    QFont designFont = font();
-    designFont.setPointSize(8);
-    setFont(designFont);
     m_client = new QWidget(this);
     setCentralWidget(m_client);
 
     m_criteria = new CriteriaPanel(dialogs, m_client);
-    m_criteria->setGeometry(twipsRect(120, 0, 6615, 3135));
     m_options = new SearchOptionsPanel(m_client);
-    m_options->setGeometry(twipsRect(6960, 0, 2775, 3255));
     m_store = new ResultStore(this);
     m_jobs = new JobRunner(this);
     m_progress = new ProgressDisplay(*m_jobs, *statusBar(), this);
     m_sorter = new ListSorter(*m_store, *m_jobs, *m_progress, this);
     m_results = new ResultTabs(*m_store, m_settings, *m_sorter, m_client);
-    m_results->setGeometry(twipsRect(120, 3360, 6015, 975));
     m_task = new TaskColumn(m_client);
-    m_task->setGeometry(twipsRect(6960, 3360, 1695, 3495));
+    arrangeWidgets();
 
     m_runner = new SearchRunner(*m_jobs, dialogs, this, this);
     const auto updateMenus = [this] { updateMenuStates(); };
@@ -69,13 +66,13 @@ MainWindow::MainWindow(SettingsStore& settings, Dialogs& dialogs, QWidget* paren
 
     buildMenus();
 
-    connect(m_options->cmdSrch, &QPushButton::clicked, this, &MainWindow::search);
-    connect(m_options->cmdNewSrch, &QPushButton::clicked, this, &MainWindow::newSearch);
+    connect(m_options->searchButton, &QPushButton::clicked, this, &MainWindow::search);
+    connect(m_options->newSearchButton, &QPushButton::clicked, this, &MainWindow::newSearch);
     connect(m_criteria, &CriteriaPanel::searchRequested, this, &MainWindow::search);
     connect(m_runner, &SearchRunner::statusText, m_progress, &ProgressDisplay::setStatus);
     connect(m_runner, &SearchRunner::pathRowStarted, this, [this](int row) {
-        if (QTreeWidgetItem* item = m_criteria->lstPath->topLevelItem(row))
-            m_criteria->lstPath->setCurrentItem(item);
+        if (QTreeWidgetItem* item = m_criteria->pathList->topLevelItem(row))
+            m_criteria->pathList->setCurrentItem(item);
     });
     connect(m_runner, &SearchRunner::finished, this, &MainWindow::onSearchFinished);
     connect(m_jobs, &JobRunner::started, this, &MainWindow::onJobStarted);
@@ -84,15 +81,12 @@ MainWindow::MainWindow(SettingsStore& settings, Dialogs& dialogs, QWidget* paren
     connect(m_progress, &ProgressDisplay::statusRefreshDue, this, &MainWindow::updateStatusLine);
     connect(m_results, &ResultTabs::marksOrSelectionChanged, m_progress,
             &ProgressDisplay::refreshStatusSoon);
-    connect(m_results, &QTabWidget::currentChanged, this, [this] {
-        applyLayout();
-        updateMenuStates();
-    });
-    connect(m_task->cmdTask, &QPushButton::clicked, this, [this] {
+    connect(m_results, &QTabWidget::currentChanged, this, &MainWindow::updateMenuStates);
+    connect(m_task->taskButton, &QPushButton::clicked, this, [this] {
         if (isBusy())
             return;
         updateMenuStates();
-        mnuFile->popup(QCursor::pos());
+        resultFilesMenu->popup(QCursor::pos());
     });
     for (int i = 0; i < kResultListCount; ++i) {
         QTableView* view = m_results->view(i);
@@ -112,15 +106,65 @@ MainWindow::MainWindow(SettingsStore& settings, Dialogs& dialogs, QWidget* paren
             if (isBusy())
                 return;
             updateMenuStates();
-            mnuFile->popup(view->viewport()->mapToGlobal(at));
+            resultFilesMenu->popup(view->viewport()->mapToGlobal(at));
         });
     }
 
-    widenTextsToFit(m_client);
-    resize(twipsToPixels(LayoutConstants::designWidth),
-           twipsToPixels(LayoutConstants::designHeight));
     newSearch();
     loadHistory();
+    restoreWindow();
+}
+
+void MainWindow::arrangeWidgets()
+{
+    // The criteria and the options side by side; below them the result lists and the task
+    // column, split where the user leaves the edge between them.
+    auto* band = new QHBoxLayout;
+    band->addWidget(m_criteria, 1);
+    band->addWidget(m_options, 0);
+    m_splitter = new QSplitter(Qt::Horizontal, m_client);
+    m_splitter->addWidget(m_results);
+    m_splitter->addWidget(m_task);
+    m_splitter->setStretchFactor(0, 1);
+    m_splitter->setStretchFactor(1, 0);
+    m_splitter->setChildrenCollapsible(false);
+    auto* client = new QVBoxLayout(m_client);
+    client->addLayout(band);
+    client->addWidget(m_splitter, 1);
+}
+
+QRect MainWindow::openingGeometry(const QRect& available) const
+{
+    // The frame the window manager adds is not known before the window is shown: room is kept
+    // for a caption above.
+    const int caption = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    const QRect inside = available.adjusted(0, caption, 0, 0);
+    return OpeningGeometry({inside, sizeHint(), minimumSizeHint(), m_settings.windowGeometry()});
+}
+
+void MainWindow::restoreWindow()
+{
+    if (const QScreen* screen = this->screen())
+        setGeometry(openingGeometry(screen->availableGeometry()));
+    layout()->activate(); // the splitter gets its width before it is shown
+    // The task column as wide as the user left it, else as wide as it likes to be.
+    const int task = m_settings.taskColumnWidth().value_or(m_task->sizeHint().width());
+    const int total = m_splitter->width() - m_splitter->handleWidth();
+    m_splitter->setSizes({std::max(total - task, 0), task});
+    if (m_settings.windowMaximized())
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void MainWindow::saveWindow()
+{
+    // The normal area also for a maximized window: it is where the window returns to.
+    const QRect normal = isMaximized() || isMinimized() ? normalGeometry() : geometry();
+    if (normal.isValid())
+        m_settings.setWindowGeometry(normal);
+    m_settings.setWindowMaximized(isMaximized());
+    const QList<int> sizes = m_splitter->sizes();
+    if (sizes.size() == 2 && sizes[1] > 0)
+        m_settings.setTaskColumnWidth(sizes[1]);
 }
 
 MainWindow::~MainWindow()
@@ -131,32 +175,33 @@ MainWindow::~MainWindow()
 
 void MainWindow::buildMenus()
 {
-    mnuMain = menuBar()->addMenu(QStringLiteral("&Menu"));
-    mnuOptions = mnuMain->addAction(QStringLiteral("&Options"), this, &MainWindow::showOptions);
-    mnuMain->addSeparator();
-    mnuQuit = mnuMain->addAction(QStringLiteral("&Quit"), this, &QWidget::close);
+    mainMenu = menuBar()->addMenu(QStringLiteral("&Menu"));
+    optionsAction = mainMenu->addAction(QStringLiteral("&Options"), this, &MainWindow::showOptions);
+    mainMenu->addSeparator();
+    quitAction = mainMenu->addAction(QStringLiteral("&Quit"), this, &QWidget::close);
 
-    mnuSrchSession = menuBar()->addMenu(QStringLiteral("Search Sess&ion"));
-    mnuSrch = mnuSrchSession->addAction(QStringLiteral("&Search!"), this, &MainWindow::search);
-    mnuSrch->setShortcut(Qt::Key_F5);
-    mnuNewSrch =
-        mnuSrchSession->addAction(QStringLiteral("&New Search"), this, &MainWindow::newSearch);
-    mnuSrchSession->addSeparator();
-    mnuLoadResultList = mnuSrchSession->addAction(
+    searchSessionMenu = menuBar()->addMenu(QStringLiteral("Search Sess&ion"));
+    searchAction =
+        searchSessionMenu->addAction(QStringLiteral("&Search!"), this, &MainWindow::search);
+    searchAction->setShortcut(Qt::Key_F5);
+    newSearchAction =
+        searchSessionMenu->addAction(QStringLiteral("&New Search"), this, &MainWindow::newSearch);
+    searchSessionMenu->addSeparator();
+    loadResultListAction = searchSessionMenu->addAction(
         QStringLiteral("&Load Result List"), m_resultFiles, &ResultFilesController::loadCommand);
-    mnuLoadResultList->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
-    mnuSaveResultList = mnuSrchSession->addAction(
+    loadResultListAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    saveResultListAction = searchSessionMenu->addAction(
         QStringLiteral("&Save Result List"), m_resultFiles, &ResultFilesController::saveCommand);
-    mnuSaveResultList->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    mnuSaveAsResultList =
-        mnuSrchSession->addAction(QStringLiteral("Save &As Result List"), m_resultFiles,
-                                  &ResultFilesController::saveAsCommand);
-    mnuSaveAsResultList->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+    saveResultListAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    saveResultListAsAction =
+        searchSessionMenu->addAction(QStringLiteral("Save &As Result List"), m_resultFiles,
+                                     &ResultFilesController::saveAsCommand);
+    saveResultListAsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
 
     buildResultFilesMenu();
     buildHelpMenu();
 
-    for (QMenu* menu : {mnuSrchSession, mnuFile})
+    for (QMenu* menu : {searchSessionMenu, resultFilesMenu})
         connect(menu, &QMenu::aboutToShow, this, &MainWindow::updateMenuStates);
 }
 
@@ -169,17 +214,19 @@ void MainWindow::updateMenuStates()
 {
     // While a job runs nothing of either menu can be used: the lists are the job's.
     const bool idle = !isBusy();
-    mnuSrchSession->menuAction()->setEnabled(idle);
-    mnuFile->menuAction()->setEnabled(idle);
-    m_task->cmdTask->setEnabled(idle);
-    for (QAction* a :
-         {mnuSrch, mnuNewSrch, mnuLoadResultList, mnuSaveResultList, mnuSaveAsResultList})
+    searchSessionMenu->menuAction()->setEnabled(idle);
+    resultFilesMenu->menuAction()->setEnabled(idle);
+    m_task->taskButton->setEnabled(idle);
+    for (QAction* a : {searchAction, newSearchAction, loadResultListAction, saveResultListAction,
+                       saveResultListAsAction})
         a->setEnabled(idle);
     const bool rows = !m_store->lists()[std::size_t(m_results->current())].rows.empty();
     // All twelve items of "Result Files", whatever a row's selection or mark: the commands
     // themselves deal with those.
-    for (QAction* a : {mnuOpen, mnuDelete, mnuMove, mnuRen, mnuExport, mnuPropPage, mnuOpenFolder,
-                       mnuMarkAll, mnuClearMarks, mnuMarkSelected, mnuShowVer, mnuSmartDel})
+    for (QAction* a :
+         {openFileAction, deleteMarkedAction, moveMarkedAction, renameAction, exportAction,
+          propertiesAction, openFolderAction, markAllAction, clearMarksAction, markSelectedAction,
+          showVersionsAction, smartMarkingAction})
         a->setEnabled(idle && rows);
 }
 
@@ -193,15 +240,15 @@ void MainWindow::search()
                                      QStringLiteral("Please select path before search. "
                                                     "Remember to click [Add>] to add path."),
                                      QStringLiteral("Select Path")});
-        FlashCtl(m_criteria->cmdAdd);
-        m_criteria->txtPath->setFocus();
+        flashControl(m_criteria->addButton);
+        m_criteria->pathBox->setFocus();
         return;
     }
     if (!m_options->hasSearchType()) {
         m_dialogs.show(this, Message{Message::Icon::Warning,
                                      QStringLiteral("Please select at least one seach type."),
                                      QStringLiteral("Select Search Type")});
-        FlashCtl(m_options->lstSrchType);
+        flashControl(m_options->searchTypeList);
         return;
     }
     if (isSearching()) {
@@ -237,13 +284,11 @@ void MainWindow::confirmCancel()
 
 void MainWindow::setCriteriaEnabled(bool enabled)
 {
-    const QList<QWidget*> controls{static_cast<QWidget*>(m_criteria),
-                                   m_options->cmdNewSrch,
-                                   m_options->lstSrchType,
-                                   m_options->chkTolerant,
-                                   m_options->chkHidden,
-                                   m_options->chkProtectWinDir,
-                                   m_options->chkVer};
+    const QList<QWidget*> controls{
+        static_cast<QWidget*>(m_criteria), m_options->newSearchButton,
+        m_options->searchTypeList,         m_options->fuzzyMatchCheck,
+        m_options->hiddenFilesCheck,       m_options->protectWindowsFolderCheck,
+        m_options->fileVersionCheck};
     for (QWidget* w : controls)
         w->setEnabled(enabled);
 }
@@ -253,14 +298,14 @@ void MainWindow::lockSearchUi()
     m_searching = true;
     m_store->clearAll();
     m_results->updateCounts();
-    m_options->cmdSrch->setText(kCancelCaption);
+    m_options->searchButton->setText(kCancelCaption);
     setCriteriaEnabled(false);
 }
 
 void MainWindow::unlockSearchUi()
 {
     m_searching = false;
-    m_options->cmdSrch->setText(kSearchCaption);
+    m_options->searchButton->setText(kSearchCaption);
     setCriteriaEnabled(true);
     updateMenuStates();
 }
@@ -292,7 +337,6 @@ void MainWindow::onJobFinished()
 
 void MainWindow::showResults()
 {
-    fitWindowForResults();
     // A search or a load sorts and colours its lists in its job (PrepareForShowing): here a
     // list is only sorted and coloured when it did not come that way.
     for (const auto& [list, column] :
@@ -313,37 +357,12 @@ void MainWindow::showResults()
     updateMenuStates();
 }
 
-void MainWindow::fitWindowForResults()
-{
-    if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
-        return;
-    const int frameExtra = frameGeometry().height() - height();
-    resize(width(), twipsToPixels(LayoutConstants::resultsHeight) - frameExtra);
-    const QScreen* screen = this->screen();
-    if (!screen)
-        return;
-    const QRect work = screen->availableGeometry();
-    QRect frame = frameGeometry();
-    if (frame.top() + frame.height() > work.bottom())
-        move(x(), twipsToPixels(300));
-    frame = frameGeometry();
-    if (frame.left() + frame.width() > work.right())
-        move(twipsToPixels(300), y());
-}
-
 void MainWindow::newSearch()
 {
     if (isBusy())
         return;
     m_store->clearAll();
     m_criteria->clearRows();
-    if (!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
-        const int H = pixelsToTwips(frameGeometry().height());
-        const int C = pixelsToTwips(height() - menuBar()->sizeHint().height());
-        const int S = pixelsToTwips(statusBar()->sizeHint().height());
-        const int frameExtra = frameGeometry().height() - height();
-        resize(width(), twipsToPixels(CompactWindowHeight(H, C, S)) - frameExtra);
-    }
     m_options->setSearchTypes({true, true, true, false});
     m_criteria->resetForNewSearch();
     m_results->updateCounts();
@@ -386,6 +405,7 @@ void MainWindow::saveSettings()
 {
     m_settings.writeHistory(kPathHistory, m_criteria->pathHistory());
     m_settings.writeHistory(kExtHistory, m_criteria->extHistory());
+    saveWindow();
     m_settings.sync();
 }
 
@@ -407,41 +427,6 @@ void MainWindow::closeEvent(QCloseEvent* event)
     }
     saveSettings();
     event->accept();
-}
-
-void MainWindow::resizeEvent(QResizeEvent* event)
-{
-    QMainWindow::resizeEvent(event);
-    applyLayout();
-}
-
-void MainWindow::applyLayout()
-{
-    const int frameW = frameGeometry().width() - width();
-    const int frameH = frameGeometry().height() - height();
-    LayoutInput in;
-    in.windowWidth = pixelsToTwips(frameGeometry().width());
-    in.windowHeight = pixelsToTwips(frameGeometry().height());
-    in.clientHeight = pixelsToTwips(height() - menuBar()->height());
-    in.statusBarHeight = pixelsToTwips(statusBar()->height());
-    in.minimized = isMinimized();
-    const LayoutResult r = ArrangeWindow(in);
-    if (r.windowWidth || r.windowHeight) {
-        const int w = r.windowWidth ? twipsToPixels(*r.windowWidth) - frameW : width();
-        const int h = r.windowHeight ? twipsToPixels(*r.windowHeight) - frameH : height();
-        if (w != width() || h != height()) {
-            resize(w, h); // raises the resize again; the rules then run on the new size
-            return;
-        }
-    }
-    const int tabHeight = r.tabMainHeight ? twipsToPixels(*r.tabMainHeight) : m_results->height();
-    m_results->resize(twipsToPixels(r.tabMainWidth), tabHeight);
-    if (r.fraSrchLeft)
-        m_options->move(twipsToPixels(*r.fraSrchLeft), m_options->y());
-    if (r.frmFileOpLeft)
-        m_task->move(twipsToPixels(*r.frmFileOpLeft), m_task->y());
-    if (r.frmSelPathWidth)
-        m_criteria->arrange(*r.frmSelPathWidth);
 }
 
 } // namespace dedupix::ui

@@ -1,7 +1,7 @@
 #pragma once
-// frmMain: builds the criteria, the search options, the result tabs, the task column, the menus
-// and the status line, and wires them to the controllers that do the work. The search itself
-// stays here: it locks and unlocks the whole window.
+// The main window: builds the criteria, the search options, the result tabs, the task column,
+// the menus and the status line, and wires them to the controllers that do the work. The search
+// itself stays here: it locks and unlocks the whole window.
 #include "file_actions_controller.h"
 #include "job_runner.h"
 #include "progress_display.h"
@@ -16,6 +16,7 @@
 class QAction;
 class QMenu;
 class QProgressBar;
+class QSplitter;
 
 namespace dedupix {
 class SettingsStore;
@@ -86,42 +87,46 @@ public:
     QString resultListFile() const { return m_resultFiles->resultListFile(); }
 
     // Menus and their items, public so that tests can trigger them.
-    QMenu* mnuMain = nullptr;
-    QMenu* mnuSrchSession = nullptr;
-    QMenu* mnuFile = nullptr;
-    QAction* mnuOptions = nullptr;
-    QAction* mnuQuit = nullptr;
-    QAction* mnuSrch = nullptr;
-    QAction* mnuNewSrch = nullptr;
-    QAction* mnuLoadResultList = nullptr;
-    QAction* mnuSaveResultList = nullptr;
-    QAction* mnuSaveAsResultList = nullptr;
-    QAction* mnuOpen = nullptr;
-    QAction* mnuOpenFolder = nullptr;
-    QAction* mnuDelete = nullptr;
-    QAction* mnuMove = nullptr;
-    QAction* mnuRen = nullptr;
-    QAction* mnuPropPage = nullptr;
-    QMenu* mnuMainHelp = nullptr;
-    QAction* mnuHelp = nullptr;
-    QAction* mnuSuppForum = nullptr;
-    QAction* mnuWebSite = nullptr;
-    QAction* mnuEmail = nullptr;
-    QAction* mnuAbout = nullptr;
-    QAction* mnuExport = nullptr;
-    QAction* mnuShowVer = nullptr;
-    QAction* mnuSmartDel = nullptr;
-    QAction* mnuMarkAll = nullptr;
-    QAction* mnuMarkSelected = nullptr;
-    QAction* mnuClearMarks = nullptr;
+    QMenu* mainMenu = nullptr;
+    QMenu* searchSessionMenu = nullptr;
+    QMenu* resultFilesMenu = nullptr;
+    QAction* optionsAction = nullptr;
+    QAction* quitAction = nullptr;
+    QAction* searchAction = nullptr;
+    QAction* newSearchAction = nullptr;
+    QAction* loadResultListAction = nullptr;
+    QAction* saveResultListAction = nullptr;
+    QAction* saveResultListAsAction = nullptr;
+    QAction* openFileAction = nullptr;
+    QAction* openFolderAction = nullptr;
+    QAction* deleteMarkedAction = nullptr;
+    QAction* moveMarkedAction = nullptr;
+    QAction* renameAction = nullptr;
+    QAction* propertiesAction = nullptr;
+    QMenu* helpMenu = nullptr;
+    QAction* helpContentsAction = nullptr;
+    QAction* supportForumAction = nullptr;
+    QAction* webSiteAction = nullptr;
+    QAction* emailAction = nullptr;
+    QAction* aboutAction = nullptr;
+    QAction* exportAction = nullptr;
+    QAction* showVersionsAction = nullptr;
+    QAction* smartMarkingAction = nullptr;
+    QAction* markAllAction = nullptr;
+    QAction* markSelectedAction = nullptr;
+    QAction* clearMarksAction = nullptr;
     // Applies the enabling rules to every menu item.
     void updateMenuStates();
+
+    // Where the window opens on a screen with this available area: as the user left it, or at
+    // the size that shows every control and column whole, always within the area.
+    QRect openingGeometry(const QRect& available) const;
+    QSplitter* splitter() const { return m_splitter; }
 
 Q_SIGNALS:
     void searchFinished();
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -135,8 +140,9 @@ private:
     void onSearchFinished();
     void onJobStarted();
     void onJobFinished();
-    void applyLayout();
-    void fitWindowForResults();
+    void arrangeWidgets();
+    void restoreWindow();
+    void saveWindow();
     void loadHistory();
     void saveSettings();
 
@@ -150,6 +156,7 @@ private:
     ResultTabs* m_results = nullptr;
     TaskColumn* m_task = nullptr;
     QWidget* m_client = nullptr;
+    QSplitter* m_splitter = nullptr;
     JobRunner* m_jobs = nullptr;
     ListSorter* m_sorter = nullptr;
     SearchRunner* m_runner = nullptr;

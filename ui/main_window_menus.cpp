@@ -27,61 +27,66 @@ QAction* addItem(QMenu* menu, const QString& caption, QKeySequence shortcut = {}
 
 void MainWindow::buildResultFilesMenu()
 {
-    mnuFile = menuBar()->addMenu(QStringLiteral("Result &Files"));
-    mnuOpen = addItem(mnuFile, QStringLiteral("&Open File"), QKeySequence(Qt::CTRL | Qt::Key_O));
-    mnuOpenFolder =
-        addItem(mnuFile, QStringLiteral("Open &Folder"), QKeySequence(Qt::CTRL | Qt::Key_F));
-    mnuDelete = addItem(mnuFile, QStringLiteral("&Delete marked files"),
-                        QKeySequence(Qt::CTRL | Qt::Key_D));
-    mnuMove =
-        addItem(mnuFile, QStringLiteral("&Move marked files"), QKeySequence(Qt::CTRL | Qt::Key_M));
-    mnuRen = addItem(mnuFile, QStringLiteral("&Rename"), QKeySequence(Qt::CTRL | Qt::Key_R));
-    mnuExport = addItem(mnuFile, QStringLiteral("E&xport result list (CSV format)"),
-                        QKeySequence(Qt::CTRL | Qt::Key_X));
-    mnuFile->addSeparator(); // mnuSeparator1
-    mnuPropPage =
-        addItem(mnuFile, QStringLiteral("File &Properties"), QKeySequence(Qt::CTRL | Qt::Key_P));
-    mnuShowVer =
-        addItem(mnuFile, QStringLiteral("Show file &version"), QKeySequence(Qt::CTRL | Qt::Key_V));
-    mnuFile->addSeparator(); // mnuSeparator
-    mnuSmartDel =
-        addItem(mnuFile, QStringLiteral("&Smart Marking ..."), QKeySequence(Qt::CTRL | Qt::Key_K));
-    mnuMarkAll = addItem(mnuFile, QStringLiteral("Mark &all"), QKeySequence(Qt::CTRL | Qt::Key_G));
-    mnuMarkSelected = addItem(mnuFile, QStringLiteral("Mark Selec&ted files"),
-                              QKeySequence(Qt::CTRL | Qt::Key_T));
-    mnuClearMarks =
-        addItem(mnuFile, QStringLiteral("&Clear all marks"), QKeySequence(Qt::CTRL | Qt::Key_C));
+    resultFilesMenu = menuBar()->addMenu(QStringLiteral("Result &Files"));
+    openFileAction =
+        addItem(resultFilesMenu, QStringLiteral("&Open File"), QKeySequence(Qt::CTRL | Qt::Key_O));
+    openFolderAction = addItem(resultFilesMenu, QStringLiteral("Open &Folder"),
+                               QKeySequence(Qt::CTRL | Qt::Key_F));
+    deleteMarkedAction = addItem(resultFilesMenu, QStringLiteral("&Delete marked files"),
+                                 QKeySequence(Qt::CTRL | Qt::Key_D));
+    moveMarkedAction = addItem(resultFilesMenu, QStringLiteral("&Move marked files"),
+                               QKeySequence(Qt::CTRL | Qt::Key_M));
+    renameAction =
+        addItem(resultFilesMenu, QStringLiteral("&Rename"), QKeySequence(Qt::CTRL | Qt::Key_R));
+    exportAction = addItem(resultFilesMenu, QStringLiteral("E&xport result list (CSV format)"),
+                           QKeySequence(Qt::CTRL | Qt::Key_X));
+    resultFilesMenu->addSeparator();
+    propertiesAction = addItem(resultFilesMenu, QStringLiteral("File &Properties"),
+                               QKeySequence(Qt::CTRL | Qt::Key_P));
+    showVersionsAction = addItem(resultFilesMenu, QStringLiteral("Show file &version"),
+                                 QKeySequence(Qt::CTRL | Qt::Key_V));
+    resultFilesMenu->addSeparator();
+    smartMarkingAction = addItem(resultFilesMenu, QStringLiteral("&Smart Marking ..."),
+                                 QKeySequence(Qt::CTRL | Qt::Key_K));
+    markAllAction =
+        addItem(resultFilesMenu, QStringLiteral("Mark &all"), QKeySequence(Qt::CTRL | Qt::Key_G));
+    markSelectedAction = addItem(resultFilesMenu, QStringLiteral("Mark Selec&ted files"),
+                                 QKeySequence(Qt::CTRL | Qt::Key_T));
+    clearMarksAction = addItem(resultFilesMenu, QStringLiteral("&Clear all marks"),
+                               QKeySequence(Qt::CTRL | Qt::Key_C));
 
     FileActionsController* files = m_fileActions;
-    connect(mnuOpen, &QAction::triggered, files, &FileActionsController::openFile);
-    connect(mnuOpenFolder, &QAction::triggered, files, &FileActionsController::openFolder);
-    connect(mnuDelete, &QAction::triggered, files, &FileActionsController::deleteMarked);
-    connect(mnuMove, &QAction::triggered, files, &FileActionsController::moveMarked);
-    connect(mnuRen, &QAction::triggered, files, &FileActionsController::renameFile);
-    connect(mnuPropPage, &QAction::triggered, files, &FileActionsController::showProperties);
+    connect(openFileAction, &QAction::triggered, files, &FileActionsController::openFile);
+    connect(openFolderAction, &QAction::triggered, files, &FileActionsController::openFolder);
+    connect(deleteMarkedAction, &QAction::triggered, files, &FileActionsController::deleteMarked);
+    connect(moveMarkedAction, &QAction::triggered, files, &FileActionsController::moveMarked);
+    connect(renameAction, &QAction::triggered, files, &FileActionsController::renameFile);
+    connect(propertiesAction, &QAction::triggered, files, &FileActionsController::showProperties);
     ResultFilesController* lists = m_resultFiles;
-    connect(mnuExport, &QAction::triggered, lists, &ResultFilesController::exportCommand);
-    connect(mnuShowVer, &QAction::triggered, lists, &ResultFilesController::showVersionsCommand);
-    connect(mnuSmartDel, &QAction::triggered, lists, &ResultFilesController::smartMarkingCommand);
-    connect(mnuMarkAll, &QAction::triggered, lists, [lists] { lists->markAll(true); });
-    connect(mnuMarkSelected, &QAction::triggered, lists, &ResultFilesController::markSelected);
-    connect(mnuClearMarks, &QAction::triggered, lists, [lists] { lists->markAll(false); });
+    connect(exportAction, &QAction::triggered, lists, &ResultFilesController::exportCommand);
+    connect(showVersionsAction, &QAction::triggered, lists,
+            &ResultFilesController::showVersionsCommand);
+    connect(smartMarkingAction, &QAction::triggered, lists,
+            &ResultFilesController::smartMarkingCommand);
+    connect(markAllAction, &QAction::triggered, lists, [lists] { lists->markAll(true); });
+    connect(markSelectedAction, &QAction::triggered, lists, &ResultFilesController::markSelected);
+    connect(clearMarksAction, &QAction::triggered, lists, [lists] { lists->markAll(false); });
 }
 
 void MainWindow::buildHelpMenu()
 {
-    mnuMainHelp = menuBar()->addMenu(QStringLiteral("&Help"));
-    mnuHelp = mnuMainHelp->addAction(QStringLiteral("&Content and Index"), this,
-                                     [this] { HelpWindow::showHelp(this); });
-    mnuSuppForum = mnuMainHelp->addAction(QStringLiteral("Online &Support Forum"), this,
-                                          [] { OpenLink(SupportLink()); });
-    mnuWebSite = mnuMainHelp->addAction(QStringLiteral("Dedupix &Web Site - ") + SiteAddress(),
+    helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
+    helpContentsAction = helpMenu->addAction(QStringLiteral("&Content and Index"), this,
+                                             [this] { HelpWindow::showHelp(this); });
+    supportForumAction = helpMenu->addAction(QStringLiteral("Online &Support Forum"), this,
+                                             [] { OpenLink(SupportLink()); });
+    webSiteAction = helpMenu->addAction(QStringLiteral("Dedupix &Web Site - ") + SiteAddress(),
                                         this, [] { OpenLink(HomePageLink()); });
-    mnuEmail = mnuMainHelp->addAction(
+    emailAction = helpMenu->addAction(
         QStringLiteral("&Email Dedupix (") + MailAddress() + QStringLiteral(")"), this,
         [] { OpenLink(QStringLiteral("mailto:") + MailAddress()); });
-    mnuAbout =
-        mnuMainHelp->addAction(QStringLiteral("About Dedupix"), this, &MainWindow::showAbout);
+    aboutAction =
+        helpMenu->addAction(QStringLiteral("About Dedupix"), this, &MainWindow::showAbout);
 }
 
 void MainWindow::showAbout()

@@ -16,29 +16,29 @@ OptionsDialog::OptionsDialog(SettingsStore& settings, QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Options"));
     setModal(true);
-    chkLoadTipsAtStartup = new QCheckBox(QStringLiteral("&Show Tips at Startup"), this);
-    chkLoadTipsAtStartup->setChecked(settings.showTipsAtStartup());
-    cmdClrHist = new QPushButton(QStringLiteral("Clear &History"), this);
+    showTipsCheck = new QCheckBox(QStringLiteral("&Show Tips at Startup"), this);
+    showTipsCheck->setChecked(settings.showTipsAtStartup());
+    clearHistoryButton = new QPushButton(QStringLiteral("Clear &History"), this);
     OKButton = new QPushButton(QStringLiteral("OK"), this);
     CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
     OKButton->setDefault(true);
 
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(cmdClrHist);
+    buttons->addWidget(clearHistoryButton);
     buttons->addStretch();
     buttons->addWidget(OKButton);
     buttons->addWidget(CancelButton);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(chkLoadTipsAtStartup);
+    layout->addWidget(showTipsCheck);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(OKButton, &QPushButton::clicked, this, [this] {
-        m_settings.setShowTipsAtStartup(chkLoadTipsAtStartup->isChecked());
+        m_settings.setShowTipsAtStartup(showTipsCheck->isChecked());
         accept();
     });
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    connect(cmdClrHist, &QPushButton::clicked, this, [this] {
+    connect(clearHistoryButton, &QPushButton::clicked, this, [this] {
         // At once and without a question; Cancel does not bring it back.
         m_settings.clearHistories();
         Q_EMIT historyCleared();

@@ -16,10 +16,10 @@ class OptionsDialog : public QDialog {
 public:
     OptionsDialog(SettingsStore& settings, QWidget* parent = nullptr);
 
-    QCheckBox* chkLoadTipsAtStartup = nullptr;
+    QCheckBox* showTipsCheck = nullptr;
     QPushButton* OKButton = nullptr;
     QPushButton* CancelButton = nullptr;
-    QPushButton* cmdClrHist = nullptr;
+    QPushButton* clearHistoryButton = nullptr;
 
 Q_SIGNALS:
     // The stored histories were deleted; the window clears its boxes.

@@ -2,9 +2,10 @@
 
 #include "job_runner.h"
 #include "result_presentation.h"
+#include "search_control.h"
 #include "search_texts.h"
-#include "twips.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QStatusBar>
@@ -23,14 +24,16 @@ ProgressDisplay::ProgressDisplay(JobRunner& jobs, QStatusBar& statusBar, QObject
     m_progressBar->setRange(0, 100);
     m_progressBar->setValue(0);
     m_progressBar->setTextVisible(false);
-    // Panel 1 holds the progress bar, 40 twips in from its edges; panel 2 the message text.
+    // Panel 1 holds the progress bar, a little in from its edges; panel 2 the message text.
     auto* panel = new QWidget;
-    panel->setFixedWidth(twipsToPixels(3000));
-    m_progressBar->setParent(panel);
-    m_progressBar->setGeometry(twipsToPixels(40), twipsToPixels(40), twipsToPixels(3000 - 80),
-                               twipsToPixels(255 - 40));
-    panel->setMinimumHeight(twipsToPixels(255));
+    auto* frame = new QHBoxLayout(panel);
+    frame->setContentsMargins(2, 2, 2, 2);
+    frame->addWidget(m_progressBar);
+    panel->setFixedWidth(panel->fontMetrics().averageCharWidth() * 28);
+    m_progressBar->setMaximumHeight(panel->fontMetrics().height());
     m_statusLabel = new QLabel;
+    // A long message is cut at the window's edge rather than widening the window.
+    m_statusLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     statusBar.addWidget(panel);
     statusBar.addWidget(m_statusLabel, 1);
     statusBar.setSizeGripEnabled(true);

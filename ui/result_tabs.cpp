@@ -5,12 +5,13 @@
 #include "result_sort.h"
 #include "row_removal.h"
 #include "settings_store.h"
-#include "twips.h"
 
 #include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QScopedValueRollback>
+#include <QStyle>
+#include <QTabBar>
 #include <QTableView>
 
 #include <algorithm>
@@ -22,6 +23,9 @@ ResultTabs::ResultTabs(ResultStore& store, SettingsStore& settings, ListSorter& 
     : QTabWidget(parent), m_store(store), m_settings(settings), m_sorter(sorter)
 {
     setToolTip(QStringLiteral("Search result"));
+    // Every tab's caption whole, counts included: no scrolling tab strip, no shortened captions.
+    tabBar()->setUsesScrollButtons(false);
+    setElideMode(Qt::ElideNone);
     for (int i = 0; i < kResultListCount; ++i) {
         auto* view = new QTableView;
         ResultListModel* model = store.model(i);
@@ -60,15 +64,23 @@ ResultTabs::ResultTabs(ResultStore& store, SettingsStore& settings, ListSorter& 
     updateCounts();
 }
 
+namespace {
+
+// The characters each column shows at its first width: part of a name, a folder path of some
+// length, a group number, a size in bytes and a version.
+constexpr std::array<int, 6> kColumnCharacters{15, 28, 6, 13, 0, 16};
+
+} // namespace
+
 void ResultTabs::setUpColumns(int list)
 {
     QTableView* view = m_views[std::size_t(list)];
     const ResultListModel* model = m_store.model(list);
-    const auto designedTwips = DesignedColumnWidths(list);
+    const auto shown = DesignedColumnWidths(list);
     const QFontMetrics metrics(view->font());
     ColumnWidthList designed{};
     for (int c = 0; c < int(designed.size()); ++c) {
-        if (designedTwips[std::size_t(c)] == 0) {
+        if (shown[std::size_t(c)] == 0) {
             view->setColumnHidden(c, true);
             continue;
         }
@@ -78,7 +90,8 @@ void ResultTabs::setUpColumns(int list)
         if (c == 4)
             minimum = std::max(
                 minimum, metrics.horizontalAdvance(QStringLiteral("0000/00/00 00:00:00")) + 12);
-        designed[std::size_t(c)] = std::max(twipsToPixels(designedTwips[std::size_t(c)]), minimum);
+        designed[std::size_t(c)] =
+            std::max(kColumnCharacters[std::size_t(c)] * metrics.averageCharWidth(), minimum);
         // Name and Folder shrink with the window down to their designed widths; below that the
         // list scrolls rather than cut every name short.
         m_minimumWidths[std::size_t(list)][std::size_t(c)] =
@@ -86,6 +99,30 @@ void ResultTabs::setUpColumns(int list)
     }
     const auto stored = m_settings.columnWidths(list);
     setColumnWidths(list, stored ? RestoredColumnWidths(designed, *stored) : designed);
+}
+
+int ResultTabs::columnsWidth(int list) const
+{
+    int width = 0;
+    for (int w : columnWidths(list))
+        width += w;
+    return width;
+}
+
+QSize ResultTabs::sizeHint() const
+{
+    // Every column of the widest list whole, beside a scroll bar, and a dozen rows.
+    const QTableView* view = m_views.front();
+    int columns = 0;
+    for (int i = 0; i < kResultListCount; ++i)
+        columns = std::max(columns, columnsWidth(i));
+    const int frame =
+        2 * view->frameWidth() + 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int rows = view->verticalHeader()->defaultSectionSize() * 12;
+    return {columns + scrollBar + frame + 4, tabBar()->sizeHint().height() +
+                                                 view->horizontalHeader()->sizeHint().height() +
+                                                 rows + frame};
 }
 
 ColumnWidthList ResultTabs::columnWidths(int list) const

@@ -31,7 +31,7 @@ public:
 
     QTableView* view(int list) const { return m_views[std::size_t(list)]; }
     ResultListModel* model(int list) const { return m_store.model(list); }
-    int current() const { return currentIndex(); } // mIntCurFrame
+    int current() const { return currentIndex(); } // the list in front
 
     // Tab captions with the row counts.
     void updateCounts();
@@ -53,6 +53,9 @@ public:
     // While `busy` holds, header clicks do not sort and check boxes do not mark.
     void setBusyCheck(const std::function<bool()>& busy);
 
+    // Wide enough for every column of every list at the widths they have.
+    QSize sizeHint() const override;
+
 Q_SIGNALS:
     void marksOrSelectionChanged();
 
@@ -63,6 +66,7 @@ private:
     void onHeaderClicked(int list, int section);
     void setUpColumns(int list);
     ColumnWidthList columnWidths(int list) const;
+    int columnsWidth(int list) const;
     void setColumnWidths(int list, const ColumnWidthList& widths);
     // Name and Folder take the width the other columns leave.
     void fitColumns(int list);

@@ -1,90 +1,113 @@
 #include "search_options_panel.h"
 
-#include "twips.h"
-
 #include <QCheckBox>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace dedupix::ui {
 
 SearchOptionsPanel::SearchOptionsPanel(QWidget* parent) : QWidget(parent)
 {
-    fraSrchOpt = place(new QGroupBox(QStringLiteral("2. Search Options"), this), 0, 0, 2655, 2600);
-    auto* typeLabel =
-        place(new QLabel(QStringLiteral("Search &type:"), fraSrchOpt), 120, 240, 1335, 255);
-    lstSrchType = place(new QListWidget(fraSrchOpt), 120, 480, 1935, 960);
-    typeLabel->setBuddy(lstSrchType);
-    lstSrchType->setToolTip(
+    optionsGroup = new QGroupBox(QStringLiteral("2. Search Options"), this);
+    auto* typeLabel = new QLabel(QStringLiteral("Search &type:"), optionsGroup);
+    searchTypeList = new QListWidget(optionsGroup);
+    typeLabel->setBuddy(searchTypeList);
+    searchTypeList->setToolTip(
         QStringLiteral("Note: Searching file portions can be slow, be patient."));
     for (const char* entry : {"Zero Size", "Duplicates", "Same File Name", "Portions"}) {
-        auto* item = new QListWidgetItem(QString::fromLatin1(entry), lstSrchType);
+        auto* item = new QListWidgetItem(QString::fromLatin1(entry), searchTypeList);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }
-    chkTolerant = place(new QCheckBox(QStringLiteral("Simple Fuzzy Match"), fraSrchOpt), 120, 1440,
-                        2415, 255);
-    chkTolerant->setToolTip(QStringLiteral(
+    // All four types in view without scrolling, and no wider than the longest of them.
+    searchTypeList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    searchTypeList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    searchTypeList->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    // A little room below the last entry, so that its box does not touch the frame.
+    searchTypeList->setFixedHeight(searchTypeList->sizeHintForRow(0) * kSearchTypeCount +
+                                   2 * searchTypeList->frameWidth() + 2);
+    fuzzyMatchCheck = new QCheckBox(QStringLiteral("Simple Fuzzy Match"), optionsGroup);
+    fuzzyMatchCheck->setToolTip(QStringLiteral(
         "To&lerate little diff. in duplictes and portions search type. WARNING: This may not "
         "correctly duplicated files (especially for small file)"));
-    auto* line = place(new QFrame(fraSrchOpt), 120, 1710, 2400, 30);
+    auto* line = new QFrame(optionsGroup);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
-    chkHidden = place(new QCheckBox(QStringLiteral("Hidden Files/Folders"), fraSrchOpt), 120, 1800,
-                      2415, 255);
-    chkProtectWinDir = place(new QCheckBox(QStringLiteral("Protect Windows Folder"), fraSrchOpt),
-                             120, 2040, 2415, 255);
-    chkProtectWinDir->setChecked(true);
-    chkVer =
-        place(new QCheckBox(QStringLiteral("Show File Version"), fraSrchOpt), 120, 2280, 2055, 255);
+    hiddenFilesCheck = new QCheckBox(QStringLiteral("Hidden Files/Folders"), optionsGroup);
+    protectWindowsFolderCheck =
+        new QCheckBox(QStringLiteral("Protect Windows Folder"), optionsGroup);
+    protectWindowsFolderCheck->setChecked(true);
+    fileVersionCheck = new QCheckBox(QStringLiteral("Show File Version"), optionsGroup);
 
-    cmdSrch = place(new QPushButton(QStringLiteral("&Search"), this), 120, 2640, 1455, 495);
-    QFont big = cmdSrch->font();
-    big.setPointSize(12);
+    auto* options = new QVBoxLayout(optionsGroup);
+    options->setSpacing(options->spacing() / 2);
+    options->addWidget(typeLabel);
+    options->addWidget(searchTypeList);
+    options->addWidget(fuzzyMatchCheck);
+    options->addWidget(line);
+    for (QWidget* w : {hiddenFilesCheck, protectWindowsFolderCheck, fileVersionCheck})
+        options->addWidget(w);
+    options->addStretch(1);
+
+    searchButton = new QPushButton(QStringLiteral("&Search"), this);
+    QFont big = searchButton->font();
+    big.setPointSizeF(big.pointSizeF() * 1.5);
     big.setBold(true);
     big.setItalic(true);
-    cmdSrch->setFont(big);
-    cmdSrch->setToolTip(QStringLiteral("Start the search"));
-    cmdSrch->setDefault(true);
-    cmdNewSrch = place(new QPushButton(QStringLiteral("&New Search"), this), 1680, 2640, 855, 495);
-    cmdNewSrch->setToolTip(QStringLiteral("Start a new search, clearing current settings"));
-    cmdNewSrch->setAutoDefault(false);
-    // Fonts wider than the designed one: the caption must still be readable, so the button may
-    // grow to the right within the frame.
-    cmdNewSrch->resize(std::min(std::max(cmdNewSrch->width(), cmdNewSrch->sizeHint().width()),
-                                twipsToPixels(2775 - 1680)),
-                       cmdNewSrch->height());
+    searchButton->setFont(big);
+    searchButton->setToolTip(QStringLiteral("Start the search"));
+    searchButton->setDefault(true);
+    newSearchButton = new QPushButton(QStringLiteral("&New Search"), this);
+    newSearchButton->setToolTip(QStringLiteral("Start a new search, clearing current settings"));
+    newSearchButton->setAutoDefault(false);
+    // Both buttons as tall as the larger caption needs.
+    newSearchButton->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    newSearchButton->setMinimumHeight(searchButton->sizeHint().height());
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(searchButton, 3);
+    buttons->addWidget(newSearchButton, 2);
+    auto* panel = new QVBoxLayout(this);
+    panel->setContentsMargins(0, 0, 0, 0);
+    panel->addWidget(optionsGroup, 1);
+    panel->addLayout(buttons);
+}
+
+QSize SearchOptionsPanel::sizeHint() const
+{
+    return minimumSizeHint();
 }
 
 std::array<bool, kSearchTypeCount> SearchOptionsPanel::searchTypes() const
 {
     std::array<bool, kSearchTypeCount> types{};
     for (int i = 0; i < kSearchTypeCount; ++i)
-        types[std::size_t(i)] = lstSrchType->item(i)->checkState() == Qt::Checked;
+        types[std::size_t(i)] = searchTypeList->item(i)->checkState() == Qt::Checked;
     return types;
 }
 
 void SearchOptionsPanel::setSearchTypes(const std::array<bool, kSearchTypeCount>& types)
 {
     for (int i = 0; i < kSearchTypeCount; ++i)
-        lstSrchType->item(i)->setCheckState(types[std::size_t(i)] ? Qt::Checked : Qt::Unchecked);
+        searchTypeList->item(i)->setCheckState(types[std::size_t(i)] ? Qt::Checked : Qt::Unchecked);
 }
 
 SearchOptions SearchOptionsPanel::options() const
 {
-    return SearchOptions{chkTolerant->isChecked(), chkHidden->isChecked(),
-                         chkProtectWinDir->isChecked(), chkVer->isChecked()};
+    return SearchOptions{fuzzyMatchCheck->isChecked(), hiddenFilesCheck->isChecked(),
+                         protectWindowsFolderCheck->isChecked(), fileVersionCheck->isChecked()};
 }
 
 void SearchOptionsPanel::setOptions(const SearchOptions& o)
 {
-    chkTolerant->setChecked(o.simpleFuzzyMatch);
-    chkHidden->setChecked(o.hiddenFiles);
-    chkProtectWinDir->setChecked(o.protectWindowsFolder);
-    chkVer->setChecked(o.showFileVersion);
+    fuzzyMatchCheck->setChecked(o.simpleFuzzyMatch);
+    hiddenFilesCheck->setChecked(o.hiddenFiles);
+    protectWindowsFolderCheck->setChecked(o.protectWindowsFolder);
+    fileVersionCheck->setChecked(o.showFileVersion);
 }
 
 bool SearchOptionsPanel::hasSearchType() const

@@ -24,14 +24,17 @@ public:
     // True when at least one search type is checked.
     bool hasSearchType() const;
 
-    QGroupBox* fraSrchOpt = nullptr;
-    QListWidget* lstSrchType = nullptr;
-    QCheckBox* chkTolerant = nullptr;
-    QCheckBox* chkHidden = nullptr;
-    QCheckBox* chkProtectWinDir = nullptr;
-    QCheckBox* chkVer = nullptr;
-    QPushButton* cmdSrch = nullptr;
-    QPushButton* cmdNewSrch = nullptr;
+    // No wider than its texts: the criteria beside it take the room.
+    QSize sizeHint() const override;
+
+    QGroupBox* optionsGroup = nullptr;
+    QListWidget* searchTypeList = nullptr;
+    QCheckBox* fuzzyMatchCheck = nullptr;
+    QCheckBox* hiddenFilesCheck = nullptr;
+    QCheckBox* protectWindowsFolderCheck = nullptr;
+    QCheckBox* fileVersionCheck = nullptr;
+    QPushButton* searchButton = nullptr;
+    QPushButton* newSearchButton = nullptr;
 };
 
 } // namespace dedupix::ui

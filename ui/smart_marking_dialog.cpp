@@ -72,29 +72,29 @@ SmartMarkingDialog::SmartMarkingDialog(ResultList& list, int listIndex, Settings
     label(this, QStringLiteral("Mark those files fulfilling the following requirement:"), 2520, 240,
           4300, 255);
 
-    TabOptions = place(new QTabWidget(this), 120, 480, 6615, 4575);
-    TabOptions->addTab(makeBasicPage(), QStringLiteral("&Basic"));
-    TabOptions->addTab(makeMorePage(), QStringLiteral("&More"));
+    optionTabs = place(new QTabWidget(this), 120, 480, 6615, 4575);
+    optionTabs->addTab(makeBasicPage(), QStringLiteral("&Basic"));
+    optionTabs->addTab(makeMorePage(), QStringLiteral("&More"));
 
     auto* todo = label(this,
                        QStringLiteral("To Do: Choose Delete/Move from [Result file] menu/[Task] "
                                       "button after marking files to clean up files."),
                        240, 5160, 6135, 375);
     todo->setWordWrap(true);
-    cmdClearMarks = button(this, QStringLiteral("&Clear Marks"), 2760, 5580, 1215, 375);
-    cmdMark = button(this, QStringLiteral("Mark"), 4200, 5580, 1215, 375);
-    QFont bold = cmdMark->font();
+    clearMarksButton = button(this, QStringLiteral("&Clear Marks"), 2760, 5580, 1215, 375);
+    markButton = button(this, QStringLiteral("Mark"), 4200, 5580, 1215, 375);
+    QFont bold = markButton->font();
     bold.setBold(true);
-    cmdMark->setFont(bold);
-    cmdMark->setToolTip(QStringLiteral("Mark those files fulfilling the above criteria."));
+    markButton->setFont(bold);
+    markButton->setToolTip(QStringLiteral("Mark those files fulfilling the above criteria."));
     CancelButton = button(this, QStringLiteral("Close"), 5520, 5580, 1215, 375);
 
-    connect(cmdClearMarks, &QPushButton::clicked, this, &SmartMarkingDialog::clearMarks);
-    connect(cmdMark, &QPushButton::clicked, this, &SmartMarkingDialog::mark);
+    connect(clearMarksButton, &QPushButton::clicked, this, &SmartMarkingDialog::clearMarks);
+    connect(markButton, &QPushButton::clicked, this, &SmartMarkingDialog::mark);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject); // Esc does the same
-    connect(cmdGetSelections, &QPushButton::clicked, this, &SmartMarkingDialog::getSelections);
-    connect(cmdSelAll, &QPushButton::clicked, this, [this] { selectAllFolders(true); });
-    connect(cmdClrAll, &QPushButton::clicked, this, [this] { selectAllFolders(false); });
+    connect(getSelectionsButton, &QPushButton::clicked, this, &SmartMarkingDialog::getSelections);
+    connect(selectAllButton, &QPushButton::clicked, this, [this] { selectAllFolders(true); });
+    connect(clearAllButton, &QPushButton::clicked, this, [this] { selectAllFolders(false); });
 
     initSmartMarking(folders);
     widenTextsToFit(this);
@@ -104,15 +104,15 @@ QWidget* SmartMarkingDialog::makeBasicPage()
 {
     auto* page = new QWidget;
     label(page, QStringLiteral("By Date:"), 120, 120, 1155, 255, true);
-    lstDate =
+    dateChoice =
         choices(page, {kUnspecified, QStringLiteral("Newer File"), QStringLiteral("Older File")},
                 1320, 120, 1815, 315);
     label(page, QStringLiteral("By Size:"), 120, 600, 1155, 255, true);
-    lstSize = choices(
+    sizeChoice = choices(
         page, {kUnspecified, QStringLiteral("Largest File"), QStringLiteral("Smallest File")}, 1320,
         600, 1815, 315);
     label(page, QStringLiteral("By Version:"), 120, 1080, 1155, 255, true);
-    lstVer = choices(
+    versionChoice = choices(
         page, {kUnspecified, QStringLiteral("Newer Version"), QStringLiteral("Older Version")},
         1320, 1080, 1815, 315);
     return page;
@@ -123,52 +123,53 @@ QWidget* SmartMarkingDialog::makeMorePage()
     auto* page = new QWidget;
     label(page, QStringLiteral("By Pattern:"), 120, 120, 1215, 255, true);
     // Right of its bold label, which is wider than designed with this font.
-    cmbPattern = place(new QComboBox(page), 1380, 120, 4875, 315);
-    cmbPattern->setEditable(true);
-    cmbPattern->setInsertPolicy(QComboBox::NoInsert);
-    cmbPattern->setToolTip(QStringLiteral("e.g.: *.jpg; a*.gif"));
+    patternBox = place(new QComboBox(page), 1380, 120, 4875, 315);
+    patternBox->setEditable(true);
+    patternBox->setInsertPolicy(QComboBox::NoInsert);
+    patternBox->setToolTip(QStringLiteral("e.g.: *.jpg; a*.gif"));
     label(page, QStringLiteral("By Folder:"), 120, 520, 975, 255, true);
     label(page,
           QStringLiteral("For multiple selection, hold Ctrl / Shift and click desired items."),
           1200, 520, 5100, 255);
-    lstFolder = place(new QTreeWidget(page), 120, 800, 6135, 1815);
-    lstFolder->setHeaderLabels({QStringLiteral("Folders")});
-    lstFolder->setRootIsDecorated(false);
-    lstFolder->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    chkSubFolder = place(new QCheckBox(QStringLiteral("Sub-folder"), page), 120, 2640, 1215, 255);
-    chkSubFolder->setChecked(true);
-    cmdGetSelections = button(page, QStringLiteral("Get selections"), 2400, 2640, 1335, 375);
-    cmdGetSelections->setToolTip(QStringLiteral("Get selected folders from result list."));
-    cmdSelAll = button(page, QStringLiteral("Select All"), 3960, 2640, 1095, 375);
-    cmdClrAll = button(page, QStringLiteral("Clear All"), 5160, 2640, 1095, 375);
+    folderList = place(new QTreeWidget(page), 120, 800, 6135, 1815);
+    folderList->setHeaderLabels({QStringLiteral("Folders")});
+    folderList->setRootIsDecorated(false);
+    folderList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    subFoldersCheck =
+        place(new QCheckBox(QStringLiteral("Sub-folder"), page), 120, 2640, 1215, 255);
+    subFoldersCheck->setChecked(true);
+    getSelectionsButton = button(page, QStringLiteral("Get selections"), 2400, 2640, 1335, 375);
+    getSelectionsButton->setToolTip(QStringLiteral("Get selected folders from result list."));
+    selectAllButton = button(page, QStringLiteral("Select All"), 3960, 2640, 1095, 375);
+    clearAllButton = button(page, QStringLiteral("Clear All"), 5160, 2640, 1095, 375);
     auto* line = place(new QFrame(page), 120, 3105, 6120, 30);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
-    chkLeaveAtLeast1 =
+    keepOneCheck =
         place(new QCheckBox(QStringLiteral("Kepp at least one:"), page), 480, 3240, 2295, 255);
-    chkLeaveAtLeast1->setChecked(true);
+    keepOneCheck->setChecked(true);
     label(page, QStringLiteral("Date:"), 840, 3560, 735, 255);
-    lstLeaveDate = choices(
+    keepByDateChoice = choices(
         page,
         {kUnspecified, QStringLiteral("Keep Newest Files"), QStringLiteral("Keep Oldest Files")},
         1560, 3520, 1935, 315);
     label(page, QStringLiteral("Version:"), 3720, 3560, 735, 255);
-    lstLeaveVer = choices(page,
-                          {kUnspecified, QStringLiteral("Keep Newest Version"),
-                           QStringLiteral("Keep Oldest Version")},
-                          4440, 3520, 1815, 315);
+    keepByVersionChoice = choices(page,
+                                  {kUnspecified, QStringLiteral("Keep Newest Version"),
+                                   QStringLiteral("Keep Oldest Version")},
+                                  4440, 3520, 1815, 315);
     return page;
 }
 
 void SmartMarkingDialog::initSmartMarking(const QList<QByteArray>& folders)
 {
-    for (QComboBox* box : {lstSize, lstVer, lstDate, lstLeaveVer})
+    for (QComboBox* box : {sizeChoice, versionChoice, dateChoice, keepByVersionChoice})
         box->setCurrentIndex(0);
-    lstLeaveDate->setCurrentIndex(1);
-    lstSize->setEnabled(m_listIndex == PortionsList);
+    keepByDateChoice->setCurrentIndex(1);
+    sizeChoice->setEnabled(m_listIndex == PortionsList);
     const bool versions = m_list.hasVersionFlag();
-    lstVer->setEnabled(versions);
-    lstLeaveVer->setEnabled(versions);
+    versionChoice->setEnabled(versions);
+    keepByVersionChoice->setEnabled(versions);
 
     QList<QTreeWidgetItem*> items;
     items.reserve(folders.size());
@@ -178,29 +179,29 @@ void SmartMarkingDialog::initSmartMarking(const QList<QByteArray>& folders)
         item->setData(0, Qt::UserRole, folder);
         items.append(item);
     }
-    lstFolder->addTopLevelItems(items); // at once: one change of the view, not one per folder
+    folderList->addTopLevelItems(items); // at once: one change of the view, not one per folder
 
-    cmbPattern->addItems(m_settings.readHistory(kPatternHistory));
-    cmbPattern->setEditText(QString());
-    TabOptions->setCurrentIndex(0);
+    patternBox->addItems(m_settings.readHistory(kPatternHistory));
+    patternBox->setEditText(QString());
+    optionTabs->setCurrentIndex(0);
 }
 
 SmartMarkingSettings SmartMarkingDialog::settings() const
 {
     SmartMarkingSettings s;
-    s.byDate = lstDate->currentIndex();
-    s.bySize = lstSize->isEnabled() ? lstSize->currentIndex() : 0;
-    s.byVersion = lstVer->isEnabled() ? lstVer->currentIndex() : 0;
-    s.patterns = cmbPattern->currentText();
-    for (int i = 0; i < lstFolder->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* item = lstFolder->topLevelItem(i);
+    s.byDate = dateChoice->currentIndex();
+    s.bySize = sizeChoice->isEnabled() ? sizeChoice->currentIndex() : 0;
+    s.byVersion = versionChoice->isEnabled() ? versionChoice->currentIndex() : 0;
+    s.patterns = patternBox->currentText();
+    for (int i = 0; i < folderList->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = folderList->topLevelItem(i);
         if (item->isSelected())
             s.selectedFolders << item->data(0, Qt::UserRole).toByteArray();
     }
-    s.subFolders = chkSubFolder->isChecked();
-    s.keepAtLeastOne = chkLeaveAtLeast1->isChecked();
-    s.keepDate = lstLeaveDate->currentIndex();
-    s.keepVersion = lstLeaveVer->isEnabled() ? lstLeaveVer->currentIndex() : 0;
+    s.subFolders = subFoldersCheck->isChecked();
+    s.keepAtLeastOne = keepOneCheck->isChecked();
+    s.keepDate = keepByDateChoice->currentIndex();
+    s.keepVersion = keepByVersionChoice->isEnabled() ? keepByVersionChoice->currentIndex() : 0;
     return s;
 }
 
@@ -209,20 +210,20 @@ void SmartMarkingDialog::getSelections()
     for (const ResultRow& row : m_list.rows) {
         if (!row.selected)
             continue;
-        for (int i = 0; i < lstFolder->topLevelItemCount(); ++i) {
-            QTreeWidgetItem* item = lstFolder->topLevelItem(i);
+        for (int i = 0; i < folderList->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = folderList->topLevelItem(i);
             if (item->data(0, Qt::UserRole).toByteArray() == row.folder())
                 item->setSelected(true);
         }
     }
-    lstFolder->setFocus();
+    folderList->setFocus();
 }
 
 void SmartMarkingDialog::selectAllFolders(bool selected)
 {
-    for (int i = 0; i < lstFolder->topLevelItemCount(); ++i)
-        lstFolder->topLevelItem(i)->setSelected(selected);
-    lstFolder->setFocus();
+    for (int i = 0; i < folderList->topLevelItemCount(); ++i)
+        folderList->topLevelItem(i)->setSelected(selected);
+    folderList->setFocus();
 }
 
 void SmartMarkingDialog::clearMarks()
@@ -237,14 +238,14 @@ void SmartMarkingDialog::mark()
     const SmartMarkingSettings s = settings();
     if (const auto problem = CheckSmartMarking(s)) {
         m_dialogs.show(this, *problem);
-        TabOptions->setCurrentIndex(1);
-        FlashCtl(lstLeaveDate);
+        optionTabs->setCurrentIndex(1);
+        flashControl(keepByDateChoice);
         return;
     }
     QStringList history;
-    for (int i = 0; i < cmbPattern->count(); ++i)
-        history << cmbPattern->itemText(i);
-    AddToHistory(history, cmbPattern->currentText());
+    for (int i = 0; i < patternBox->count(); ++i)
+        history << patternBox->itemText(i);
+    AddToHistory(history, patternBox->currentText());
     m_settings.writeHistory(kPatternHistory, history);
     m_settings.sync();
     accept();

@@ -31,21 +31,21 @@ public:
 
     SmartMarkingSettings settings() const;
 
-    QTabWidget* TabOptions = nullptr;
-    QComboBox* lstDate = nullptr;
-    QComboBox* lstSize = nullptr;
-    QComboBox* lstVer = nullptr;
-    QComboBox* cmbPattern = nullptr;
-    QTreeWidget* lstFolder = nullptr;
-    QCheckBox* chkSubFolder = nullptr;
-    QPushButton* cmdGetSelections = nullptr;
-    QPushButton* cmdSelAll = nullptr;
-    QPushButton* cmdClrAll = nullptr;
-    QCheckBox* chkLeaveAtLeast1 = nullptr;
-    QComboBox* lstLeaveDate = nullptr;
-    QComboBox* lstLeaveVer = nullptr;
-    QPushButton* cmdClearMarks = nullptr;
-    QPushButton* cmdMark = nullptr;
+    QTabWidget* optionTabs = nullptr;
+    QComboBox* dateChoice = nullptr;
+    QComboBox* sizeChoice = nullptr;
+    QComboBox* versionChoice = nullptr;
+    QComboBox* patternBox = nullptr;
+    QTreeWidget* folderList = nullptr;
+    QCheckBox* subFoldersCheck = nullptr;
+    QPushButton* getSelectionsButton = nullptr;
+    QPushButton* selectAllButton = nullptr;
+    QPushButton* clearAllButton = nullptr;
+    QCheckBox* keepOneCheck = nullptr;
+    QComboBox* keepByDateChoice = nullptr;
+    QComboBox* keepByVersionChoice = nullptr;
+    QPushButton* clearMarksButton = nullptr;
+    QPushButton* markButton = nullptr;
     QPushButton* CancelButton = nullptr;
 
     void getSelections();

@@ -1,38 +1,44 @@
 #include "task_column.h"
 
-#include "twips.h"
+#include "picture_preview.h"
 
 #include <QCheckBox>
-#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace dedupix::ui {
 
 TaskColumn::TaskColumn(QWidget* parent) : QWidget(parent)
 {
-    cmdTask = new QPushButton(QStringLiteral("&Task"), this);
-    cmdTask->setGeometry(twipsRect(240, 0, 1215, 375));
-    QFont bold = cmdTask->font();
+    taskButton = new QPushButton(QStringLiteral("&Task"), this);
+    QFont bold = taskButton->font();
     bold.setBold(true);
-    cmdTask->setFont(bold);
-    cmdTask->setToolTip(QStringLiteral("Click here to open, mark, delete and rename."));
-    cmdTask->setAutoDefault(false);
+    taskButton->setFont(bold);
+    taskButton->setToolTip(QStringLiteral("Click here to open, mark, delete and rename."));
+    taskButton->setAutoDefault(false);
 
-    imgPreview = new QLabel(this);
-    imgPreview->setGeometry(twipsRect(120, 480, 1455, 1695));
-    imgPreview->setFrameShape(QFrame::Box);
-    imgPreview->setScaledContents(true);
-    imgPreview->setToolTip(QStringLiteral("Preview for Jpeg, Gif, Bmp, Ico, Wmf, Emf"));
+    previewPicture = new PicturePreview(this);
+    previewPicture->setToolTip(QStringLiteral("Preview for Jpeg, Gif, Bmp, Ico, Wmf, Emf"));
 
-    txtFilename = new QPlainTextEdit(this);
-    txtFilename->setGeometry(twipsRect(120, 2180, 1455, 495));
-    txtFilename->setReadOnly(true);
-    txtFilename->setBackgroundRole(QPalette::Button);
+    fileNameBox = new QPlainTextEdit(this);
+    fileNameBox->setReadOnly(true);
+    fileNameBox->setBackgroundRole(QPalette::Button);
+    // Two lines of a long name, and the box's frame.
+    const int frame =
+        2 * fileNameBox->frameWidth() + 2 * int(fileNameBox->document()->documentMargin());
+    fileNameBox->setFixedHeight(fileNameBox->fontMetrics().lineSpacing() * 2 + frame);
+    fileNameBox->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 
-    chkPreview = new QCheckBox(QStringLiteral("Pre&view"), this);
-    chkPreview->setGeometry(twipsRect(240, 2640, 1335, 255));
-    chkPreview->setChecked(true);
+    previewCheck = new QCheckBox(QStringLiteral("Pre&view"), this);
+    previewCheck->setChecked(true);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(taskButton, 0, Qt::AlignHCenter);
+    column->addWidget(previewPicture, 1);
+    column->addWidget(fileNameBox);
+    column->addWidget(previewCheck);
 }
 
 } // namespace dedupix::ui

@@ -49,7 +49,7 @@ TipDialog::TipDialog(SettingsStore& settings, const QString& tipFile, QWidget* p
     m_shouldShow = m_settings.showTipsAtStartup();
     if (!m_shouldShow)
         return;
-    chkLoadTipsAtStartup->setChecked(true);
+    showTipsCheck->setChecked(true);
     if (!loadTips(tipFile))
         showFileNotFound();
 }
@@ -72,33 +72,33 @@ void TipDialog::buildControls()
     panel->setPalette(paper);
     panel->setAutoFillBackground(true);
 
-    imgTip = place(new QLabel(panel), 120, 120, 480, 480);
-    imgTip->setPixmap(
-        style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(imgTip->size()));
-    lblDidYouKnow =
+    tipPicture = place(new QLabel(panel), 120, 120, 480, 480);
+    tipPicture->setPixmap(
+        style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(tipPicture->size()));
+    didYouKnowLabel =
         place(new QLabel(QStringLiteral("Did you know..."), panel), 720, 240, 2655, 255);
-    QFont bold = lblDidYouKnow->font();
+    QFont bold = didYouKnowLabel->font();
     bold.setBold(true);
-    lblDidYouKnow->setFont(bold);
-    lblTipText = place(new QLabel(panel), 180, 840, 3255, 1635);
-    lblTipText->setWordWrap(true);
-    lblTipText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lblTipText->setTextFormat(Qt::PlainText); // a tip is text, never markup
+    didYouKnowLabel->setFont(bold);
+    tipTextLabel = place(new QLabel(panel), 180, 840, 3255, 1635);
+    tipTextLabel->setWordWrap(true);
+    tipTextLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    tipTextLabel->setTextFormat(Qt::PlainText); // a tip is text, never markup
 
-    cmdOK = place(new QPushButton(QStringLiteral("OK"), this), 4080, 120, 1215, 375);
-    cmdOK->setDefault(true);
-    cmdNextTip = place(new QPushButton(QStringLiteral("&Next Tip"), this), 4080, 600, 1215, 375);
-    chkLoadTipsAtStartup =
+    okButton = place(new QPushButton(QStringLiteral("OK"), this), 4080, 120, 1215, 375);
+    okButton->setDefault(true);
+    nextTipButton = place(new QPushButton(QStringLiteral("&Next Tip"), this), 4080, 600, 1215, 375);
+    showTipsCheck =
         place(new QCheckBox(QStringLiteral("&Show Tips at Startup"), this), 120, 2940, 3735, 315);
 
     // Esc rejects through QDialog; both close the dialog.
-    connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cmdNextTip, &QPushButton::clicked, this, &TipDialog::pickRandomTip);
-    connect(chkLoadTipsAtStartup, &QCheckBox::clicked, this, [this](bool checked) {
+    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(nextTipButton, &QPushButton::clicked, this, &TipDialog::pickRandomTip);
+    connect(showTipsCheck, &QCheckBox::clicked, this, [this](bool checked) {
         m_settings.setShowTipsAtStartup(checked);
         m_settings.sync();
     });
-    cmdOK->setFocus();
+    okButton->setFocus();
 }
 
 bool TipDialog::loadTips(const QString& fileName)
@@ -123,17 +123,17 @@ void TipDialog::pickRandomTip()
 void TipDialog::displayCurrentTip()
 {
     if (m_currentTip >= 1 && m_currentTip <= m_tips.size())
-        lblTipText->setText(m_tips.at(m_currentTip - 1));
+        tipTextLabel->setText(m_tips.at(m_currentTip - 1));
 }
 
 void TipDialog::showFileNotFound()
 {
     const QString crlf = QStringLiteral("\r\n");
-    lblTipText->setText(QStringLiteral("That the ") + kTipFile +
-                        QStringLiteral(" file was not found? ") + crlf + crlf +
-                        QStringLiteral("Create a text file named ") + kTipFile +
-                        QStringLiteral(" using NotePad with 1 tip per line. ") +
-                        QStringLiteral("Then place it in the same directory as the application. "));
+    tipTextLabel->setText(
+        QStringLiteral("That the ") + kTipFile + QStringLiteral(" file was not found? ") + crlf +
+        crlf + QStringLiteral("Create a text file named ") + kTipFile +
+        QStringLiteral(" using NotePad with 1 tip per line. ") +
+        QStringLiteral("Then place it in the same directory as the application. "));
 }
 
 } // namespace dedupix::ui

@@ -37,12 +37,12 @@ public:
     // 1-based, as picked; meaningless while there are no tips.
     int currentTip() const { return m_currentTip; }
 
-    QLabel* imgTip = nullptr;
-    QLabel* lblDidYouKnow = nullptr;
-    QLabel* lblTipText = nullptr;
-    QPushButton* cmdOK = nullptr;
-    QPushButton* cmdNextTip = nullptr;
-    QCheckBox* chkLoadTipsAtStartup = nullptr;
+    QLabel* tipPicture = nullptr;
+    QLabel* didYouKnowLabel = nullptr;
+    QLabel* tipTextLabel = nullptr;
+    QPushButton* okButton = nullptr;
+    QPushButton* nextTipButton = nullptr;
+    QCheckBox* showTipsCheck = nullptr;
 
 private:
     void buildControls();

@@ -13,12 +13,12 @@
 namespace dedupix {
 
 struct CriteriaInput {
-    QString folder;   // txtPath
-    QString patterns; // txtExt
+    QString folder;   // the folder box
+    QString patterns; // the file type box
     bool subFolders = true;
-    QString minSize;  // txtMinSz
-    QString maxSize;  // txtMaxSz
-    QString dateText; // txtDate (checked even when hidden)
+    QString minSize;  // the smallest size box
+    QString maxSize;  // the largest size box
+    QString dateText; // the date box (checked even when hidden)
 };
 
 // What the window does after a refused Add.
@@ -51,8 +51,8 @@ enum DateKind {
 QStringList DateKindEntries();
 
 struct DateChoice {
-    QString text;         // the new txtDate text
-    bool visible = false; // txtDate shown (only for "Specified")
+    QString text;         // the date box's new text
+    bool visible = false; // the date box shown (only for "Specified")
 };
 // The date box after choosing a kind; `today` is the current date.
 DateChoice ChooseDateKind(int kind, const QString& currentText, const QDate& today);

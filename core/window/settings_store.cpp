@@ -64,31 +64,87 @@ void SettingsStore::setShowTipsAtStartup(bool show)
     m_settings->setValue(kShowTipsKey, show ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-std::optional<std::array<int, 6>> SettingsStore::columnWidths(int list) const
+namespace {
+
+// Numbers separated by commas. An INI file edited by hand may hold them unquoted, which reads
+// back as a list.
+template <std::size_t N> std::optional<std::array<int, N>> readNumbers(const QVariant& value)
 {
-    // An INI file edited by hand may hold the numbers unquoted, which reads back as a list.
-    const QVariant value = m_settings->value(columnsKey(list));
     const QStringList parts = value.typeId() == QMetaType::QStringList
                                   ? value.toStringList()
                                   : value.toString().split(u',');
-    std::array<int, 6> widths{};
-    if (parts.size() != int(widths.size()))
+    std::array<int, N> numbers{};
+    if (parts.size() != int(numbers.size()))
         return std::nullopt;
-    for (std::size_t c = 0; c < widths.size(); ++c) {
+    for (std::size_t c = 0; c < numbers.size(); ++c) {
         bool ok = false;
-        widths[c] = parts[qsizetype(c)].trimmed().toInt(&ok);
+        numbers[c] = parts[qsizetype(c)].trimmed().toInt(&ok);
         if (!ok)
             return std::nullopt;
     }
-    return widths;
+    return numbers;
+}
+
+template <std::size_t N> QString numbersText(const std::array<int, N>& numbers)
+{
+    QStringList parts;
+    for (const int n : numbers)
+        parts << QString::number(n);
+    return parts.join(u',');
+}
+
+const QString kGeometryKey = QStringLiteral("Window/Geometry");
+const QString kMaximizedKey = QStringLiteral("Window/Maximized");
+const QString kTaskColumnKey = QStringLiteral("Window/TaskColumnWidth");
+
+} // namespace
+
+std::optional<std::array<int, 6>> SettingsStore::columnWidths(int list) const
+{
+    return readNumbers<6>(m_settings->value(columnsKey(list)));
 }
 
 void SettingsStore::setColumnWidths(int list, const std::array<int, 6>& widths)
 {
-    QStringList parts;
-    for (const int width : widths)
-        parts << QString::number(width);
-    m_settings->setValue(columnsKey(list), parts.join(u','));
+    m_settings->setValue(columnsKey(list), numbersText(widths));
+}
+
+std::optional<QRect> SettingsStore::windowGeometry() const
+{
+    const auto numbers = readNumbers<4>(m_settings->value(kGeometryKey));
+    if (!numbers || (*numbers)[2] <= 0 || (*numbers)[3] <= 0)
+        return std::nullopt;
+    return QRect((*numbers)[0], (*numbers)[1], (*numbers)[2], (*numbers)[3]);
+}
+
+void SettingsStore::setWindowGeometry(const QRect& area)
+{
+    m_settings->setValue(kGeometryKey, numbersText(std::array<int, 4>{
+                                           area.x(), area.y(), area.width(), area.height()}));
+}
+
+bool SettingsStore::windowMaximized() const
+{
+    return m_settings->value(kMaximizedKey, QStringLiteral("0")).toString().trimmed().toInt() != 0;
+}
+
+void SettingsStore::setWindowMaximized(bool maximized)
+{
+    m_settings->setValue(kMaximizedKey, maximized ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+std::optional<int> SettingsStore::taskColumnWidth() const
+{
+    bool ok = false;
+    const int width = m_settings->value(kTaskColumnKey).toString().trimmed().toInt(&ok);
+    if (!ok || width <= 0)
+        return std::nullopt;
+    return width;
+}
+
+void SettingsStore::setTaskColumnWidth(int width)
+{
+    m_settings->setValue(kTaskColumnKey, QString::number(width));
 }
 
 void SettingsStore::sync()

@@ -1,7 +1,9 @@
 #pragma once
 // The per-user settings: the histories of the folder, file-type and smart-marking pattern boxes
-// the start-up tip option and the result lists' column widths. The section and key names are what
-// the settings file holds: renaming one would lose what users have stored under it.
+// the start-up tip option, the result lists' column widths and the window's place and size. The
+// section and key names are what the settings file holds: renaming one would lose what users have
+// stored under it.
+#include <QRect>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
@@ -38,6 +40,17 @@ public:
     // numbers separated by commas; nothing when none are stored or they cannot be read.
     std::optional<std::array<int, 6>> columnWidths(int list) const;
     void setColumnWidths(int list, const std::array<int, 6>& widths);
+
+    // "Window"/"Geometry": the main window's own area (without its frame) as it was last left
+    // in its normal state, as "x,y,width,height"; nothing when none is stored or it cannot be
+    // read. "Window"/"Maximized": "1" or "0", default 0. "Window"/"TaskColumnWidth": the width
+    // the user gave the column beside the result lists, in pixels.
+    std::optional<QRect> windowGeometry() const;
+    void setWindowGeometry(const QRect& area);
+    bool windowMaximized() const;
+    void setWindowMaximized(bool maximized);
+    std::optional<int> taskColumnWidth() const;
+    void setTaskColumnWidth(int width);
 
     void sync();
 

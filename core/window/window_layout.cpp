@@ -1,74 +1,50 @@
 #include "window_layout.h"
 
+#include <algorithm>
+
 namespace dedupix {
 namespace {
 
-using L = LayoutConstants;
-
-// Room kept right of the tab strip and right of the two right-hand frames.
-constexpr int kTabMargin = 320;
-constexpr int kFrameMargin = 160;
-// The result area needs this much height beside the criteria band before it is resized, and
-// then gets it less a further margin.
-constexpr int kResultsSpare = 800;
-constexpr int kResultsMargin = 960;
-constexpr int kSelPathMargin = 480;
-
-int tabMainWidth(int width)
+QSize boundedSize(QSize wanted, const OpeningInput& in)
 {
-    return width - L::frmFileOpWidth - kTabMargin;
+    wanted = wanted.boundedTo(in.available.size());
+    return wanted.expandedTo(in.minimum);
 }
 
-// The criteria band and the status bar must fit the client area.
-bool clientTooLow(const LayoutInput& in)
+QRect centred(const QSize& size, const QRect& area)
 {
-    return in.statusBarHeight + L::frmSelPathHeight + kFrameMargin > in.clientHeight;
+    QRect rect(QPoint(0, 0), size);
+    rect.moveCenter(area.center());
+    // An area too small for the window: its top left corner stays on the screen, with the
+    // caption and the menus.
+    rect.moveTopLeft(QPoint(std::max(rect.left(), area.left()), std::max(rect.top(), area.top())));
+    return rect;
 }
 
-void placeFrames(int width, LayoutResult& out)
+// Moves `rect` the least distance that puts it inside `area`, its top left corner first.
+QRect movedInside(QRect rect, const QRect& area)
 {
-    out.fraSrchLeft = width - L::fraSrchWidth - kFrameMargin;
-    out.frmFileOpLeft = width - L::frmFileOpWidth - kFrameMargin;
-    const int selPathWidth = width - L::fraSrchWidth - kSelPathMargin;
-    out.frmSelPathWidth = selPathWidth;
-    out.tabPathWidth = selPathWidth - kTabMargin;
-    out.lstPathWidth = selPathWidth - L::cmdAddLeft - L::cmdAddWidth - kTabMargin;
+    if (rect.right() > area.right())
+        rect.moveRight(area.right());
+    if (rect.bottom() > area.bottom())
+        rect.moveBottom(area.bottom());
+    if (rect.left() < area.left())
+        rect.moveLeft(area.left());
+    if (rect.top() < area.top())
+        rect.moveTop(area.top());
+    return rect;
 }
 
 } // namespace
 
-int CompactWindowHeight(int windowHeight, int clientHeight, int statusBarHeight)
+QRect OpeningGeometry(const OpeningInput& in)
 {
-    const int chrome = windowHeight - clientHeight;
-    return statusBarHeight + chrome + L::frmSelPathHeight + kFrameMargin;
-}
-
-// Resizing the window from within the rules runs them again on the new size, so the outcome is
-// the rules applied once to the final size: that size is settled first.
-LayoutResult ArrangeWindow(const LayoutInput& in)
-{
-    LayoutResult out;
-    if (in.minimized) {
-        out.tabMainWidth = tabMainWidth(in.windowWidth);
-        return out;
-    }
-    int height = in.windowHeight;
-    if (clientTooLow(in)) {
-        height = CompactWindowHeight(in.windowHeight, in.clientHeight, in.statusBarHeight);
-        out.windowHeight = height;
-    }
-    int width = in.windowWidth;
-    if (width < L::minimumWidth) {
-        width = L::minimumWidth;
-        out.windowWidth = width;
-    }
-    out.tabMainWidth = tabMainWidth(width);
-    const int besideCriteria = height - L::frmSelPathHeight - in.statusBarHeight;
-    // A negative height cannot be set: the result area then keeps its previous height.
-    if (besideCriteria - kResultsSpare > 0 && besideCriteria - kResultsMargin >= 0)
-        out.tabMainHeight = besideCriteria - kResultsMargin;
-    placeFrames(width, out);
-    return out;
+    const bool usable = in.remembered && in.remembered->isValid();
+    if (!usable || !in.remembered->intersects(in.available))
+        return centred(boundedSize(usable ? in.remembered->size() : in.preferred, in),
+                       in.available);
+    const QRect rect(in.remembered->topLeft(), boundedSize(in.remembered->size(), in));
+    return movedInside(rect, in.available);
 }
 
 } // namespace dedupix

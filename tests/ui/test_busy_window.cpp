@@ -112,7 +112,7 @@ struct Searched {
         view->clearSelection();
         view->selectionModel()->setCurrentIndex(view->model()->index(0, 0),
                                                 QItemSelectionModel::NoUpdate);
-        w.taskColumn()->txtFilename->setPlainText(QStringLiteral("untouched"));
+        w.taskColumn()->fileNameBox->setPlainText(QStringLiteral("untouched"));
     }
     ~Searched()
     {
@@ -150,23 +150,12 @@ QList<QWidget*> visibleWindows()
 
 QList<QAction*> listActions(ui::MainWindow& w)
 {
-    return {w.mnuSrch,
-            w.mnuNewSrch,
-            w.mnuLoadResultList,
-            w.mnuSaveResultList,
-            w.mnuSaveAsResultList,
-            w.mnuOpen,
-            w.mnuOpenFolder,
-            w.mnuDelete,
-            w.mnuMove,
-            w.mnuRen,
-            w.mnuExport,
-            w.mnuPropPage,
-            w.mnuShowVer,
-            w.mnuSmartDel,
-            w.mnuMarkAll,
-            w.mnuMarkSelected,
-            w.mnuClearMarks};
+    return {w.searchAction,         w.newSearchAction,        w.loadResultListAction,
+            w.saveResultListAction, w.saveResultListAsAction, w.openFileAction,
+            w.openFolderAction,     w.deleteMarkedAction,     w.moveMarkedAction,
+            w.renameAction,         w.exportAction,           w.propertiesAction,
+            w.showVersionsAction,   w.smartMarkingAction,     w.markAllAction,
+            w.markSelectedAction,   w.clearMarksAction};
 }
 
 // Every way to the lists, each past the menus' enabling rules: the commands themselves, the
@@ -192,7 +181,7 @@ void tryEveryListCommand(Searched& s)
     if (!searching)
         w.search();
     for (QAction* action : listActions(w))
-        if (!(searching && action == w.mnuSrch))
+        if (!(searching && action == w.searchAction))
             Q_EMIT action->triggered(false);
     const int current = w.results()->current();
     QTableView* view = w.results()->view(current);
@@ -202,7 +191,7 @@ void tryEveryListCommand(Searched& s)
     Q_EMIT view->doubleClicked(first);
     Q_EMIT view->customContextMenuRequested(QPoint(2, 2));
     Q_EMIT view->horizontalHeader()->sectionClicked(3);
-    Q_EMIT w.taskColumn()->cmdTask->clicked(false);
+    Q_EMIT w.taskColumn()->taskButton->clicked(false);
     if (first.isValid()) {
         EXPECT_FALSE(model->flags(first) & Qt::ItemIsUserCheckable);
         const bool marked = model->data(first, Qt::CheckStateRole).toInt() == Qt::Checked;
@@ -243,7 +232,7 @@ TEST(BusyWindow, NoListCommandRunsWhileAJobRuns)
          [](Searched& s) {
              ui::SmartMarkingDialog* dialog = s.openDialog();
              ASSERT_NE(dialog, nullptr);
-             EXPECT_GT(dialog->lstFolder->topLevelItemCount(), 0);
+             EXPECT_GT(dialog->folderList->topLevelItemCount(), 0);
              dialog->reject();
          }},
         {"smart marking", 2,
@@ -251,7 +240,7 @@ TEST(BusyWindow, NoListCommandRunsWhileAJobRuns)
              s.w().smartMarkingCommand();
              ASSERT_TRUE(waitUntil([&] { return s.openDialog() != nullptr; }));
              ui::SmartMarkingDialog* dialog = s.openDialog();
-             dialog->cmbPattern->setEditText(QStringLiteral("*.jpg"));
+             dialog->patternBox->setEditText(QStringLiteral("*.jpg"));
              dialog->mark();
          },
          [](Searched& s) {
@@ -286,40 +275,40 @@ TEST(BusyWindow, NoListCommandRunsWhileAJobRuns)
         ASSERT_TRUE(w.isBusy());
         // A search or load empties the preview as it starts; what counts is that nothing
         // tried while the job runs writes to it.
-        w.taskColumn()->txtFilename->setPlainText(QStringLiteral("untouched"));
+        w.taskColumn()->fileNameBox->setPlainText(QStringLiteral("untouched"));
 
         const ResultLists before = w.lists();
-        const int pathRows = w.criteria()->lstPath->topLevelItemCount();
+        const int pathRows = w.criteria()->pathList->topLevelItemCount();
         const QString listFile = w.resultListFile();
         const QList<QWidget*> windows = visibleWindows();
         const int fileDialogs = s.fileDialogs;
         s.f.messages.clear();
         s.f.answer = QMessageBox::No; // questions at the jobs' ends: do not open anything
 
-        Q_EMIT w.mnuFile->aboutToShow();
+        Q_EMIT w.resultFilesMenu->aboutToShow();
         for (QAction* action : listActions(w))
             EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
-        EXPECT_FALSE(w.mnuFile->menuAction()->isEnabled());
-        EXPECT_FALSE(w.mnuSrchSession->menuAction()->isEnabled());
-        EXPECT_FALSE(w.taskColumn()->cmdTask->isEnabled());
+        EXPECT_FALSE(w.resultFilesMenu->menuAction()->isEnabled());
+        EXPECT_FALSE(w.searchSessionMenu->menuAction()->isEnabled());
+        EXPECT_FALSE(w.taskColumn()->taskButton->isEnabled());
 
         tryEveryListCommand(s);
 
         EXPECT_TRUE(w.isBusy());
         EXPECT_TRUE(sameLists(w.lists(), before));
-        EXPECT_EQ(w.criteria()->lstPath->topLevelItemCount(), pathRows);
+        EXPECT_EQ(w.criteria()->pathList->topLevelItemCount(), pathRows);
         EXPECT_EQ(w.resultListFile(), listFile);
         EXPECT_TRUE(s.f.messages.isEmpty()) << s.f.messages.value(0).text.toStdString();
         EXPECT_EQ(s.fileDialogs, fileDialogs);
         EXPECT_EQ(s.inputBoxes, 0);
         EXPECT_EQ(visibleWindows(), windows);
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
-        EXPECT_EQ(w.taskColumn()->txtFilename->toPlainText(), QStringLiteral("untouched"));
+        EXPECT_EQ(w.taskColumn()->fileNameBox->toPlainText(), QStringLiteral("untouched"));
 
         hold.release();
         ASSERT_TRUE(waitForIdle(w));
         c.outcome(s);
-        EXPECT_TRUE(w.mnuSrch->isEnabled());
+        EXPECT_TRUE(w.searchAction->isEnabled());
     }
 }
 

@@ -5,6 +5,7 @@
 #include "fixture_tree.h"
 #include "open_with.h"
 #include "path_helpers.h"
+#include "picture_preview.h"
 #include "qt_printers.h"
 #include "result_list_model.h"
 #include "result_tabs.h"
@@ -14,6 +15,7 @@
 #include "task_column.h"
 #include "window_fixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -86,14 +88,14 @@ TEST(Delete, MarkedFilesGoToTheTrashAndLeaveTheList)
     TemporaryTrash trash;
     Searched s;
     ui::MainWindow& w = s.f.window();
-    w.mnuDelete->trigger();
+    w.deleteMarkedAction->trigger();
     ASSERT_EQ(s.f.messages.size(), 1);
     EXPECT_EQ(s.f.messages[0].text, QStringLiteral("Please mark files before deletion."));
 
     s.rows()[1].marked = true;
     const QByteArray gone = s.rows()[1].path;
     s.f.messages.clear();
-    w.mnuDelete->trigger();
+    w.deleteMarkedAction->trigger();
     ASSERT_TRUE(waitForIdle(w));
     ASSERT_EQ(s.f.messages.size(), 1);
     EXPECT_EQ(s.f.messages[0].text, QStringLiteral("Confirm to delete selected files?\r\n\r\n") +
@@ -117,7 +119,7 @@ TEST(Delete, FilesThatCannotBeTrashedKeepTheirRowsAndMarks)
     Searched s;
     for (ResultRow& row : s.rows())
         row.marked = true;
-    s.f.window().mnuDelete->trigger();
+    s.f.window().deleteMarkedAction->trigger();
     ASSERT_TRUE(waitForIdle(s.f.window()));
     ASSERT_EQ(s.rows().size(), 3u);
     for (const ResultRow& row : s.rows()) {
@@ -142,7 +144,7 @@ TEST(Delete, EveryCopyOfAGroupGoesOnlyAfterASecondYes)
              for (ResultRow& row : s.rows())
                  row.marked = true;
          }},
-        {"Mark all", [](Searched& s) { s.f.window().mnuMarkAll->trigger(); }},
+        {"Mark all", [](Searched& s) { s.f.window().markAllAction->trigger(); }},
         {"smart marking without keeping one",
          [](Searched& s) {
              SmartMarkingSettings settings;
@@ -160,7 +162,7 @@ TEST(Delete, EveryCopyOfAGroupGoesOnlyAfterASecondYes)
             ++questions;
             return questions == 1 ? QMessageBox::Yes : QMessageBox::No;
         };
-        s.f.window().mnuDelete->trigger();
+        s.f.window().deleteMarkedAction->trigger();
         ASSERT_TRUE(waitForIdle(s.f.window())) << c.what;
         ASSERT_EQ(s.f.messages.size(), 2) << c.what;
         const Message& again = s.f.messages[1];
@@ -204,7 +206,7 @@ TEST(Delete, FilesChangedSinceTheSearchAreKeptWithTheirRows)
             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Append));
             file.write("more");
         }
-        s.f.window().mnuDelete->trigger();
+        s.f.window().deleteMarkedAction->trigger();
         ASSERT_TRUE(waitForIdle(s.f.window())) << c.what;
         ASSERT_EQ(s.rows().size(), 3u) << c.what;
         for (std::size_t r : c.marked) {
@@ -231,7 +233,7 @@ TEST(Move, NeverReplacesAndOffersTheFolder)
     const QByteArray name = s.rows()[0].name().toByteArray();
     s.f.answer = QMessageBox::Yes;
     int questions = 0;
-    s.f.window().mnuMove->trigger();
+    s.f.window().moveMarkedAction->trigger();
     ASSERT_TRUE(waitForIdle(s.f.window()));
     for (const Message& m : s.f.messages)
         questions += m.icon == Message::Icon::Question;
@@ -267,7 +269,7 @@ TEST(Delete, FuzzyGroupsAreAskedAboutAndComparingAgainIsOffered)
         f.addFolder(tree.root());
         ui::MainWindow& w = f.window();
         w.searchOptions()->setSearchTypes({false, true, false, false});
-        w.searchOptions()->chkTolerant->setChecked(fuzzy);
+        w.searchOptions()->fuzzyMatchCheck->setChecked(fuzzy);
         ASSERT_TRUE(f.searchAndWait());
         w.results()->setCurrentIndex(DuplicatesList);
         auto& rows = w.lists()[DuplicatesList].rows;
@@ -276,7 +278,7 @@ TEST(Delete, FuzzyGroupsAreAskedAboutAndComparingAgainIsOffered)
         const QByteArray marked = rows[1].path;
 
         f.answer = QMessageBox::No;
-        w.mnuDelete->trigger();
+        w.deleteMarkedAction->trigger();
         ASSERT_TRUE(waitForIdle(w));
         ASSERT_EQ(f.messages.size(), 1);
         EXPECT_EQ(f.messages[0].text.contains(QStringLiteral("Simple Fuzzy Match")), fuzzy)
@@ -288,7 +290,7 @@ TEST(Delete, FuzzyGroupsAreAskedAboutAndComparingAgainIsOffered)
         f.dialogs.checkBoxes.clear();
         f.answer = QMessageBox::Yes;
         f.dialogs.checkBoxAnswer = true;
-        w.mnuDelete->trigger();
+        w.deleteMarkedAction->trigger();
         ASSERT_TRUE(waitForIdle(w));
         EXPECT_EQ(f.dialogs.checkBoxes, QStringList{QStringLiteral("Compare again before acting")});
         EXPECT_FALSE(exists(marked)) << "fuzzy " << fuzzy;
@@ -305,11 +307,11 @@ TEST(Delete, ARenamedFileStillGoes)
     ui::MainWindow& w = s.f.window();
     w.results()->view(DuplicatesList)->selectRow(1);
     answers.newName = QStringLiteral("renamed.jpg");
-    w.mnuRen->trigger();
+    w.renameAction->trigger();
     ASSERT_EQ(s.rows()[1].name(), QByteArray("renamed.jpg"));
     const QByteArray renamed = s.rows()[1].path;
     s.rows()[1].marked = true;
-    w.mnuDelete->trigger();
+    w.deleteMarkedAction->trigger();
     ASSERT_TRUE(waitForIdle(w));
     EXPECT_FALSE(exists(renamed));
     EXPECT_EQ(s.rows().size(), 2u);
@@ -320,7 +322,7 @@ TEST(Rename, KeepsTakenNamesAndRenamesOtherwise)
     Searched s;
     Answers answers(s.f);
     ui::MainWindow& w = s.f.window();
-    w.mnuRen->trigger();
+    w.renameAction->trigger();
     ASSERT_EQ(s.f.messages.size(), 1);
     EXPECT_EQ(s.f.messages[0].caption, QStringLiteral("Select file"));
 
@@ -333,21 +335,21 @@ TEST(Rename, KeepsTakenNamesAndRenamesOtherwise)
     answers.newName = QStringLiteral("photo copy.jpg");
     s.tree.write("a/photo copy.jpg", "taken");
     s.f.messages.clear();
-    w.mnuRen->trigger();
+    w.renameAction->trigger();
     ASSERT_EQ(s.f.messages.size(), 1);
     EXPECT_EQ(s.f.messages[0].text, QStringLiteral("File can't be renamed."));
     EXPECT_EQ(s.f.messages[0].caption, QStringLiteral("Can't rename"));
     EXPECT_TRUE(exists(old));
 
     answers.newName = QStringLiteral("holiday");
-    w.mnuRen->trigger();
+    w.renameAction->trigger();
     EXPECT_EQ(s.rows()[row].name(), QByteArray("holiday"));
     EXPECT_TRUE(exists(s.tree.path("a/holiday")));
     EXPECT_FALSE(exists(old));
 
     answers.newName.clear(); // cancelled: nothing happens
     s.f.messages.clear();
-    w.mnuRen->trigger();
+    w.renameAction->trigger();
     EXPECT_TRUE(s.f.messages.isEmpty());
 }
 
@@ -367,7 +369,7 @@ TEST(Rename, NamesThatLeadOutOfTheFolderAreRefused)
           QStringLiteral(".."), QStringLiteral("x") + QChar(u'\0') + QStringLiteral(".jpg")}) {
         answers.newName = name;
         s.f.messages.clear();
-        w.mnuRen->trigger();
+        w.renameAction->trigger();
         ASSERT_EQ(s.f.messages.size(), 1) << name.toStdString();
         EXPECT_EQ(s.f.messages[0].text, QStringLiteral("File can't be renamed."));
         EXPECT_TRUE(exists(old)) << name.toStdString();
@@ -423,32 +425,32 @@ TEST(Preview, ShowsPicturesTheFallbackOrNothing)
     };
     // Pictures are decoded off the window's thread and shown when they are ready.
     const auto shows = [&](QSize size) {
-        return waitUntil([&] { return task->imgPreview->pixmap().size() == size; }, 5000);
+        return waitUntil([&] { return task->previewPicture->pixmap().size() == size; }, 5000);
     };
     click(0);
     ASSERT_TRUE(shows(QSize(40, 30)));
-    EXPECT_EQ(task->txtFilename->toPlainText(), QStringLiteral("Photo.JPG"));
-    EXPECT_EQ(task->txtFilename->toolTip(), QFile::decodeName(tree.path("Photo.JPG")));
+    EXPECT_EQ(task->fileNameBox->toPlainText(), QStringLiteral("Photo.JPG"));
+    EXPECT_EQ(task->fileNameBox->toolTip(), QFile::decodeName(tree.path("Photo.JPG")));
     click(1);
-    EXPECT_TRUE(waitUntil([&] { return !task->imgPreview->pixmap().isNull(); }, 5000))
+    EXPECT_TRUE(waitUntil([&] { return !task->previewPicture->pixmap().isNull(); }, 5000))
         << "the fallback picture";
-    EXPECT_EQ(task->txtFilename->toPlainText(), QStringLiteral("broken.gif"));
+    EXPECT_EQ(task->fileNameBox->toPlainText(), QStringLiteral("broken.gif"));
     click(2);
-    EXPECT_TRUE(task->imgPreview->pixmap().isNull());
-    EXPECT_TRUE(task->txtFilename->toPlainText().isEmpty());
+    EXPECT_TRUE(task->previewPicture->pixmap().isNull());
+    EXPECT_TRUE(task->fileNameBox->toPlainText().isEmpty());
     click(0);
     ASSERT_TRUE(shows(QSize(40, 30)));
-    task->chkPreview->setChecked(false);
+    task->previewCheck->setChecked(false);
     click(2); // preview off: the last picture stays
-    EXPECT_EQ(task->txtFilename->toPlainText(), QStringLiteral("Photo.JPG"));
+    EXPECT_EQ(task->fileNameBox->toPlainText(), QStringLiteral("Photo.JPG"));
 
     // A new search empties it: the picture belonged to a row of the old lists.
-    task->chkPreview->setChecked(true);
+    task->previewCheck->setChecked(true);
     click(0);
     ASSERT_TRUE(shows(QSize(40, 30)));
     ASSERT_TRUE(f.searchAndWait());
-    EXPECT_TRUE(task->imgPreview->pixmap().isNull());
-    EXPECT_TRUE(task->txtFilename->toPlainText().isEmpty());
+    EXPECT_TRUE(task->previewPicture->pixmap().isNull());
+    EXPECT_TRUE(task->fileNameBox->toPlainText().isEmpty());
 }
 
 TEST(Preview, FollowsTheKeyboardAndShowsEveryReadableFormat)
@@ -464,20 +466,60 @@ TEST(Preview, FollowsTheKeyboardAndShowsEveryReadableFormat)
     QTest::keyClick(view, Qt::Key_Down);
     ASSERT_EQ(view->currentIndex().row(), 1);
     EXPECT_TRUE(waitUntil(
-        [&] { return w.taskColumn()->imgPreview->pixmap().size() == QSize(24, 16); }, 5000));
-    EXPECT_EQ(w.taskColumn()->txtFilename->toPlainText(), QStringLiteral("sky.png"));
+        [&] { return w.taskColumn()->previewPicture->pixmap().size() == QSize(24, 16); }, 5000));
+    EXPECT_EQ(w.taskColumn()->fileNameBox->toPlainText(), QStringLiteral("sky.png"));
+}
+
+TEST(Preview, GrowsWithTheWindowAndKeepsThePicturesProportions)
+{
+    FixtureTree tree;
+    writePicture(tree, "wide.png", QSize(640, 480), "PNG");
+    writePicture(tree, "tall.png", QSize(300, 900), "PNG");
+    WindowFixture f;
+    ui::MainWindow& w = f.window();
+    QTableView* view = listInFront(w, tree, {"wide.png", "tall.png"});
+    ui::PicturePreview* preview = w.taskColumn()->previewPicture;
+    const auto show = [&](int row, QSize size) {
+        view->setCurrentIndex(view->model()->index(row, 0));
+        w.preview();
+        return waitUntil([&] { return preview->pixmap().size() == size; }, 5000);
+    };
+    w.resize(w.minimumSizeHint());
+    QApplication::processEvents();
+    const QSize small = preview->size();
+    w.resize(1400, 900);
+    QApplication::processEvents();
+    EXPECT_GT(preview->width(), small.width());
+    EXPECT_GT(preview->height(), small.height());
+    EXPECT_GE(preview->height(), 900 / 3) << "the picture takes the column's spare height";
+
+    struct Case {
+        int row;
+        QSize picture;
+    };
+    for (const Case& c : {Case{0, QSize(640, 480)}, Case{1, QSize(300, 900)}}) {
+        ASSERT_TRUE(show(c.row, c.picture));
+        const QRect drawn = preview->pictureRect();
+        SCOPED_TRACE(c.picture.width());
+        EXPECT_TRUE(preview->contentsRect().contains(drawn));
+        // As large as the room allows in one direction, and in the picture's proportions.
+        EXPECT_TRUE(drawn.width() == preview->contentsRect().width() ||
+                    drawn.height() == preview->contentsRect().height());
+        EXPECT_NEAR(double(drawn.width()) / drawn.height(),
+                    double(c.picture.width()) / c.picture.height(), 0.02);
+    }
 }
 
 TEST(Menus, EnablingRulesForEveryState)
 {
     Searched s;
     ui::MainWindow& w = s.f.window();
-    const QList<QAction*> fileItems{w.mnuOpen,         w.mnuDelete,  w.mnuMove,
-                                    w.mnuRen,          w.mnuExport,  w.mnuPropPage,
-                                    w.mnuOpenFolder,   w.mnuMarkAll, w.mnuClearMarks,
-                                    w.mnuMarkSelected, w.mnuShowVer, w.mnuSmartDel};
-    const QList<QAction*> sessionItems{w.mnuLoadResultList, w.mnuSaveResultList,
-                                       w.mnuSaveAsResultList};
+    const QList<QAction*> fileItems{
+        w.openFileAction,   w.deleteMarkedAction, w.moveMarkedAction,   w.renameAction,
+        w.exportAction,     w.propertiesAction,   w.openFolderAction,   w.markAllAction,
+        w.clearMarksAction, w.markSelectedAction, w.showVersionsAction, w.smartMarkingAction};
+    const QList<QAction*> sessionItems{w.loadResultListAction, w.saveResultListAction,
+                                       w.saveResultListAsAction};
     auto states = [&](const QList<QAction*>& items) {
         int enabled = 0;
         for (QAction* a : items)
@@ -494,8 +536,8 @@ TEST(Menus, EnablingRulesForEveryState)
     };
     for (const Case& c : cases) {
         w.results()->setCurrentIndex(c.list);
-        Q_EMIT w.mnuFile->aboutToShow();
-        Q_EMIT w.mnuSrchSession->aboutToShow();
+        Q_EMIT w.resultFilesMenu->aboutToShow();
+        Q_EMIT w.searchSessionMenu->aboutToShow();
         EXPECT_EQ(states(fileItems), c.fileEnabled) << c.state;
         EXPECT_EQ(states(sessionItems), c.sessionEnabled) << c.state;
     }
@@ -505,12 +547,12 @@ TEST(Menus, EnablingRulesForEveryState)
     QSignalSpy finished(&w, &ui::MainWindow::searchFinished);
     w.search();
     ASSERT_TRUE(hold.waitUntilHeld());
-    Q_EMIT w.mnuFile->aboutToShow();
+    Q_EMIT w.resultFilesMenu->aboutToShow();
     EXPECT_EQ(states(fileItems), 0);
     EXPECT_EQ(states(sessionItems), 0);
-    EXPECT_FALSE(w.mnuSrch->isEnabled());
-    EXPECT_TRUE(w.mnuAbout->isEnabled());
-    EXPECT_TRUE(w.mnuOptions->isEnabled());
+    EXPECT_FALSE(w.searchAction->isEnabled());
+    EXPECT_TRUE(w.aboutAction->isEnabled());
+    EXPECT_TRUE(w.optionsAction->isEnabled());
     hold.release();
     ASSERT_TRUE(finished.count() > 0 || finished.wait(20000));
 }
@@ -519,14 +561,14 @@ TEST(Help, AboutBoxAndMenuCaptions)
 {
     WindowFixture f;
     ui::MainWindow& w = f.window();
-    w.mnuAbout->trigger();
+    w.aboutAction->trigger();
     ASSERT_EQ(f.messages.size(), 1);
     EXPECT_EQ(f.messages[0].caption, QStringLiteral("About Dedupix"));
     EXPECT_TRUE(
         f.messages[0].text.startsWith(QStringLiteral("Dedupix Ver. 2.1.0\r\n\r\nWeb site: ")));
-    EXPECT_TRUE(w.mnuWebSite->text().startsWith(QStringLiteral("Dedupix &Web Site - ")));
-    EXPECT_TRUE(w.mnuEmail->text().startsWith(QStringLiteral("&Email Dedupix (")));
-    EXPECT_EQ(w.mnuHelp->text(), QStringLiteral("&Content and Index"));
+    EXPECT_TRUE(w.webSiteAction->text().startsWith(QStringLiteral("Dedupix &Web Site - ")));
+    EXPECT_TRUE(w.emailAction->text().startsWith(QStringLiteral("&Email Dedupix (")));
+    EXPECT_EQ(w.helpContentsAction->text(), QStringLiteral("&Content and Index"));
 }
 
 namespace {
@@ -572,7 +614,7 @@ TEST(ResultStore, ChangesReachTheViewsAsTheirOwnSignals)
 
     // A rename shows in every list that holds the file.
     answers.newName = QStringLiteral("sea.jpg");
-    w.mnuRen->trigger();
+    w.renameAction->trigger();
     const QByteArray sea = sample.tree.path("photos/sea.jpg");
     ASSERT_TRUE(QFile::exists(QFile::decodeName(sea)));
     for (int list : {DuplicatesList, SameNameList}) {
@@ -587,7 +629,7 @@ TEST(ResultStore, ChangesReachTheViewsAsTheirOwnSignals)
     // Deleting takes out just the rows of the files that went.
     const QByteArray song = sample.tree.path("music/song.mp3");
     w.lists()[DuplicatesList].rows[rowOf(dups, song)].marked = true;
-    w.mnuDelete->trigger();
+    w.deleteMarkedAction->trigger();
     ASSERT_TRUE(waitForIdle(w));
     EXPECT_EQ(dups.rows.size(), 4u);
     EXPECT_EQ(rowOf(dups, song), dups.rows.size());
@@ -603,8 +645,8 @@ TEST(OpenFile, SaysSoWhenNoProgramCanOpenIt)
     w.results()->view(DuplicatesList)->selectRow(0);
     const QByteArray path = s.rows()[0].path;
     s.f.dialogs.openFails = true;
-    w.mnuOpen->trigger();
-    w.mnuOpenFolder->trigger();
+    w.openFileAction->trigger();
+    w.openFolderAction->trigger();
     ASSERT_EQ(s.f.dialogs.opened.size(), 2);
     EXPECT_TRUE(s.f.dialogs.opened[0].startsWith(QStringLiteral("file:///")));
     ASSERT_EQ(s.f.messages.size(), 2);

@@ -30,7 +30,7 @@ struct SearchedSample {
     SearchedSample()
     {
         f.addFolder(sample.tree.root());
-        f.window().searchOptions()->chkVer->setChecked(true);
+        f.window().searchOptions()->fileVersionCheck->setChecked(true);
         EXPECT_TRUE(f.searchAndWait());
     }
     ui::MainWindow& w() { return f.window(); }
@@ -175,19 +175,19 @@ TEST(StatusLine, CountsStayRightThroughEveryChange)
              selection->select(model->index(2, 0),
                                QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
          }},
-        {"Mark selected", [&] { w.mnuMarkSelected->trigger(); }},
-        {"Mark all", [&] { w.mnuMarkAll->trigger(); }},
-        {"Clear marks", [&] { w.mnuClearMarks->trigger(); }},
+        {"Mark selected", [&] { w.markSelectedAction->trigger(); }},
+        {"Mark all", [&] { w.markAllAction->trigger(); }},
+        {"Clear marks", [&] { w.clearMarksAction->trigger(); }},
         {"sorted", [&] { Q_EMIT view->horizontalHeader()->sectionClicked(SizeColumn - 1); }},
         {"marked to delete", [&] { check(rows() - 1, true); }},
-        {"deleted", [&] { w.mnuDelete->trigger(); }},
+        {"deleted", [&] { w.deleteMarkedAction->trigger(); }},
         {"marked to move",
          [&] {
              check(0, true);
              check(1, true);
              view->selectRow(0);
          }},
-        {"moved", [&] { w.mnuMove->trigger(); }},
+        {"moved", [&] { w.moveMarkedAction->trigger(); }},
         {"marked and saved",
          [&] {
              check(0, true);

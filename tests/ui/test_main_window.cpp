@@ -7,8 +7,10 @@
 #include "options_dialog.h"
 #include "qt_printers.h"
 #include "result_tabs.h"
+#include "row_text.h"
 #include "search_options_panel.h"
 #include "search_runner.h"
+#include "task_column.h"
 #include "window_fixture.h"
 
 #include <QAbstractItemModelTester>
@@ -23,8 +25,11 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -53,9 +58,9 @@ TEST(Criteria, AddBuildsRowsAndExplainsRefusals)
     ui::CriteriaPanel* c = f.window().criteria();
     f.addFolder("/srv/data");
     f.addFolder("/srv/data/"); // the same row: nothing, silently
-    ASSERT_EQ(c->lstPath->topLevelItemCount(), 1);
-    EXPECT_EQ(c->lstPath->topLevelItem(0)->text(0), QStringLiteral("/srv/data/*.*"));
-    EXPECT_EQ(c->lstPath->topLevelItem(0)->text(1), QStringLiteral("Yes"));
+    ASSERT_EQ(c->pathList->topLevelItemCount(), 1);
+    EXPECT_EQ(c->pathList->topLevelItem(0)->text(0), QStringLiteral("/srv/data/*.*"));
+    EXPECT_EQ(c->pathList->topLevelItem(0)->text(1), QStringLiteral("Yes"));
     EXPECT_TRUE(f.messages.isEmpty());
 
     struct Case {
@@ -83,40 +88,40 @@ TEST(Criteria, AddBuildsRowsAndExplainsRefusals)
     };
     for (const Case& k : cases) {
         f.messages.clear();
-        c->txtMinSz->setText(k.min);
-        c->txtMaxSz->setText(k.max);
-        c->txtDate->setText(k.date);
+        c->minSizeEdit->setText(k.min);
+        c->maxSizeEdit->setText(k.max);
+        c->dateEdit->setText(k.date);
         f.addFolder("/srv/other", k.patterns);
         ASSERT_EQ(f.messages.size(), 1) << k.text.toStdString();
         EXPECT_EQ(f.messages[0].text, k.text);
         EXPECT_EQ(f.messages[0].caption, k.caption);
-        EXPECT_EQ(c->lstPath->topLevelItemCount(), 1);
+        EXPECT_EQ(c->pathList->topLevelItemCount(), 1);
     }
 
     // A size box left with a text that is not a number.
     f.messages.clear();
-    c->TabPath->setCurrentIndex(1);
-    c->txtMinSz->setText(QStringLiteral("ten"));
+    c->criteriaTabs->setCurrentIndex(1);
+    c->minSizeEdit->setText(QStringLiteral("ten"));
     QFocusEvent leave(QEvent::FocusOut);
-    QApplication::sendEvent(c->txtMinSz, &leave);
+    QApplication::sendEvent(c->minSizeEdit, &leave);
     ASSERT_TRUE(waitUntil([&] { return !f.messages.isEmpty(); }, 2000));
     EXPECT_EQ(f.messages[0].text, QStringLiteral("Invalid file size."));
 
     // The date kinds: "Specified" keeps the last computed date and shows the box.
-    c->txtMinSz->clear();
+    c->minSizeEdit->clear();
     c->chooseDateKind(2);
-    const QString weekAgo = c->txtDate->text();
+    const QString weekAgo = c->dateEdit->text();
     EXPECT_EQ(weekAgo, QDate::currentDate().addDays(-7).toString(Qt::ISODate));
     c->chooseDateKind(5);
-    EXPECT_EQ(c->txtDate->text(), weekAgo);
-    EXPECT_FALSE(c->txtDate->isHidden());
+    EXPECT_EQ(c->dateEdit->text(), weekAgo);
+    EXPECT_FALSE(c->dateEdit->isHidden());
     c->chooseDateKind(0);
-    EXPECT_TRUE(c->txtDate->text().isEmpty());
-    EXPECT_TRUE(c->txtDate->isHidden());
+    EXPECT_TRUE(c->dateEdit->text().isEmpty());
+    EXPECT_TRUE(c->dateEdit->isHidden());
 
-    c->lstPath->setCurrentItem(c->lstPath->topLevelItem(0));
+    c->pathList->setCurrentItem(c->pathList->topLevelItem(0));
     c->removePath();
-    EXPECT_EQ(c->lstPath->topLevelItemCount(), 0);
+    EXPECT_EQ(c->pathList->topLevelItemCount(), 0);
     c->removePath(); // nothing selected: nothing happens
 }
 
@@ -159,7 +164,7 @@ TEST(Search, FillsTheListsWithCaptionsColoursAndFrontTab)
                            QStringLiteral("Report - read errors(0)")}));
     // The current list (Zero Size) has a row, so it stays in front.
     EXPECT_EQ(w.results()->current(), ZeroSizeList);
-    EXPECT_EQ(w.searchOptions()->cmdSrch->text(), QStringLiteral("&Search"));
+    EXPECT_EQ(w.searchOptions()->searchButton->text(), QStringLiteral("&Search"));
     EXPECT_TRUE(w.criteria()->isEnabled());
 
     // Duplicates sorted by group and coloured group by group.
@@ -201,7 +206,7 @@ TEST(Search, AFolderInTheProtectedFolderIsSkippedWithAMessageUntilUnchecked)
               QStringLiteral("Completed in T, searching 2 files."));
 
     f.messages.clear();
-    w.searchOptions()->chkProtectWinDir->setChecked(false);
+    w.searchOptions()->protectWindowsFolderCheck->setChecked(false);
     ASSERT_TRUE(f.searchAndWait());
     EXPECT_TRUE(f.messages.isEmpty());
     EXPECT_EQ(WithoutElapsedTime(w.statusText()),
@@ -223,7 +228,7 @@ TEST(Search, CancelAsksAndStopsOnYesOnly)
         ASSERT_TRUE(hold.waitUntilHeld());
         EXPECT_TRUE(f.window().isSearching());
         EXPECT_FALSE(f.window().criteria()->isEnabled());
-        EXPECT_FALSE(f.window().mnuFile->menuAction()->isEnabled());
+        EXPECT_FALSE(f.window().resultFilesMenu->menuAction()->isEnabled());
 
         // Closing is refused while searching.
         f.window().close();
@@ -280,8 +285,8 @@ TEST(Results, MarksAndTheStatusLine)
     ASSERT_TRUE(f.searchAndWait());
     w.results()->setCurrentIndex(DuplicatesList);
     w.updateMenuStates();
-    ASSERT_TRUE(w.mnuMarkAll->isEnabled());
-    w.mnuMarkAll->trigger();
+    ASSERT_TRUE(w.markAllAction->isEnabled());
+    w.markAllAction->trigger();
     ASSERT_TRUE(waitUntil([&] { return w.statusText().contains(QStringLiteral("marked")); }, 3000));
     // Sizes are written with the locale's decimal separator.
     EXPECT_EQ(
@@ -290,7 +295,7 @@ TEST(Results, MarksAndTheStatusLine)
             .arg(QLocale::system().decimalPoint() + QStringLiteral("55")));
 
     // Clearing every mark counts again too.
-    w.mnuClearMarks->trigger();
+    w.clearMarksAction->trigger();
     for (const ResultRow& row : w.lists()[DuplicatesList].rows)
         EXPECT_FALSE(row.marked);
     EXPECT_TRUE(waitUntil(
@@ -299,7 +304,7 @@ TEST(Results, MarksAndTheStatusLine)
         << w.statusText().toStdString();
     QTableView* view = w.results()->view(DuplicatesList);
     view->selectRow(0);
-    w.mnuMarkSelected->trigger();
+    w.markSelectedAction->trigger();
     EXPECT_TRUE(w.lists()[DuplicatesList].rows[0].marked);
     EXPECT_FALSE(w.lists()[DuplicatesList].rows[1].marked);
     w.updateStatusLine();
@@ -318,19 +323,19 @@ TEST(Menus, ResultFilesItemsNeedRowsInTheVisibleList)
     WindowFixture f;
     ui::MainWindow& w = f.window();
     w.updateMenuStates();
-    EXPECT_FALSE(w.mnuMarkAll->isEnabled());
-    EXPECT_TRUE(w.mnuSrch->isEnabled());
-    EXPECT_TRUE(w.mnuNewSrch->isEnabled());
+    EXPECT_FALSE(w.markAllAction->isEnabled());
+    EXPECT_TRUE(w.searchAction->isEnabled());
+    EXPECT_TRUE(w.newSearchAction->isEnabled());
     f.addFolder(sample.tree.root());
     w.searchOptions()->setSearchTypes({false, true, false, false});
     ASSERT_TRUE(f.searchAndWait());
     w.results()->setCurrentIndex(ZeroSizeList);
-    EXPECT_FALSE(w.mnuMarkAll->isEnabled());
-    EXPECT_FALSE(w.mnuClearMarks->isEnabled());
+    EXPECT_FALSE(w.markAllAction->isEnabled());
+    EXPECT_FALSE(w.clearMarksAction->isEnabled());
     w.results()->setCurrentIndex(DuplicatesList);
-    EXPECT_TRUE(w.mnuMarkAll->isEnabled());
-    EXPECT_TRUE(w.mnuMarkSelected->isEnabled());
-    EXPECT_TRUE(w.mnuClearMarks->isEnabled());
+    EXPECT_TRUE(w.markAllAction->isEnabled());
+    EXPECT_TRUE(w.markSelectedAction->isEnabled());
+    EXPECT_TRUE(w.clearMarksAction->isEnabled());
 }
 
 TEST(NewSearch, ResetsCriteriaAndListsButKeepsOptions)
@@ -340,15 +345,15 @@ TEST(NewSearch, ResetsCriteriaAndListsButKeepsOptions)
     ui::MainWindow& w = f.window();
     f.addFolder(sample.tree.root());
     w.searchOptions()->setSearchTypes({true, true, true, true});
-    w.searchOptions()->chkHidden->setChecked(true);
-    w.criteria()->txtMinSz->setText(QStringLiteral("5"));
+    w.searchOptions()->hiddenFilesCheck->setChecked(true);
+    w.criteria()->minSizeEdit->setText(QStringLiteral("5"));
     ASSERT_TRUE(f.searchAndWait());
     w.newSearch();
-    EXPECT_EQ(w.criteria()->lstPath->topLevelItemCount(), 0);
+    EXPECT_EQ(w.criteria()->pathList->topLevelItemCount(), 0);
     EXPECT_EQ(w.searchOptions()->searchTypes(), (std::array<bool, 4>{true, true, true, false}));
-    EXPECT_TRUE(w.searchOptions()->chkHidden->isChecked());
-    EXPECT_TRUE(w.criteria()->txtMinSz->text().isEmpty());
-    EXPECT_EQ(w.criteria()->txtPath->currentText(), QFile::decodeName(sample.tree.root()));
+    EXPECT_TRUE(w.searchOptions()->hiddenFilesCheck->isChecked());
+    EXPECT_TRUE(w.criteria()->minSizeEdit->text().isEmpty());
+    EXPECT_EQ(w.criteria()->pathBox->currentText(), QFile::decodeName(sample.tree.root()));
     for (const ResultList& list : w.lists())
         EXPECT_TRUE(list.rows.empty());
     EXPECT_EQ(w.results()->tabText(DuplicatesList), QStringLiteral("Duplicates(0)"));
@@ -365,22 +370,122 @@ TEST(Settings, HistoriesSurviveARestart)
     EXPECT_EQ(c->pathHistory(),
               (QStringList{QStringLiteral("/srv/two"), QStringLiteral("/srv/one")}));
     EXPECT_EQ(c->extHistory(), (QStringList{QStringLiteral("*.png"), QStringLiteral("*.jpg")}));
-    EXPECT_EQ(c->txtPath->currentText(), QStringLiteral("/srv/two"));
+    EXPECT_EQ(c->pathBox->currentText(), QStringLiteral("/srv/two"));
 
     // Clear History empties the boxes at once and the store for the next start.
     {
         ui::OptionsDialog dialog(f.settings());
         QObject::connect(&dialog, &ui::OptionsDialog::historyCleared, c,
                          &ui::CriteriaPanel::clearHistories);
-        EXPECT_TRUE(dialog.chkLoadTipsAtStartup->isChecked());
-        dialog.cmdClrHist->click();
+        EXPECT_TRUE(dialog.showTipsCheck->isChecked());
+        dialog.clearHistoryButton->click();
         EXPECT_TRUE(c->pathHistory().isEmpty());
-        EXPECT_TRUE(c->txtExt->currentText().isEmpty());
-        dialog.chkLoadTipsAtStartup->setChecked(false);
+        EXPECT_TRUE(c->fileTypeBox->currentText().isEmpty());
+        dialog.showTipsCheck->setChecked(false);
         dialog.OKButton->click();
         EXPECT_FALSE(f.settings().showTipsAtStartup());
     }
     f.restart();
     EXPECT_TRUE(f.window().criteria()->pathHistory().isEmpty());
-    EXPECT_EQ(f.window().criteria()->txtExt->currentText(), QStringLiteral("*.*"));
+    EXPECT_EQ(f.window().criteria()->fileTypeBox->currentText(), QStringLiteral("*.*"));
+}
+
+TEST(WindowSize, NoSearchNewSearchOrLoadResizesTheWindow)
+{
+    SampleTree sample;
+    WindowFixture fx;
+    ui::MainWindow& w = fx.window();
+    const QRect area(w.pos() + QPoint(5, 7), w.minimumSizeHint() + QSize(31, 23));
+    w.setGeometry(area);
+    QApplication::processEvents();
+    ASSERT_EQ(w.geometry(), area);
+    fx.addFolder(sample.tree.root());
+    ASSERT_TRUE(fx.searchAndWait());
+    QApplication::processEvents();
+    EXPECT_EQ(w.geometry(), area) << "search";
+    QTemporaryDir dir;
+    const QString listFile = dir.filePath(QStringLiteral("saved.dpx"));
+    ASSERT_TRUE(w.saveResultListFile(listFile));
+    ASSERT_TRUE(waitForIdle(w));
+    w.newSearch();
+    QApplication::processEvents();
+    EXPECT_EQ(w.geometry(), area) << "new search";
+    w.loadResultListFile(listFile);
+    ASSERT_TRUE(waitForIdle(w));
+    ASSERT_FALSE(w.lists()[DuplicatesList].rows.empty());
+    QApplication::processEvents();
+    EXPECT_EQ(w.geometry(), area) << "load";
+}
+
+TEST(WindowSize, PlaceSizeSplitAndColumnsAreKeptForTheNextStart)
+{
+    WindowFixture fx;
+    ui::MainWindow* w = &fx.window();
+    const QRect screen = w->screen()->availableGeometry();
+    const QRect area(screen.topLeft() + QPoint(12, 40), screen.size() - QSize(24, 60));
+    // Room to move the edge between the lists and the task column.
+    const QSize least = w->minimumSizeHint() + QSize(40, 0);
+    if (area.width() < least.width() || area.height() < least.height())
+        GTEST_SKIP() << "the test screen is smaller than the window";
+    w->setGeometry(area);
+    QApplication::processEvents();
+    QList<int> split = w->splitter()->sizes();
+    split = {split[0] + 25, split[1] - 25};
+    w->splitter()->setSizes(split);
+    ASSERT_EQ(w->splitter()->sizes(), split);
+    QHeaderView* header = w->results()->view(DuplicatesList)->horizontalHeader();
+    header->resizeSection(SizeColumn - 1, header->sectionSize(SizeColumn - 1) + 17);
+    const int sizeColumn = header->sectionSize(SizeColumn - 1);
+
+    fx.restart();
+    w = &fx.window();
+    QApplication::processEvents();
+    EXPECT_EQ(w->geometry(), area);
+    EXPECT_EQ(w->splitter()->sizes(), split);
+    EXPECT_EQ(w->results()->view(DuplicatesList)->columnWidth(SizeColumn - 1), sizeColumn);
+
+    // Maximized: it opens maximized and returns to the area it had before.
+    w->showMaximized();
+    QApplication::processEvents();
+    fx.restart();
+    w = &fx.window();
+    QApplication::processEvents();
+    EXPECT_TRUE(w->isMaximized());
+    w->showNormal();
+    QApplication::processEvents();
+    EXPECT_EQ(w->geometry(), area);
+}
+
+TEST(WindowLayout, TabGoesThroughTheControlsInTheirOrderOnTheScreen)
+{
+    WindowFixture fx;
+    ui::MainWindow& w = fx.window();
+    ui::CriteriaPanel* c = w.criteria();
+    ui::SearchOptionsPanel* o = w.searchOptions();
+    const QList<QWidget*> expected{c->pathBox,
+                                   c->browseButton,
+                                   c->fileTypeBox,
+                                   c->subFoldersCheck,
+                                   c->addButton,
+                                   c->removeButton,
+                                   c->pathList,
+                                   o->searchTypeList,
+                                   o->fuzzyMatchCheck,
+                                   o->hiddenFilesCheck,
+                                   o->protectWindowsFolderCheck,
+                                   o->fileVersionCheck,
+                                   o->searchButton,
+                                   o->newSearchButton,
+                                   w.results()->view(w.results()->current()),
+                                   w.taskColumn()->taskButton,
+                                   w.taskColumn()->previewCheck};
+    // The focus chain, keeping the controls above as Tab reaches them.
+    QList<QWidget*> order;
+    QWidget* at = c->pathBox;
+    do {
+        if (expected.contains(at) && !order.contains(at))
+            order << at;
+        at = at->nextInFocusChain();
+    } while (at != c->pathBox);
+    EXPECT_EQ(order, expected);
 }

@@ -292,6 +292,40 @@ TEST(ResultColumns, NameAndFolderTakeTheRestAndTheUsersWidthsAreKept)
     EXPECT_EQ(visibleColumnsWidth(view), view->viewport()->width());
 }
 
+TEST(WindowSize, OpensOnALaptopScreenWithEveryTextAndColumnWhole)
+{
+    SampleTree sample;
+    WindowFixture fx;
+    ui::MainWindow& w = fx.window();
+    fx.addFolder(sample.tree.root());
+    w.searchOptions()->setSearchTypes({true, true, true, true});
+    ASSERT_TRUE(fx.searchAndWait());
+    // A 1366 x 768 screen with a panel at the top, as the window's pixels count it.
+    const QRect available(0, 32, 1366, 736);
+    const QRect opened = w.openingGeometry(available);
+    EXPECT_TRUE(available.contains(opened)) << opened.width() << "x" << opened.height();
+    w.setGeometry(opened);
+    QApplication::processEvents();
+    ASSERT_EQ(w.size(), opened.size()) << "the layout allows the opening size";
+
+    for (int list = 0; list < kResultListCount; ++list) {
+        w.results()->setCurrentIndex(list);
+        QApplication::processEvents();
+        const QTableView* view = w.results()->view(list);
+        SCOPED_TRACE(w.results()->tabText(list).toStdString());
+        EXPECT_LE(visibleColumnsWidth(view), view->viewport()->width())
+            << "every column in view, none scrolled out";
+        const QHeaderView* header = view->horizontalHeader();
+        for (int c = 0; c < header->count(); ++c) {
+            if (view->isColumnHidden(c))
+                continue;
+            EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c))
+                << "caption of column " << c << " whole";
+        }
+    }
+    EXPECT_EQ(cutTextsOnEveryPage(&w), QStringList());
+}
+
 TEST(ReadableWindow, ThePropertiesDialogFitsItsValues)
 {
     FixtureTree tree;

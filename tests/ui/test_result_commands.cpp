@@ -54,7 +54,7 @@ TEST(ResultListFiles, SavedListsLoadBackCellByCell)
     DialogAnswers dialogs(f);
     ui::MainWindow& w = f.window();
     f.addFolder(sample.tree.root());
-    w.searchOptions()->chkVer->setChecked(true);
+    w.searchOptions()->fileVersionCheck->setChecked(true);
     ASSERT_TRUE(f.searchAndWait());
     w.lists()[DuplicatesList].rows[1].marked = true;
     w.lists()[SameNameList].rows[0].marked = true;
@@ -63,8 +63,8 @@ TEST(ResultListFiles, SavedListsLoadBackCellByCell)
     // Save with no remembered name asks for one.
     dialogs.path = QFile::decodeName(sample.tree.path("result.Dedupix"));
     w.updateMenuStates();
-    ASSERT_TRUE(w.mnuSaveResultList->isEnabled());
-    w.mnuSaveResultList->trigger();
+    ASSERT_TRUE(w.saveResultListAction->isEnabled());
+    w.saveResultListAction->trigger();
     ASSERT_TRUE(waitForIdle(w));
     ASSERT_EQ(dialogs.asked.size(), 1);
     EXPECT_TRUE(dialogs.asked[0].save);
@@ -72,13 +72,13 @@ TEST(ResultListFiles, SavedListsLoadBackCellByCell)
     EXPECT_EQ(dialogs.asked[0].defaultSuffix, QStringLiteral("Dedupix"));
     EXPECT_EQ(w.statusText(),
               QStringLiteral("Result list - ") + dialogs.path + QStringLiteral(" is saved."));
-    w.mnuSaveResultList->trigger(); // now without a dialog
+    w.saveResultListAction->trigger(); // now without a dialog
     ASSERT_TRUE(waitForIdle(w));
     EXPECT_EQ(dialogs.asked.size(), 1);
 
     w.newSearch();
     EXPECT_TRUE(w.lists()[DuplicatesList].rows.empty());
-    w.mnuLoadResultList->trigger();
+    w.loadResultListAction->trigger();
     ASSERT_TRUE(waitForIdle(w));
     EXPECT_EQ(dialogs.asked.back().title, QStringLiteral("Dedupix - load search result list"));
     EXPECT_EQ(dialogs.asked.back().initialName, QStringLiteral("Untitled.Dedupix"));
@@ -97,9 +97,9 @@ TEST(ResultListFiles, SavedListsLoadBackCellByCell)
             EXPECT_EQ(x, y) << "list " << i << " row " << r;
         }
     }
-    EXPECT_EQ(w.criteria()->lstPath->topLevelItemCount(), 1);
+    EXPECT_EQ(w.criteria()->pathList->topLevelItemCount(), 1);
     EXPECT_EQ(w.resultListFile(), dialogs.path);
-    EXPECT_TRUE(w.mnuFile->menuAction()->isEnabled());
+    EXPECT_TRUE(w.resultFilesMenu->menuAction()->isEnabled());
 }
 
 TEST(ResultListFiles, SaveWithANameTheFileCannotHoldWarnsNamingIt)
@@ -113,9 +113,9 @@ TEST(ResultListFiles, SaveWithANameTheFileCannotHoldWarnsNamingIt)
     ASSERT_TRUE(f.searchAndWait());
     dialogs.path = QFile::decodeName(sample.tree.path("result.Dedupix"));
     w.updateMenuStates();
-    ASSERT_TRUE(w.mnuSaveAsResultList->isEnabled());
+    ASSERT_TRUE(w.saveResultListAsAction->isEnabled());
 
-    w.mnuSaveAsResultList->trigger();
+    w.saveResultListAsAction->trigger();
     ASSERT_TRUE(waitForIdle(w));
 
     EXPECT_EQ(w.statusText(),
@@ -148,16 +148,16 @@ TEST(ResultListFiles, UnreadableFilesExplainAndLeaveTheMenusUsable)
     for (const Case& c : cases) {
         f.messages.clear();
         dialogs.path = QFile::decodeName(tree.write("bad.Dedupix", c.content));
-        w.mnuLoadResultList->trigger();
+        w.loadResultListAction->trigger();
         ASSERT_TRUE(waitForIdle(w));
         ASSERT_EQ(f.messages.size(), 1);
         EXPECT_TRUE(f.messages[0].text.startsWith(c.text)) << f.messages[0].text.toStdString();
         EXPECT_EQ(f.messages[0].caption, c.caption);
-        EXPECT_TRUE(w.mnuSrchSession->menuAction()->isEnabled());
+        EXPECT_TRUE(w.searchSessionMenu->menuAction()->isEnabled());
         EXPECT_TRUE(w.resultListFile().isEmpty());
     }
     // The rows read before the failure stay.
-    EXPECT_EQ(w.criteria()->lstPath->topLevelItemCount(), 1);
+    EXPECT_EQ(w.criteria()->pathList->topLevelItemCount(), 1);
 }
 
 TEST(ResultListFiles, FailedSaveLeavesTheEarlierFile)
@@ -172,7 +172,7 @@ TEST(ResultListFiles, FailedSaveLeavesTheEarlierFile)
     // A list flag the file cannot hold (rows with such names are left out instead).
     w.lists()[DuplicatesList].tag = "Ver\nx";
     dialogs.path = QFile::decodeName(earlier);
-    w.mnuSaveAsResultList->trigger();
+    w.saveResultListAsAction->trigger();
     ASSERT_TRUE(waitForIdle(w));
     ASSERT_EQ(f.messages.size(), 1);
     EXPECT_EQ(f.messages[0].icon, Message::Icon::Critical);
@@ -205,7 +205,7 @@ TEST(CsvExport, WritesTheVisibleColumnsAndOffersToOpen)
     w.results()->view(DuplicatesList)->setColumnHidden(4, true); // no "Date Modified"
     w.updateMenuStates();
     dialogs.path = QFile::decodeName(sample.tree.path("out.csv"));
-    w.mnuExport->trigger();
+    w.exportAction->trigger();
     ASSERT_TRUE(waitForIdle(w));
     EXPECT_EQ(dialogs.asked.back().title, QStringLiteral("Dedupix - Export search result list"));
     EXPECT_EQ(dialogs.asked.back().filters.front(),
@@ -237,7 +237,7 @@ TEST(Versions, ShowFileVersionFillsTheColumnAndFlag)
     ASSERT_TRUE(f.searchAndWait());
     w.results()->setCurrentIndex(DuplicatesList);
     EXPECT_FALSE(w.lists()[DuplicatesList].hasVersionFlag());
-    w.mnuShowVer->trigger();
+    w.showVersionsAction->trigger();
     ASSERT_TRUE(waitForIdle(w));
     EXPECT_TRUE(w.lists()[DuplicatesList].hasVersionFlag());
     int withVersion = 0;
@@ -271,34 +271,34 @@ TEST(SmartMarkingDialog, FolderListDisabledRulesAndPatternHistory)
 
     {
         ui::SmartMarkingDialog same(w.lists()[SameNameList], SameNameList, f.settings(), f.dialogs);
-        EXPECT_FALSE(same.lstSize->isEnabled());
-        EXPECT_FALSE(same.lstVer->isEnabled());
-        EXPECT_FALSE(same.lstLeaveVer->isEnabled());
-        EXPECT_EQ(same.lstLeaveDate->currentIndex(), 1);
+        EXPECT_FALSE(same.sizeChoice->isEnabled());
+        EXPECT_FALSE(same.versionChoice->isEnabled());
+        EXPECT_FALSE(same.keepByVersionChoice->isEnabled());
+        EXPECT_EQ(same.keepByDateChoice->currentIndex(), 1);
         ResultList portions;
         ui::SmartMarkingDialog portionsDialog(portions, PortionsList, f.settings(), f.dialogs);
-        EXPECT_TRUE(portionsDialog.lstSize->isEnabled());
+        EXPECT_TRUE(portionsDialog.sizeChoice->isEnabled());
     }
 
     // The window gathers the folders first, then opens the dialog.
     ResultList& dups = w.lists()[DuplicatesList];
     w.results()->setCurrentIndex(DuplicatesList);
-    w.mnuSmartDel->trigger();
+    w.smartMarkingAction->trigger();
     ASSERT_TRUE(waitForIdle(w));
     auto* dialog = w.findChild<ui::SmartMarkingDialog*>();
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(dialog->isVisible());
     // Folders in the order first met, each before its ancestors, up to "/".
     QStringList folders;
-    for (int i = 0; i < dialog->lstFolder->topLevelItemCount(); ++i)
-        folders << dialog->lstFolder->topLevelItem(i)->text(0);
+    for (int i = 0; i < dialog->folderList->topLevelItemCount(); ++i)
+        folders << dialog->folderList->topLevelItem(i)->text(0);
     ASSERT_FALSE(folders.isEmpty());
     EXPECT_EQ(folders.first(), QFile::decodeName(dups.rows[0].folder().toByteArray()));
     EXPECT_TRUE(folders.contains(QStringLiteral("/")));
     EXPECT_EQ(QSet<QString>(folders.begin(), folders.end()).size(), folders.size());
 
     // The keep rule needs a date or a version choice.
-    dialog->lstLeaveDate->setCurrentIndex(0);
+    dialog->keepByDateChoice->setCurrentIndex(0);
     dialog->mark();
     ASSERT_EQ(f.messages.size(), 1);
     EXPECT_EQ(
@@ -308,8 +308,8 @@ TEST(SmartMarkingDialog, FolderListDisabledRulesAndPatternHistory)
     ASSERT_TRUE(dialog->isVisible());
 
     // Mark closes the dialog; the window then marks the list.
-    dialog->lstLeaveDate->setCurrentIndex(1);
-    dialog->cmbPattern->setEditText(QStringLiteral("*.jpg"));
+    dialog->keepByDateChoice->setCurrentIndex(1);
+    dialog->patternBox->setEditText(QStringLiteral("*.jpg"));
     dialog->mark();
     ASSERT_TRUE(waitForIdle(w));
     int marked = 0;
@@ -321,7 +321,7 @@ TEST(SmartMarkingDialog, FolderListDisabledRulesAndPatternHistory)
     f.restart();
     ui::SmartMarkingDialog again(f.window().lists()[DuplicatesList], DuplicatesList, f.settings(),
                                  f.dialogs);
-    ASSERT_EQ(again.cmbPattern->count(), 1);
-    EXPECT_EQ(again.cmbPattern->itemText(0), QStringLiteral("*.jpg"));
-    EXPECT_TRUE(again.cmbPattern->currentText().isEmpty());
+    ASSERT_EQ(again.patternBox->count(), 1);
+    EXPECT_EQ(again.patternBox->itemText(0), QStringLiteral("*.jpg"));
+    EXPECT_TRUE(again.patternBox->currentText().isEmpty());
 }

@@ -66,14 +66,14 @@ protected:
     {
         QSet<QString> shown;
         for (int i = 0; i < clicks; ++i) {
-            dialog.cmdNextTip->click();
+            dialog.nextTipButton->click();
             const int current = dialog.currentTip();
             EXPECT_GE(current, 1);
             EXPECT_LE(current, dialog.tips().size());
             if (current >= 1 && current <= dialog.tips().size()) {
-                EXPECT_EQ(dialog.lblTipText->text(), dialog.tips().at(current - 1));
+                EXPECT_EQ(dialog.tipTextLabel->text(), dialog.tips().at(current - 1));
             }
-            shown << dialog.lblTipText->text();
+            shown << dialog.tipTextLabel->text();
         }
         return shown;
     }
@@ -83,27 +83,27 @@ TEST_F(TipDialogTest, MissingFileTellsHowToMakeOne)
 {
     TipDialog dialog(*settings, dir.filePath(QStringLiteral("nowhere/TIPOFDAY.TXT")));
     EXPECT_TRUE(dialog.shouldShow());
-    EXPECT_TRUE(dialog.chkLoadTipsAtStartup->isChecked());
+    EXPECT_TRUE(dialog.showTipsCheck->isChecked());
     EXPECT_TRUE(dialog.tips().isEmpty());
-    EXPECT_EQ(dialog.lblTipText->text(),
+    EXPECT_EQ(dialog.tipTextLabel->text(),
               QStringLiteral("That the TIPOFDAY.TXT file was not found? \r\n\r\nCreate a text file "
                              "named TIPOFDAY.TXT using NotePad with 1 tip per line. Then place it "
                              "in the same directory as the application. "));
     EXPECT_FALSE(dialog.loadTips(QString()));
     // Next Tip with nothing loaded leaves the note alone.
-    const QString note = dialog.lblTipText->text();
-    dialog.cmdNextTip->click();
-    EXPECT_EQ(dialog.lblTipText->text(), note);
+    const QString note = dialog.tipTextLabel->text();
+    dialog.nextTipButton->click();
+    EXPECT_EQ(dialog.tipTextLabel->text(), note);
 }
 
 TEST_F(TipDialogTest, EmptyFileLoadsButHasNoTip)
 {
     auto dialog = dialogOn(QByteArray());
     EXPECT_TRUE(dialog->tips().isEmpty());
-    EXPECT_EQ(dialog->lblTipText->text(), QString());
+    EXPECT_EQ(dialog->tipTextLabel->text(), QString());
     EXPECT_TRUE(dialog->loadTips(tipFile(QByteArray())));
-    dialog->cmdNextTip->click();
-    EXPECT_EQ(dialog->lblTipText->text(), QString());
+    dialog->nextTipButton->click();
+    EXPECT_EQ(dialog->tipTextLabel->text(), QString());
 }
 
 TEST_F(TipDialogTest, EveryLineIsATip)
@@ -127,14 +127,14 @@ TEST_F(TipDialogTest, EveryLineIsATip)
         SCOPED_TRACE(c.content.toStdString());
         auto dialog = dialogOn(c.content);
         EXPECT_EQ(dialog->tips(), c.tips);
-        EXPECT_TRUE(c.tips.contains(dialog->lblTipText->text()));
+        EXPECT_TRUE(c.tips.contains(dialog->tipTextLabel->text()));
     }
 }
 
 TEST_F(TipDialogTest, OneLineFileShowsThatLineOnEveryNextTip)
 {
     auto dialog = dialogOn("Press F5 to search.\r\n");
-    EXPECT_EQ(dialog->lblTipText->text(), QStringLiteral("Press F5 to search."));
+    EXPECT_EQ(dialog->tipTextLabel->text(), QStringLiteral("Press F5 to search."));
     EXPECT_EQ(shownByNextTip(*dialog, 30), QSet<QString>{QStringLiteral("Press F5 to search.")});
 }
 
@@ -151,7 +151,7 @@ TEST_F(TipDialogTest, OptionOffMeansTheDialogIsNotShown)
     settings->setShowTipsAtStartup(false);
     auto dialog = dialogOn("a tip\r\n");
     EXPECT_FALSE(dialog->shouldShow());
-    EXPECT_FALSE(dialog->chkLoadTipsAtStartup->isChecked());
+    EXPECT_FALSE(dialog->showTipsCheck->isChecked());
     EXPECT_TRUE(dialog->tips().isEmpty());
 }
 
@@ -159,9 +159,9 @@ TEST_F(TipDialogTest, CheckBoxStoresTheOptionAtOnce)
 {
     auto dialog = dialogOn("a tip\r\n");
     const QString file = dir.filePath(QStringLiteral("settings.ini"));
-    dialog->chkLoadTipsAtStartup->click();
+    dialog->showTipsCheck->click();
     EXPECT_FALSE(SettingsStore(file).showTipsAtStartup());
-    dialog->chkLoadTipsAtStartup->click();
+    dialog->showTipsCheck->click();
     EXPECT_TRUE(SettingsStore(file).showTipsAtStartup());
 }
 
@@ -176,7 +176,7 @@ TEST_F(TipDialogTest, OkEnterAndEscClose)
     }
     auto dialog = dialogOn("a tip\r\n");
     dialog->show();
-    dialog->cmdOK->click();
+    dialog->okButton->click();
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_FALSE(dialog->windowFlags() &
                  (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
@@ -333,7 +333,7 @@ TEST(HelpWindow, ShowsTheStartPageAndFollowsItsLinks)
     EXPECT_TRUE(help.isWindow());
     const QString startTitle = pageTitle(start);
     EXPECT_EQ(help.browser->documentTitle(), startTitle);
-    EXPECT_FALSE(help.cmdBack->isEnabled());
+    EXPECT_FALSE(help.backButton->isEnabled());
 
     const QStringList links = relativeLinks(start);
     ASSERT_FALSE(links.isEmpty());
@@ -342,13 +342,13 @@ TEST(HelpWindow, ShowsTheStartPageAndFollowsItsLinks)
         ASSERT_TRUE(clickLink(help.browser, link));
         const QString target = QFileInfo(start).absolutePath() + QLatin1Char('/') + link;
         EXPECT_EQ(help.browser->documentTitle(), pageTitle(target));
-        EXPECT_TRUE(help.cmdBack->isEnabled());
-        help.cmdHome->click();
+        EXPECT_TRUE(help.backButton->isEnabled());
+        help.homeButton->click();
         EXPECT_EQ(help.browser->documentTitle(), startTitle);
     }
-    help.cmdBack->click();
+    help.backButton->click();
     EXPECT_NE(help.browser->documentTitle(), startTitle);
-    EXPECT_TRUE(help.cmdForward->isEnabled());
+    EXPECT_TRUE(help.forwardButton->isEnabled());
 }
 
 TEST(HelpWindow, MissingStartPageGivesANoteInTheWindow)

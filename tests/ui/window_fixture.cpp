@@ -56,8 +56,8 @@ void WindowFixture::restart()
 void WindowFixture::addFolder(const QByteArray& folder, const QString& patterns)
 {
     ui::CriteriaPanel* c = m_window->criteria();
-    c->txtPath->setEditText(QFile::decodeName(folder));
-    c->txtExt->setEditText(patterns);
+    c->pathBox->setEditText(QFile::decodeName(folder));
+    c->fileTypeBox->setEditText(patterns);
     c->addPath();
 }
 
