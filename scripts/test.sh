@@ -15,6 +15,8 @@ for arg in "$@"; do
 done
 
 "$root/scripts/install-deps.sh"
+# Every include follows the direction of the layers, before anything is built.
+python3 "$root/scripts/check-includes.py" "$root"
 extra=()
 [ "${CI:-}" = "true" ] && extra+=(-DDEDUPIX_WERROR=ON)
 "$root/scripts/build.sh" "${extra[@]}"

@@ -3,6 +3,7 @@
 // own run only. So they are compared on several threads at once, and the groups come out the
 // same as on one.
 #include "search_context.h"
+#include "worker_threads.h"
 
 #include <atomic>
 #include <cstdint>
@@ -15,14 +16,6 @@ struct FileRun {
     std::int64_t first = 0;
     std::int64_t last = 0;
 };
-
-// The threads a search compares on: `requested` when above 0, else one per core, at least 2 (a
-// thread waiting for the disk leaves the core to another) and at most 8 (each holds buffers of
-// its own, and more rarely read faster).
-int ComparisonThreads(int requested);
-
-// Runs `work` on `threads` threads, the calling one among them, and returns when all are done.
-void RunOnThreads(int threads, const std::function<void()>& work);
 
 // Sets the progress counter to `value` unless another thread has shown a larger one, so that
 // the counter never goes back; `furthest` is shared by the threads of one loop.

@@ -2,7 +2,7 @@
 
 #include "file_pattern.h"
 #include "rounding.h"
-#include "run_pool.h"
+#include "worker_threads.h"
 
 #include <algorithm>
 #include <atomic>
