@@ -174,9 +174,8 @@ TEST(Cli, ARowInTheTrashIsSkippedWithALineAndTheOthersAreSearched)
 {
     DatedTree t;
     t.tree.write(".Trash-1000/files/one.txt", "same content");
-    const CliRun run =
-        runCli({QStringLiteral("-t"), QStringLiteral("dup"), arg(t.tree.path(".Trash-1000/files")),
-                arg(t.tree.path("b"))});
+    const CliRun run = runCli({QStringLiteral("-t"), QStringLiteral("dup"),
+                               arg(t.tree.path(".Trash-1000/files")), arg(t.tree.path("b"))});
     ASSERT_EQ(run.exitCode, 0) << run.err.constData();
     EXPECT_TRUE(run.err.contains("dedupix-cli: Dedupix: Path row 1 (" +
                                  t.tree.path(".Trash-1000/files/") +

@@ -116,9 +116,8 @@ TEST(RowDisposal, ALongListGoesToTheDisposerAndAShortOneIsFreedAtOnce)
 {
     std::vector<std::vector<ResultRow>> handedOver;
     int owner = 0;
-    ASSERT_TRUE(InstallRowDisposer(&owner, [&](std::vector<ResultRow> rows) {
-        handedOver.push_back(std::move(rows));
-    }));
+    ASSERT_TRUE(InstallRowDisposer(
+        &owner, [&](std::vector<ResultRow> rows) { handedOver.push_back(std::move(rows)); }));
     int other = 0;
     EXPECT_FALSE(InstallRowDisposer(&other, [](std::vector<ResultRow>) {}));
     RemoveRowDisposer(&other); // not the owner: changes nothing

@@ -120,7 +120,7 @@ private:
     QThreadPool m_background;
     std::stop_source m_backgroundStop;
     // Counts abandons, so that background outcomes from before one are dropped.
-    quint64 m_backgroundRound = 0;
+    std::atomic<quint64> m_backgroundRound = 0;
 };
 
 } // namespace dedupix::ui
