@@ -12,6 +12,7 @@
 #include "result_list_file.h"
 #include "result_sort.h"
 #include "search_run.h"
+#include "search_texts.h"
 
 #include <QFile>
 
@@ -59,8 +60,9 @@ public:
                             QString::fromLocal8Bit(std::strerror(error))));
     }
 
-    void message(const Message& message) override
+    void rowSkipped(const SkippedRow& skipped) override
     {
+        const Message message = SkippedRowMessage(skipped);
         printError(QStringLiteral("dedupix-cli: %1: %2")
                        .arg(message.caption,
                             QString(message.text).replace(QLatin1Char('\n'), QLatin1Char(' '))));

@@ -170,6 +170,22 @@ TEST(Cli, MissingFolderWarnsAndFindsNothing)
     EXPECT_TRUE(run.out.isEmpty());
 }
 
+TEST(Cli, ARowInTheTrashIsSkippedWithALineAndTheOthersAreSearched)
+{
+    DatedTree t;
+    t.tree.write(".Trash-1000/files/one.txt", "same content");
+    const CliRun run = runCli({QStringLiteral("-t"), QStringLiteral("dup"),
+                               arg(t.tree.path(".Trash-1000/files")), arg(t.tree.path("b"))});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_TRUE(run.err.contains("dedupix-cli: Dedupix: Path row 1 (" +
+                                 t.tree.path(".Trash-1000/files/") +
+                                 "*.*) is a Trash folder or lies in one; Trash folders are never "
+                                 "searched. The row is skipped.\n"))
+        << run.err.constData();
+    EXPECT_TRUE(run.out.contains(t.tree.path("b/two.txt"))) << run.out.constData();
+    EXPECT_FALSE(run.out.contains(".Trash-1000")) << run.out.constData();
+}
+
 TEST(Cli, SavesAResultListThatLoadsBack)
 {
     DatedTree t;

@@ -112,17 +112,40 @@ TEST(RowRemoval, SelectedRunsKeepTheirRowsThatStayAndJoinWhereTheyTouch)
         EXPECT_EQ(RunsAfterRemoval(c.runs, c.removed), c.expected);
 }
 
-TEST(RowDisposal, ALongListIsFreedOnItsOwnThreadAndAShortOneAtOnce)
+TEST(RowDisposal, ALongListGoesToTheDisposerAndAShortOneIsFreedAtOnce)
 {
-    for (std::size_t count : {std::size_t(10), std::size_t(50'000)}) {
-        SCOPED_TRACE(count);
-        ResultList list = Numbered(count);
+    std::vector<std::vector<ResultRow>> handedOver;
+    int owner = 0;
+    ASSERT_TRUE(InstallRowDisposer(
+        &owner, [&](std::vector<ResultRow> rows) { handedOver.push_back(std::move(rows)); }));
+    int other = 0;
+    EXPECT_FALSE(InstallRowDisposer(&other, [](std::vector<ResultRow>) {}));
+    RemoveRowDisposer(&other); // not the owner: changes nothing
+    struct Case {
+        std::size_t count;
+        bool handedOver;
+    } cases[] = {{10, false}, {50'000, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        handedOver.clear();
+        ResultList list = Numbered(c.count);
         const QByteArray kept = list.rows.front().path; // shares the row's bytes until it goes
         ASSERT_FALSE(kept.isDetached());
         DisposeOfRows(std::move(list.rows));
-        WaitForDisposedRows();
-        EXPECT_TRUE(kept.isDetached());
+        EXPECT_EQ(kept.isDetached(), !c.handedOver);
+        ASSERT_EQ(handedOver.size(), c.handedOver ? 1u : 0u);
+        if (c.handedOver) {
+            EXPECT_EQ(handedOver[0].size(), c.count);
+        }
     }
+    handedOver.clear();
+    RemoveRowDisposer(&owner);
+    // Without a disposer a long list is freed at once too.
+    ResultList list = Numbered(50'000);
+    const QByteArray kept = list.rows.front().path;
+    DisposeOfRows(std::move(list.rows));
+    EXPECT_TRUE(kept.isDetached());
+    EXPECT_TRUE(handedOver.empty());
 }
 
 } // namespace

@@ -46,8 +46,12 @@ struct RecordingEvents : SearchRunEvents {
     {
         templates[list].insert(ProgressTemplate(control.progress()));
     }
-    void message(const Message& m) override { messages.push_back(m.text); }
-    void rowSkipped(const SkippedRow& row) override { skipped.push_back(row); }
+    // The words a front end shows for each row left out, as it hears of it.
+    void rowSkipped(const SkippedRow& row) override
+    {
+        skipped.push_back(row);
+        messages.push_back(SkippedRowMessage(row).text);
+    }
     void unreadable(const QByteArray& path, int error) override
     {
         unreadables.emplace_back(path, error);
@@ -551,7 +555,15 @@ TEST(Search, RowsInTheProtectedFolderOrATrashAreSkippedWithTheReason)
         SearchCriteria c = criteriaFor(tree.path(k.folder), {false, true, false, false});
         c.options.protectWindowsFolder = k.protect;
         c.options.hiddenFiles = true;
-        EXPECT_EQ(RunSearch(c, lists, control, events).filesSearched, k.filesSearched);
+        const SearchOutcome outcome = RunSearch(c, lists, control, events);
+        EXPECT_EQ(outcome.filesSearched, k.filesSearched);
+        // The outcome keeps what the events heard, for a window to tell after the search.
+        ASSERT_EQ(outcome.skippedRows.size(), events.skipped.size());
+        for (std::size_t i = 0; i < events.skipped.size(); ++i) {
+            EXPECT_EQ(outcome.skippedRows[i].row, events.skipped[i].row);
+            EXPECT_EQ(outcome.skippedRows[i].spec, events.skipped[i].spec);
+            EXPECT_EQ(outcome.skippedRows[i].reason, events.skipped[i].reason);
+        }
         if (k.message.isEmpty()) {
             EXPECT_TRUE(events.messages.isEmpty());
         } else {

@@ -17,7 +17,6 @@
 #include "result_tabs.h"
 #include "task_column.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QImage>
@@ -26,7 +25,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTableView>
-#include <QThreadPool>
 
 #include <algorithm>
 
@@ -70,7 +68,7 @@ FileActionsController::FileActionsController(ResultStore& store, ResultTabs& tab
 
 void FileActionsController::clearPreview()
 {
-    ++m_previewTicket; // a decode still on its way is dropped
+    ++*m_previewTicket; // a decode still on its way is dropped
     m_task.previewPicture->clear();
     m_task.fileNameBox->clear();
     m_task.fileNameBox->setToolTip(QString());
@@ -319,26 +317,26 @@ void FileActionsController::preview()
     const ResultRow& row = rows[std::size_t(index.row())];
     clearPreview();
     const QByteArray& path = row.path;
-    const quint64 ticket = m_previewTicket;
+    const quint64 ticket = *m_previewTicket;
     if (!isPicture(path))
         return;
-    QThreadPool::globalInstance()->start([self = QPointer(this), ticket, path] {
-        QImage image = QImage::fromData(readPicture(path));
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, ticket, image = std::move(image)] {
-                if (self)
-                    self->showPicture(ticket, image);
-            },
-            Qt::QueuedConnection);
-    });
+    m_jobs.startBackground(
+        [path, ticket, newest = m_previewTicket](std::stop_token stop) {
+            if (stop.stop_requested() || *newest != ticket)
+                return QImage(); // another row was chosen before this one's turn came
+            return QImage::fromData(readPicture(path));
+        },
+        [self = QPointer(this), ticket](const QImage& image) {
+            if (self)
+                self->showPicture(ticket, image);
+        });
     m_task.fileNameBox->setPlainText(QFile::decodeName(row.name().toByteArray()));
     m_task.fileNameBox->setToolTip(QFile::decodeName(path));
 }
 
 void FileActionsController::showPicture(quint64 ticket, const QImage& image)
 {
-    if (ticket != m_previewTicket)
+    if (ticket != *m_previewTicket)
         return; // another row was chosen meanwhile
     const QImage shown =
         image.isNull() ? QImage(ResourceFile(QStringLiteral("err_read.bmp"))) : image;

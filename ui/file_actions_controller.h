@@ -7,7 +7,9 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QImage;
@@ -75,7 +77,9 @@ private:
     // "Compare again before acting": as last answered in this run, and for the action asked now.
     bool m_compareAgain = false;
     bool m_compareNow = false;
-    quint64 m_previewTicket = 0; // the preview asked for last; older decodes are dropped
+    // The preview asked for last; older decodes are dropped, and skipped when not begun yet.
+    std::shared_ptr<std::atomic<quint64>> m_previewTicket =
+        std::make_shared<std::atomic<quint64>>(0);
     void showPicture(quint64 ticket, const QImage& image);
 };
 

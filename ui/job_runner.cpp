@@ -1,5 +1,7 @@
 #include "job_runner.h"
 
+#include "row_disposal.h"
+
 #include <QMutexLocker>
 #include <QThread>
 
@@ -17,10 +19,20 @@ QString JobControl::progressTemplate() const
     return m_template;
 }
 
-JobRunner::JobRunner(QObject* parent) : QObject(parent) {}
+JobRunner::JobRunner(QObject* parent) : QObject(parent)
+{
+    m_background.setMaxThreadCount(2);
+    InstallRowDisposer(this, [this](std::vector<ResultRow> rows) {
+        // Emptied by the work itself, so that the rows go on the lane's thread.
+        startBackground([rows = std::move(rows)](std::stop_token) mutable {
+            std::vector<ResultRow>().swap(rows);
+        });
+    });
+}
 
 JobRunner::~JobRunner()
 {
+    RemoveRowDisposer(this);
     abandon();
 }
 
@@ -58,8 +70,44 @@ void JobRunner::deliver(quint64 job)
     done();
 }
 
+void JobRunner::startBackgroundErased(std::function<void(std::stop_token)> work,
+                                      std::function<void()> done)
+{
+    const quint64 round = m_backgroundRound;
+    // The pool's tasks must be copyable; the work may hold what only it should own.
+    auto task = std::make_shared<std::function<void(std::stop_token)>>(std::move(work));
+    auto deliver = std::make_shared<std::function<void()>>(std::move(done));
+    m_background.start([this, task = std::move(task), deliver = std::move(deliver), round,
+                        stop = m_backgroundStop.get_token()]() mutable {
+        (*task)(stop);
+        task.reset();
+        // Dropped with this object when it goes first: it waits for its pool before that.
+        QMetaObject::invokeMethod(
+            this,
+            [this, deliver, round] {
+                if (round == m_backgroundRound)
+                    (*deliver)();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void JobRunner::waitForBackground()
+{
+    m_background.waitForDone();
+}
+
+void JobRunner::abandonBackground()
+{
+    m_backgroundStop.request_stop();
+    m_background.waitForDone();
+    m_backgroundStop = std::stop_source();
+    ++m_backgroundRound;
+}
+
 void JobRunner::abandon()
 {
+    abandonBackground();
     if (!m_thread)
         return;
     m_control.requestStop();

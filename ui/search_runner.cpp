@@ -3,6 +3,7 @@
 #include "dialogs.h"
 #include "job_runner.h"
 #include "result_presentation.h"
+#include "search_texts.h"
 
 #include <QWidget>
 
@@ -21,12 +22,6 @@ public:
     {
         QMetaObject::invokeMethod(
             m_runner, [r = m_runner, row] { Q_EMIT r->pathRowStarted(row); }, Qt::QueuedConnection);
-    }
-    void message(const Message& message) override
-    {
-        QMetaObject::invokeMethod(
-            m_runner, [r = m_runner, message] { r->m_dialogs.show(r->m_messageParent, message); },
-            Qt::BlockingQueuedConnection);
     }
 
 private:
@@ -64,6 +59,9 @@ bool SearchRunner::start(const SearchCriteria& criteria)
         [this](Found found) {
             m_lists = std::move(found.lists);
             m_outcome = std::move(found.outcome);
+            // Told in the order the search met them, before the results are shown.
+            for (const SkippedRow& skipped : m_outcome.skippedRows)
+                m_dialogs.show(m_messageParent, SkippedRowMessage(skipped));
             Q_EMIT finished();
         });
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The search as a job of the window's JobRunner. Texts reach the window as queued signals; a
-// message box of the search blocks the worker until it is answered.
+// The search as a job of the window's JobRunner. Texts reach the window as queued signals; the
+// criteria rows the search left out are told of in message boxes once it has ended.
 #include "path_row.h"
 #include "result_row.h"
 #include "search_control.h"

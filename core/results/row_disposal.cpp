@@ -1,24 +1,22 @@
 #include "row_disposal.h"
 
-#include <QThreadPool>
-
-#include <memory>
+#include <QMutex>
+#include <QMutexLocker>
 
 namespace dedupix {
 
 namespace {
 
-// Not Qt's global pool: the window draws images with that one, and a repaint would wait for a
-// list being freed. Ended, and so waited for, when the program ends.
-QThreadPool& disposalPool()
+struct Disposer {
+    QMutex mutex;
+    const void* owner = nullptr;
+    RowDisposer dispose;
+};
+
+Disposer& disposer()
 {
-    static QThreadPool pool;
-    static const bool oneThread = [] {
-        pool.setMaxThreadCount(1);
-        return true;
-    }();
-    Q_UNUSED(oneThread);
-    return pool;
+    static Disposer instance;
+    return instance;
 }
 
 } // namespace
@@ -29,15 +27,32 @@ void DisposeOfRows(std::vector<ResultRow> rows)
     constexpr std::size_t kRowsFreedAtOnce = 10'000;
     if (rows.size() < kRowsFreedAtOnce)
         return;
-    // The pool's tasks must be copyable. The task holds the only reference, so the rows go on
-    // the pool's thread.
-    auto doomed = std::make_shared<std::vector<ResultRow>>(std::move(rows));
-    disposalPool().start([doomed = std::move(doomed)]() mutable { doomed.reset(); });
+    Disposer& d = disposer();
+    // Held while handing over, so that the owner cannot go meanwhile.
+    QMutexLocker lock(&d.mutex);
+    if (d.dispose)
+        d.dispose(std::move(rows));
 }
 
-void WaitForDisposedRows()
+bool InstallRowDisposer(const void* owner, RowDisposer dispose)
 {
-    disposalPool().waitForDone();
+    Disposer& d = disposer();
+    QMutexLocker lock(&d.mutex);
+    if (d.owner)
+        return false;
+    d.owner = owner;
+    d.dispose = std::move(dispose);
+    return true;
+}
+
+void RemoveRowDisposer(const void* owner)
+{
+    Disposer& d = disposer();
+    QMutexLocker lock(&d.mutex);
+    if (d.owner != owner)
+        return;
+    d.owner = nullptr;
+    d.dispose = {};
 }
 
 } // namespace dedupix

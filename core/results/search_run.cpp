@@ -14,11 +14,12 @@ namespace dedupix {
 namespace {
 
 // Makes a row of every file found and passes everything on to the caller's events, with the
-// words for what the status line and the messages show.
+// words for what the status line shows.
 class ListCollector : public SearchEvents {
 public:
-    ListCollector(ResultLists& lists, SearchRunEvents& events, bool showVersion)
-        : m_lists(lists), m_events(events), m_showVersion(showVersion)
+    ListCollector(ResultLists& lists, std::vector<SkippedRow>& skipped, SearchRunEvents& events,
+                  bool showVersion)
+        : m_lists(lists), m_skipped(skipped), m_events(events), m_showVersion(showVersion)
     {
     }
     void phaseStarted(SearchPhase phase) override
@@ -42,13 +43,14 @@ public:
     }
     void rowSkipped(const SkippedRow& skipped) override
     {
+        m_skipped.push_back(skipped);
         m_events.rowSkipped(skipped);
-        m_events.message(SkippedRowMessage(skipped));
     }
 
 private:
     std::set<QByteArray> m_unreadable;
     ResultLists& m_lists;
+    std::vector<SkippedRow>& m_skipped;
     SearchRunEvents& m_events;
     bool m_showVersion;
 };
@@ -73,7 +75,7 @@ SearchOutcome RunSearch(const SearchCriteria& criteria, ResultLists& lists, Sear
     QElapsedTimer clock;
     clock.start();
     SearchOutcome outcome;
-    ListCollector collector(lists, events, criteria.options.showFileVersion);
+    ListCollector collector(lists, outcome.skippedRows, events, criteria.options.showFileVersion);
     outcome.filesSearched = SearchDriver::run(criteria, control, collector);
     control.percent = 0;
     control.progressShown = false;

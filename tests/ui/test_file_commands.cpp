@@ -453,6 +453,52 @@ TEST(Preview, ShowsPicturesTheFallbackOrNothing)
     EXPECT_TRUE(task->fileNameBox->toPlainText().isEmpty());
 }
 
+TEST(Preview, ADecodeForARowNoLongerShownIsDropped)
+{
+    FixtureTree tree;
+    writePicture(tree, "big.png", QSize(40, 30), "PNG");
+    writePicture(tree, "small.png", QSize(20, 10), "PNG");
+    tree.write("notes.txt", "text");
+    WindowFixture f;
+    ui::MainWindow& w = f.window();
+    QTableView* view = listInFront(w, tree, {"big.png", "small.png", "notes.txt"});
+    ui::PicturePreview* picture = w.taskColumn()->previewPicture;
+    auto chooseAndSettle = [&](std::initializer_list<int> rows) {
+        for (int row : rows) {
+            view->setCurrentIndex(view->model()->index(row, 0));
+            w.preview();
+        }
+        // Every decode asked for has run; their outcomes arrive with the event loop.
+        w.jobs()->waitForBackground();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    };
+    struct Case {
+        std::initializer_list<int> rows;
+        QSize shown; // 0 x 0: no picture
+    } cases[] = {
+        {{0, 1}, QSize(20, 10)},
+        {{1, 0}, QSize(40, 30)},
+        {{0, 2}, QSize(0, 0)},
+        {{1, 0, 2, 1}, QSize(20, 10)},
+    };
+    for (const Case& c : cases) {
+        picture->clear();
+        chooseAndSettle(c.rows);
+        EXPECT_EQ(picture->pixmap().size(), c.shown);
+    }
+    // A search empties the preview, and a decode still on its way stays out.
+    f.addFolder(tree.root());
+    view->setCurrentIndex(view->model()->index(0, 0));
+    w.preview();
+    ASSERT_TRUE(f.searchAndWait());
+    w.jobs()->waitForBackground();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(picture->pixmap().isNull());
+    EXPECT_TRUE(w.taskColumn()->fileNameBox->toPlainText().isEmpty());
+}
+
 TEST(Preview, FollowsTheKeyboardAndShowsEveryReadableFormat)
 {
     FixtureTree tree;

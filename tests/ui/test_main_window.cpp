@@ -213,6 +213,35 @@ TEST(Search, AFolderInTheProtectedFolderIsSkippedWithAMessageUntilUnchecked)
               QStringLiteral("Completed in T, searching 3 files."));
 }
 
+TEST(Search, RowsLeftOutAreToldInTheirOrderBeforeTheResults)
+{
+    SampleTree sample;
+    sample.tree.write(".Trash-1000/files/beach.jpg", "in the bin");
+    WindowFixture f;
+    ui::MainWindow& w = f.window();
+    w.runner()->control().seams.protectedFolder = sample.tree.path("backup");
+    for (const char* folder : {"backup/old", "photos", ".Trash-1000/files", "music"})
+        f.addFolder(sample.tree.path(folder));
+    QSignalSpy finished(&w, &ui::MainWindow::searchFinished);
+    QList<int> finishedWhenShown;
+    f.dialogs.reply = [&](const Message&) {
+        finishedWhenShown << int(finished.count());
+        return QMessageBox::Ok;
+    };
+    w.search();
+    ASSERT_TRUE(finished.wait(20000));
+    ASSERT_EQ(f.messages.size(), 2);
+    EXPECT_TRUE(f.messages[0].text.startsWith(QStringLiteral("Path row 1 (") +
+                                              QString::fromUtf8(sample.tree.path("backup/old/"))))
+        << f.messages[0].text.toStdString();
+    EXPECT_TRUE(f.messages[1].text.startsWith(
+        QStringLiteral("Path row 3 (") + QString::fromUtf8(sample.tree.path(".Trash-1000/files/"))))
+        << f.messages[1].text.toStdString();
+    EXPECT_EQ(finishedWhenShown, (QList<int>{0, 0}));
+    EXPECT_EQ(WithoutElapsedTime(w.statusText()),
+              QStringLiteral("Completed in T, searching 4 files."));
+}
+
 TEST(Search, CancelAsksAndStopsOnYesOnly)
 {
     SampleTree sample;

@@ -1,12 +1,13 @@
 #pragma once
 // The Search command without its window: runs the engine and collects what it finds into the
 // result lists.
-#include "message.h"
 #include "path_row.h"
 #include "result_row.h"
 #include "search_control.h"
 
 #include <QString>
+
+#include <vector>
 
 namespace dedupix {
 
@@ -20,6 +21,9 @@ struct SearchOutcome {
     // are incomplete."
     QString completionText;
     bool stopped = false;
+    // The criteria rows left out, in the order the search met them: the window tells of each
+    // once the search has ended, so that no search waits on a message box.
+    std::vector<SkippedRow> skippedRows;
 };
 
 // What a front end hears of a search it runs: the engine's events, and the words made of them.
@@ -27,14 +31,13 @@ class SearchRunEvents : public SearchEvents {
 public:
     // The status line: "Start ...", each phase as it begins, and the completion text.
     virtual void statusText(const QString& /*text*/) {}
-    // A message box; returns when the user has confirmed it.
-    virtual void message(const Message& /*message*/) {}
 };
 
 // Empties the lists, runs the search with every file found made a row of its list (`events`
 // hears of each too), and every file or folder the walk could not read a row of the read-error
 // report (`events` hears of each once), measures the time and reports the completion text
-// through the status line.
+// through the status line. A criteria row left out is reported to `events` as it is met and
+// kept in the outcome.
 SearchOutcome RunSearch(const SearchCriteria& criteria, ResultLists& lists, SearchControl& control,
                         SearchRunEvents& events);
 
