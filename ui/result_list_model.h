@@ -1,10 +1,11 @@
 #pragma once
 // A result list as a table model: six columns, a check box per row for its mark, group colours.
 // The rows live in core's ResultList, owned by the ResultStore; every change of them goes
-// through the model and reaches the views as the signal that fits it, so that the selection
+// through the store to the model and reaches the views as the signal that fits it, so that the selection
 // and the scroll position follow the rows.
 #include "result_row.h"
 #include "result_sort.h"
+#include "row_removal.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>
@@ -27,7 +28,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     int listIndex() const { return m_index; }
-    ResultList& list() { return m_list; }
+    const ResultList& list() const { return m_list; }
     // A new list as a whole (a search, a load, versions or smart marking done on a copy).
     void replace(ResultList list);
     // Removes the rows at the indexes (ascending) in one step: one run of rows as a removal,
@@ -40,14 +41,19 @@ public:
     // records the sort and shows its arrow; the selection and the current row stay with their
     // rows.
     void applySortPlan(SortPlan plan, int column, int direction);
-    // Marks (check boxes) or colours of every row were set.
-    void marksChanged();
     // New marks for every row, and the versions of every row (which sets the list's flag).
     void setMarks(const std::vector<char>& marks);
     void setVersions(std::vector<QByteArray> versions);
-    void coloursChanged();
-    // One row's cells changed (a rename); the selection stays.
-    void rowChanged(int row);
+    // Every row marked, or none.
+    void setAllMarks(bool marked);
+    // Marks the rows of the runs [first, last]; the other marks stay.
+    void markRows(const RowRuns& runs);
+    // Colours the groups in the order the rows have now.
+    void colourGroups();
+    // Every row of the file at `oldPath` names `newPath`; a row that showed the file as `before`
+    // takes `after` when `carried`. The selection stays.
+    void renamed(const QByteArray& oldPath, const QByteArray& newPath, const FileStamp* before,
+                 const FileStamp* after);
     // How many rows are marked and their bytes, kept as the marks change so that the status
     // line never counts a long list again.
     struct MarkTotals {
@@ -72,6 +78,8 @@ private:
     std::function<bool()> m_busy;
     MarkTotals m_marked;
     void countMarks();
+    // Marks of every row were set.
+    void allMarksChanged();
     bool busy() const { return m_busy && m_busy(); }
 };
 

@@ -42,8 +42,9 @@ public:
     // that stay; a current row that goes moves to the row above the removed rows around it (below
     // them at the top of the list).
     void removeRows(int list, const std::vector<std::size_t>& rows);
-    // Copies the views' selections into the rows' selected flags.
-    void syncSelection(int list);
+    // The selected rows of a list as runs [first, last], ascending and apart, from the view's
+    // selection.
+    RowRuns selectedRows(int list) const;
     // The selected rows of a list and their bytes, from the view's selection.
     struct SelectionTotals {
         qint64 count = 0;
@@ -71,8 +72,6 @@ private:
     // Name and Folder take the width the other columns leave.
     void fitColumns(int list);
     void onSectionResized(int list, int section, int oldSize, int newSize);
-    // The selected rows of a list as runs [first, last], ascending and apart.
-    std::vector<std::pair<int, int>> selectedRuns(int list) const;
 
     ResultStore& m_store;
     SettingsStore& m_settings;

@@ -57,13 +57,13 @@ QList<QByteArray> selectedPaths(ui::MainWindow& w, int list)
 // the view's selected rows.
 QString countedStatus(ui::MainWindow& w, int list)
 {
-    ResultList counted = w.lists()[std::size_t(list)];
-    for (ResultRow& row : counted.rows)
-        row.selected = false;
+    const ResultList& counted = w.lists()[std::size_t(list)];
+    RowRuns selected;
     for (const QModelIndex& index : w.results()->view(list)->selectionModel()->selectedRows())
-        counted.rows[std::size_t(index.row())].selected = true;
+        selected.emplace_back(std::size_t(index.row()), std::size_t(index.row()));
     ListStats stats;
-    CountList(counted, true, true, stats);
+    CountMarks(counted, stats);
+    CountSelection(counted, selected, stats);
     return StatusLineText(stats, qint64(counted.rows.size()));
 }
 
