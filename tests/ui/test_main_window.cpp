@@ -13,10 +13,10 @@
 #include "task_column.h"
 #include "window_fixture.h"
 
-#include <QColor>
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QHeaderView>
