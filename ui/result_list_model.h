@@ -29,6 +29,26 @@ public:
 
     int listIndex() const { return m_index; }
     const ResultList& list() const { return m_list; }
+    // How many rows are marked and their bytes, kept as the marks change so that the status
+    // line never counts a long list again.
+    struct MarkTotals {
+        qint64 count = 0;
+        qint64 bytes = 0;
+    };
+    MarkTotals markTotals() const { return m_marked; }
+    // Header captions, with the sort arrow where the list was sorted.
+    QString headerCaption(int column) const { return m_headers.value(column); }
+    void setHeaderArrow(int column, int direction);
+    // While `busy` holds, the check boxes cannot be changed.
+    void setBusyCheck(std::function<bool()> busy) { m_busy = std::move(busy); }
+
+Q_SIGNALS:
+    // Any mark changed: one by its check box, or many at once.
+    void markToggled();
+
+private:
+    // The rows change only through their owner, the store, which calls these.
+    friend class ResultStore;
     // A new list as a whole (a search, a load, versions or smart marking done on a copy).
     void replace(ResultList list);
     // Removes the rows at the indexes (ascending) in one step: one run of rows as a removal,
@@ -51,27 +71,10 @@ public:
     // Colours the groups in the order the rows have now.
     void colourGroups();
     // Every row of the file at `oldPath` names `newPath`; a row that showed the file as `before`
-    // takes `after` when `carried`. The selection stays.
+    // takes `after` when both are given. The selection stays.
     void renamed(const QByteArray& oldPath, const QByteArray& newPath, const FileStamp* before,
                  const FileStamp* after);
-    // How many rows are marked and their bytes, kept as the marks change so that the status
-    // line never counts a long list again.
-    struct MarkTotals {
-        qint64 count = 0;
-        qint64 bytes = 0;
-    };
-    MarkTotals markTotals() const { return m_marked; }
-    // Header captions, with the sort arrow where the list was sorted.
-    QString headerCaption(int column) const { return m_headers.value(column); }
-    void setHeaderArrow(int column, int direction);
-    // While `busy` holds, the check boxes cannot be changed.
-    void setBusyCheck(std::function<bool()> busy) { m_busy = std::move(busy); }
 
-Q_SIGNALS:
-    // Any mark changed: one by its check box, or many at once.
-    void markToggled();
-
-private:
     int m_index;
     ResultList& m_list;
     QStringList m_headers;

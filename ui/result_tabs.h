@@ -31,6 +31,8 @@ public:
 
     QTableView* view(int list) const { return m_views[std::size_t(list)]; }
     ResultListModel* model(int list) const { return m_store.model(list); }
+    // The owner of the lists the tabs show, the one that changes them.
+    ResultStore& store() const { return m_store; }
     int current() const { return currentIndex(); } // the list in front
 
     // Tab captions with the row counts.

@@ -88,11 +88,11 @@ SmartMarkingDialog::SmartMarkingDialog(const ResultList& list, int listIndex,
     bold.setBold(true);
     markButton->setFont(bold);
     markButton->setToolTip(QStringLiteral("Mark those files fulfilling the above criteria."));
-    CancelButton = button(this, QStringLiteral("Close"), 5520, 5580, 1215, 375);
+    closeButton = button(this, QStringLiteral("Close"), 5520, 5580, 1215, 375);
 
     connect(clearMarksButton, &QPushButton::clicked, this, &SmartMarkingDialog::clearMarks);
     connect(markButton, &QPushButton::clicked, this, &SmartMarkingDialog::mark);
-    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject); // Esc does the same
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::reject); // Esc does the same
     connect(getSelectionsButton, &QPushButton::clicked, this, &SmartMarkingDialog::getSelections);
     connect(selectAllButton, &QPushButton::clicked, this, [this] { selectAllFolders(true); });
     connect(clearAllButton, &QPushButton::clicked, this, [this] { selectAllFolders(false); });

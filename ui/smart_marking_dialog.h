@@ -49,7 +49,7 @@ public:
     QComboBox* keepByVersionChoice = nullptr;
     QPushButton* clearMarksButton = nullptr;
     QPushButton* markButton = nullptr;
-    QPushButton* CancelButton = nullptr;
+    QPushButton* closeButton = nullptr;
 
     void getSelections();
     void selectAllFolders(bool selected);

@@ -156,7 +156,7 @@ TEST(Delete, EveryCopyOfAGroupGoesOnlyAfterASecondYes)
              settings.keepAtLeastOne = false;
              ResultList marked = s.f.window().lists()[DuplicatesList];
              RunSmartMarking(marked, DuplicatesList, settings);
-             s.f.window().results()->model(DuplicatesList)->replace(std::move(marked));
+             s.f.window().results()->store().replaceList(DuplicatesList, std::move(marked));
          }},
     };
     for (const Case& c : cases) {
@@ -406,7 +406,7 @@ QTableView* listInFront(ui::MainWindow& w, FixtureTree& tree,
         list.rows.push_back(row);
     }
     w.results()->setCurrentIndex(SameNameList);
-    w.results()->model(SameNameList)->replace(list);
+    w.results()->store().replaceList(SameNameList, list);
     return w.results()->view(SameNameList);
 }
 

@@ -262,7 +262,7 @@ TEST(ListRemoval, ScatteredRowsGoInOneStepAndTheRestKeepTheirSelectionMarksAndSt
     QItemSelectionModel* selection = view->selectionModel();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        model->replace(MadeUpRows(20));
+        w.results()->store().replaceList(DuplicatesList, MadeUpRows(20));
         const std::vector<ResultRow> before = w.lists()[DuplicatesList].rows;
         selection->setCurrentIndex(model->index(c.current, 1), QItemSelectionModel::NoUpdate);
         for (int row : c.selected)

@@ -171,7 +171,7 @@ TEST(ResultListFiles, FailedSaveLeavesTheEarlierFile)
     // A list flag the file cannot hold (rows with such names are left out instead).
     ResultList badTag = w.lists()[DuplicatesList];
     badTag.tag = "Ver\nx";
-    w.results()->model(DuplicatesList)->replace(std::move(badTag));
+    w.results()->store().replaceList(DuplicatesList, std::move(badTag));
     dialogs.path = QFile::decodeName(earlier);
     w.saveResultListAsAction->trigger();
     ASSERT_TRUE(waitForIdle(w));
@@ -193,7 +193,7 @@ TEST(CsvExport, WritesTheVisibleColumnsAndOffersToOpen)
     f.addFolder(sample.tree.path("music"));
     ASSERT_TRUE(f.searchAndWait());
     w.results()->setCurrentIndex(SameNameList);
-    w.results()->model(SameNameList)->replace({});
+    w.results()->store().replaceList(SameNameList, {});
     w.results()->setCurrentIndex(DuplicatesList);
     ASSERT_EQ(w.lists()[DuplicatesList].rows.size(), 0u); // one song only: make rows by hand
     ResultRow row;
@@ -202,7 +202,7 @@ TEST(CsvExport, WritesTheVisibleColumnsAndOffersToOpen)
     row.size = 2048;
     ResultList made;
     made.rows.push_back(row);
-    w.results()->model(DuplicatesList)->replace(made);
+    w.results()->store().replaceList(DuplicatesList, made);
     w.results()->view(DuplicatesList)->setColumnHidden(4, true); // no "Date Modified"
     w.updateMenuStates();
     dialogs.path = QFile::decodeName(sample.tree.path("out.csv"));

@@ -200,7 +200,7 @@ TEST(JobSnapshots, ASaveWritesTheListsAsTheyWereWhenItStarted)
     const QString file = QFile::decodeName(sample.tree.path("held.Dedupix"));
     w.saveResultListFile(file);
     ASSERT_TRUE(waitUntil([&] { return held.load(); }));
-    w.results()->model(DuplicatesList)->replace({});
+    w.results()->store().replaceList(DuplicatesList, {});
     release = true;
     ASSERT_TRUE(waitForIdle(w));
     w.jobs()->setBeforeWork({});
