@@ -1,8 +1,8 @@
 #pragma once
 // A result list as a table model: six columns, a check box per row for its mark, group colours.
 // The rows live in core's ResultList, owned by the ResultStore; every change of them goes
-// through the store to the model and reaches the views as the signal that fits it, so that the selection
-// and the scroll position follow the rows.
+// through the store to the model and reaches the views as the signal that fits it, so that the
+// selection and the scroll position follow the rows.
 #include "result_row.h"
 #include "result_sort.h"
 #include "row_removal.h"

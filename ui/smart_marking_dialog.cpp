@@ -13,8 +13,8 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
-#include <QTabWidget>
 #include <QSet>
+#include <QTabWidget>
 #include <QTreeWidget>
 
 namespace dedupix::ui {
@@ -57,7 +57,8 @@ SmartMarkingDialog::SmartMarkingDialog(const ResultList& list, int listIndex,
                                        const QList<QByteArray>& folders, RowRuns selected)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
-      m_list(list), m_selected(std::move(selected)), m_listIndex(listIndex), m_settings(settings), m_dialogs(dialogs)
+      m_list(list), m_selected(std::move(selected)), m_listIndex(listIndex), m_settings(settings),
+      m_dialogs(dialogs)
 {
     setWindowTitle(QStringLiteral("Smart Marking"));
     setModal(true);

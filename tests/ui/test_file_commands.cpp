@@ -144,10 +144,7 @@ TEST(Delete, EveryCopyOfAGroupGoesOnlyAfterASecondYes)
         std::function<void(Searched&)> mark;
     };
     const Case cases[] = {
-        {"by hand",
-         [](Searched& s) {
-             s.markAll();
-         }},
+        {"by hand", [](Searched& s) { s.markAll(); }},
         {"Mark all", [](Searched& s) { s.f.window().markAllAction->trigger(); }},
         {"smart marking without keeping one",
          [](Searched& s) {

@@ -59,24 +59,35 @@ TEST(ResultStore, EachChangeEmitsItsOwnSignalAndNoReset)
         int first = -1, last = -1, left = -1, right = -1;
     };
     const std::vector<Case> cases{
-        {"mark all", [](ui::ResultStore& s) { s.setAllMarks(DuplicatesList, true); }, 1, 0, 0,
-         0, 5, 0, 0},
+        {"mark all", [](ui::ResultStore& s) { s.setAllMarks(DuplicatesList, true); }, 1, 0, 0, 0, 5,
+         0, 0},
         {"mark some rows",
-         [](ui::ResultStore& s) { s.markRows(DuplicatesList, {{1, 2}}); }, 1, 0, 0, 1, 2, 0, 0},
+         [](ui::ResultStore& s) {
+             s.markRows(DuplicatesList, {{1, 2}});
+         },
+         1, 0, 0, 1, 2, 0, 0},
         {"marks one per row",
-         [](ui::ResultStore& s) { s.setMarks(DuplicatesList, {1, 0, 0, 0, 0, 1}); }, 1, 0, 0, 0,
-         5, 0, 0},
+         [](ui::ResultStore& s) {
+             s.setMarks(DuplicatesList, {1, 0, 0, 0, 0, 1});
+         },
+         1, 0, 0, 0, 5, 0, 0},
         {"versions",
          [](ui::ResultStore& s) {
              s.setVersions(DuplicatesList, std::vector<QByteArray>(6, "1.0"));
          },
          1, 0, 0, 0, 5, 5, 5},
-        {"rename", [](ui::ResultStore& s) { s.renamed("/data/f3", "/data/g3"); }, 1, 0, 0, 3, 3,
-         0, 5},
-        {"remove a run of rows", [](ui::ResultStore& s) { s.removeRows(DuplicatesList, {2, 3}); },
+        {"rename", [](ui::ResultStore& s) { s.renamed("/data/f3", "/data/g3"); }, 1, 0, 0, 3, 3, 0,
+         5},
+        {"remove a run of rows",
+         [](ui::ResultStore& s) {
+             s.removeRows(DuplicatesList, {2, 3});
+         },
          0, 1, 0},
         {"remove scattered rows",
-         [](ui::ResultStore& s) { s.removeRows(DuplicatesList, {0, 4}); }, 0, 0, 1},
+         [](ui::ResultStore& s) {
+             s.removeRows(DuplicatesList, {0, 4});
+         },
+         0, 0, 1},
         {"sort", [](ui::ResultStore& s) { s.sort(DuplicatesList, 3, 1); }, 0, 0, 1},
     };
     for (const Case& c : cases) {
