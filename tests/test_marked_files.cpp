@@ -86,8 +86,8 @@ TEST(RemoveRows, RemovesExactlyThoseRowsAndKeepsTheOthersWithTheirMarks)
 {
     ResultList list;
     list.rows = {Row("a", true), Row("b"), Row("c", true), Row("d"), Row("e", true), Row("f")};
-    list.rows[3].selected = true;
-    list.rows[3].colour = 2;
+    list.rows[3].version = "1.2";
+    list.rows[3].inode = 2;
     const ResultRow d = list.rows[3];
 
     RemoveRows(list, {4, 0, 4, 1}); // any order, repeats and all

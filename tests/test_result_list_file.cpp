@@ -190,10 +190,9 @@ TEST(SaveResultList, RoundTripKeepsEveryWrittenCell)
     };
     // A stale tag on an empty list is kept as it is.
     session.lists[PortionsList].tag = kVersionFlag;
-    // The reader leaves selection and colour at their defaults.
+    // Group colours are not written: the reader leaves them empty.
     SearchSession shown = session;
-    shown.lists[ZeroSizeList].rows[0].selected = true;
-    shown.lists[SameNameList].rows[1].colour = 3;
+    shown.lists[SameNameList].colours.names = {{"a|b-c", 3}};
 
     FixtureTree tree;
     const QString fileName = QFile::decodeName(tree.path("round.Dedupix"));
@@ -204,6 +203,7 @@ TEST(SaveResultList, RoundTripKeepsEveryWrittenCell)
     EXPECT_TRUE(message.ok) << message.text.toStdString();
     EXPECT_EQ(loaded.criteria, session.criteria);
     ExpectSameLists(loaded.lists, session.lists, "round trip");
+    EXPECT_TRUE(loaded.lists[SameNameList].colours.empty());
 }
 
 TEST(SaveResultList, LeavesOutRowsThatBreakTheLineFormatAndNamesThem)

@@ -9,6 +9,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -22,11 +24,12 @@ ResultRow row(const QByteArray& name, qint64 group = 0, qint64 size = 0)
     return test::MakeRow("/data/" + name, group, size, "2024/05/15 10:00:00");
 }
 
-std::vector<int> colours(const ResultList& list)
+// The colour each row is shown in, in list `listIndex`.
+std::vector<int> colours(const ResultList& list, int listIndex)
 {
     std::vector<int> out;
     for (const ResultRow& r : list.rows)
-        out.push_back(r.colour);
+        out.push_back(GroupColour(list, listIndex, r));
     return out;
 }
 
@@ -108,18 +111,18 @@ TEST(GroupColours, NumberedListsChangeColourWithTheGroupCell)
         SCOPED_TRACE(listIndex);
         ResultList list = groupedList({1, 1, 4, 4, 4, 9});
         ColorGroups(list, listIndex);
-        EXPECT_EQ(colours(list), (std::vector<int>{0, 0, 1, 1, 1, 2}));
+        EXPECT_EQ(colours(list, listIndex), (std::vector<int>{0, 0, 1, 1, 1, 2}));
 
         // Six colours, then round again.
         list = groupedList({1, 2, 3, 4, 5, 6, 7, 7});
         ColorGroups(list, listIndex);
-        EXPECT_EQ(colours(list), (std::vector<int>{0, 1, 2, 3, 4, 5, 0, 0}));
+        EXPECT_EQ(colours(list, listIndex), (std::vector<int>{0, 1, 2, 3, 4, 5, 0, 0}));
 
         // The name plays no part here.
         list = groupedList({3, 3});
         list.rows[1].path = "/data/other.doc";
         ColorGroups(list, listIndex);
-        EXPECT_EQ(colours(list), (std::vector<int>{0, 0}));
+        EXPECT_EQ(colours(list, listIndex), (std::vector<int>{0, 0}));
     }
 }
 
@@ -129,7 +132,34 @@ TEST(GroupColours, SameNameListGroupsByNameIgnoringCase)
     list.rows = {row("Readme.txt", 1), row("README.TXT", 2), row("readme.txt", 3),
                  row("setup.exe", 3),  row("Setup.EXE", 3),  row("zeta", 3)};
     ColorGroups(list, SameNameList);
-    EXPECT_EQ(colours(list), (std::vector<int>{0, 0, 0, 1, 1, 2}));
+    EXPECT_EQ(colours(list, SameNameList), (std::vector<int>{0, 0, 0, 1, 1, 2}));
+}
+
+TEST(GroupColours, StayWithTheGroupWhenTheRowsMoveOrARowIsRenamed)
+{
+    // Coloured in the order shown, then sorted by another column: each row keeps its colour.
+    ResultList numbered = groupedList({2, 2, 5, 8, 8});
+    ColorGroups(numbered, DuplicatesList);
+    std::reverse(numbered.rows.begin(), numbered.rows.end());
+    EXPECT_EQ(colours(numbered, DuplicatesList), (std::vector<int>{2, 2, 1, 0, 0}));
+
+    ResultList names;
+    names.rows = {row("a.txt"), row("A.TXT"), row("b.txt"), row("B.txt")};
+    ColorGroups(names, SameNameList);
+    std::reverse(names.rows.begin(), names.rows.end());
+    EXPECT_EQ(colours(names, SameNameList), (std::vector<int>{1, 1, 0, 0}));
+
+    // A row renamed to a name no group has keeps its colour; to a name a group has, it takes
+    // that group's, as its row shows it.
+    const ResultRow before = names.rows[0];
+    names.rows[0].path = "/data/new.txt";
+    CarryGroupColour(names, SameNameList, before, names.rows[0]);
+    EXPECT_EQ(GroupColour(names, SameNameList, names.rows[0]), 1);
+    EXPECT_EQ(GroupColour(names, SameNameList, row("NEW.TXT")), 1);
+    const ResultRow other = names.rows[3];
+    names.rows[3].path = "/data/b.TXT";
+    CarryGroupColour(names, SameNameList, other, names.rows[3]);
+    EXPECT_EQ(colours(names, SameNameList), (std::vector<int>{1, 1, 0, 1}));
 }
 
 TEST(GroupColours, SingleRowsAndUngroupedListsKeepTheirColour)
@@ -137,12 +167,12 @@ TEST(GroupColours, SingleRowsAndUngroupedListsKeepTheirColour)
     for (int listIndex : {DuplicatesList, SameNameList, PortionsList}) {
         ResultList single = groupedList({5});
         ColorGroups(single, listIndex);
-        EXPECT_EQ(colours(single), (std::vector<int>{-1})) << listIndex;
+        EXPECT_EQ(colours(single, listIndex), (std::vector<int>{-1})) << listIndex;
     }
     for (int listIndex : {ZeroSizeList, ReadErrorsList}) {
         ResultList list = groupedList({1, 2, 3});
         ColorGroups(list, listIndex);
-        EXPECT_EQ(colours(list), (std::vector<int>{-1, -1, -1})) << listIndex;
+        EXPECT_EQ(colours(list, listIndex), (std::vector<int>{-1, -1, -1})) << listIndex;
     }
 }
 
@@ -174,16 +204,15 @@ TEST(FrontList, CurrentIfFilledElseTheLastFilledSearchList)
 TEST(Marks, SetAllAndMarkSelected)
 {
     ResultList list;
-    list.rows = {row("a"), row("b"), row("c"), row("d")};
-    list.rows[1].selected = true;
-    list.rows[3].selected = true;
+    list.rows = {row("a"), row("b"), row("c"), row("d"), row("e")};
     list.rows[2].marked = true; // marked but not selected: stays marked
 
-    MarkSelected(list);
+    // Runs as the view gives them; a run past the end stops at the last row.
+    MarkSelected(list, {{1, 1}, {3, 9}});
     std::vector<bool> marked;
     for (const ResultRow& r : list.rows)
         marked.push_back(r.marked);
-    EXPECT_EQ(marked, (std::vector<bool>{false, true, true, true}));
+    EXPECT_EQ(marked, (std::vector<bool>{false, true, true, true, true}));
 
     SetAllMarks(list, true);
     for (const ResultRow& r : list.rows)
@@ -200,34 +229,32 @@ TEST(ListCounts, RecountsOnlyWhatIsAskedFor)
                  row("d", 2, 3'000'000'000)};
     list.rows[0].marked = true;
     list.rows[1].marked = true;
-    list.rows[2].selected = true;
-    list.rows[3].selected = true;
     list.rows[3].marked = true;
+    const RowRuns selected{{2, 3}};
 
     const ListStats stale{7, 7, 7, 7};
     ListStats stats = stale;
-    CountList(list, true, false, stats);
-    EXPECT_EQ(stats.MarkCount, 3);
-    EXPECT_EQ(stats.MarkBytes, 3'000'001'536.0);
-    EXPECT_EQ(stats.SelCount, 7);
-    EXPECT_EQ(stats.SelBytes, 7);
+    CountMarks(list, stats);
+    EXPECT_EQ(stats.markedCount, 3);
+    EXPECT_EQ(stats.markedBytes, 3'000'001'536.0);
+    EXPECT_EQ(stats.selectedCount, 7);
+    EXPECT_EQ(stats.selectedBytes, 7);
 
     stats = stale;
-    CountList(list, false, true, stats);
-    EXPECT_EQ(stats.SelCount, 2);
-    EXPECT_EQ(stats.SelBytes, 8'000'000'000); // beyond 32 bits
-    EXPECT_EQ(stats.MarkCount, 7);
-    EXPECT_EQ(stats.MarkBytes, 7.0);
+    CountSelection(list, selected, stats);
+    EXPECT_EQ(stats.selectedCount, 2);
+    EXPECT_EQ(stats.selectedBytes, 8'000'000'000); // beyond 32 bits
+    EXPECT_EQ(stats.markedCount, 7);
+    EXPECT_EQ(stats.markedBytes, 7.0);
 
     // Nothing marked or selected any more: both recounts start from zero.
     SetAllMarks(list, false);
-    for (ResultRow& r : list.rows)
-        r.selected = false;
-    CountList(list, true, true, stats);
-    EXPECT_EQ(stats.MarkCount, 0);
-    EXPECT_EQ(stats.MarkBytes, 0.0);
-    EXPECT_EQ(stats.SelCount, 0);
-    EXPECT_EQ(stats.SelBytes, 0);
+    CountMarks(list, stats);
+    CountSelection(list, {}, stats);
+    EXPECT_EQ(stats.markedCount, 0);
+    EXPECT_EQ(stats.markedBytes, 0.0);
+    EXPECT_EQ(stats.selectedCount, 0);
+    EXPECT_EQ(stats.selectedBytes, 0);
 }
 
 TEST(StatusLine, MarkedSelectedAndTotal)
@@ -239,9 +266,9 @@ TEST(StatusLine, MarkedSelectedAndTotal)
     list.rows[0].marked = true;
     list.rows[1].size = 512;
     list.rows[1].marked = true;
-    list.rows[1].selected = true;
     ListStats stats;
-    CountList(list, true, true, stats);
+    CountMarks(list, stats);
+    CountSelection(list, {{1, 1}}, stats);
     const QString point = QLocale::system().decimalPoint();
     EXPECT_EQ(StatusLineText(stats, qint64(list.rows.size())),
               QStringLiteral("2 files (1") + point +

@@ -88,7 +88,7 @@ const ResultRow* FileActionsController::selectedRow()
         const QModelIndexList rows = view->selectionModel()->selectedRows();
         index = rows.isEmpty() ? QModelIndex() : rows.front();
     }
-    auto& list = m_store.lists()[std::size_t(current)].rows;
+    auto& list = m_store.list(current).rows;
     if (!index.isValid() || index.row() >= int(list.size())) {
         m_dialogs.show(m_dialogParent, plain(QStringLiteral("Please select a file."),
                                              QStringLiteral("Select file")));
@@ -154,7 +154,7 @@ void FileActionsController::renameFile()
 
 std::vector<std::size_t> FileActionsController::markedOrExplain(const QString& nothingMarked)
 {
-    const ResultList& list = m_store.lists()[std::size_t(m_tabs.current())];
+    const ResultList& list = m_store.list(m_tabs.current());
     if (list.rows.empty())
         return {};
     std::vector<std::size_t> marked = MarkedRows(list);
@@ -204,7 +204,7 @@ void FileActionsController::deleteMarked()
     if (isBusy())
         return;
     const int current = m_tabs.current();
-    const ResultList& list = m_store.lists()[std::size_t(current)];
+    const ResultList& list = m_store.list(current);
     const auto marked = markedOrExplain(QStringLiteral("Please mark files before deletion."));
     if (marked.empty())
         return;
@@ -220,7 +220,7 @@ void FileActionsController::moveMarked()
     if (isBusy())
         return;
     const int current = m_tabs.current();
-    const ResultList& list = m_store.lists()[std::size_t(current)];
+    const ResultList& list = m_store.list(current);
     const auto marked = markedOrExplain(QStringLiteral("Please mark files before moving files."));
     if (marked.empty())
         return;
@@ -255,7 +255,7 @@ void FileActionsController::actOnMarked(
     const std::function<platform::ActionResult(const QByteArray&)>& act,
     const std::function<void(bool allDone)>& after)
 {
-    const ResultList& list = m_store.lists()[std::size_t(current)];
+    const ResultList& list = m_store.list(current);
     MarkedFilesPlan plan = PlanMarkedFiles(list, current, marked);
     plan.compareBytes = plan.compareBytes || m_compareNow;
     plan.contentMayDiffer = m_store.foundWithFuzzy() && FuzzyMatchApplies(current);
@@ -309,7 +309,7 @@ void FileActionsController::preview()
     const int current = m_tabs.current();
     QTableView* view = m_tabs.view(current);
     const QModelIndex index = view->currentIndex();
-    const auto& rows = m_store.lists()[std::size_t(current)].rows;
+    const auto& rows = m_store.list(current).rows;
     if (!index.isValid() || index.row() >= int(rows.size()))
         return;
     if (!m_task.previewCheck->isChecked())

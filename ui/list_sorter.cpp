@@ -5,6 +5,8 @@
 #include "result_sort.h"
 #include "result_store.h"
 
+#include <memory>
+
 namespace dedupix::ui {
 
 ListSorter::ListSorter(ResultStore& store, JobRunner& jobs, ProgressDisplay& progress,
@@ -17,23 +19,22 @@ bool ListSorter::sort(int list, int column, int direction)
 {
     if (m_jobs.running())
         return false;
-    ResultListModel* model = m_store.model(list);
     const ResultList& rows = m_store.list(list);
     if (rows.rows.size() <= m_jobRowLimit) {
-        model->sort(column, direction);
+        m_store.sort(list, column, direction);
         return true;
     }
     const QString text = QStringLiteral("Sorting %1 files ...").arg(qint64(rows.rows.size()));
     m_progress.startJob(text);
     m_progress.setStatus(text);
     return m_jobs.start(
-        // While the job runs the list is frozen: the worker reads it, nothing writes it.
-        [rows = &rows, column, direction](SearchControl&) {
+        // The worker plans on a copy of the rows; the plan is dropped if the list changed since.
+        [rows = std::make_shared<const ResultList>(rows), column, direction](SearchControl&) {
             return PlanSort(*rows, column, direction);
         },
-        [this, model, column, direction](SortPlan plan) {
+        [this, list, column, direction](SortPlan plan) {
             m_progress.stopJob();
-            model->applySortPlan(std::move(plan), column, direction);
+            m_store.applySortPlan(list, std::move(plan), column, direction);
             m_progress.refreshStatusSoon();
         });
 }

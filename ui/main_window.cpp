@@ -205,7 +205,7 @@ void MainWindow::buildMenus()
         connect(menu, &QMenu::aboutToShow, this, &MainWindow::updateMenuStates);
 }
 
-ResultLists& MainWindow::lists()
+const ResultLists& MainWindow::lists() const
 {
     return m_store->lists();
 }
@@ -220,7 +220,7 @@ void MainWindow::updateMenuStates()
     for (QAction* a : {searchAction, newSearchAction, loadResultListAction, saveResultListAction,
                        saveResultListAsAction})
         a->setEnabled(idle);
-    const bool rows = !m_store->lists()[std::size_t(m_results->current())].rows.empty();
+    const bool rows = !m_store->list(m_results->current()).rows.empty();
     // All twelve items of "Result Files", whatever a row's selection or mark: the commands
     // themselves deal with those.
     for (QAction* a :
@@ -343,14 +343,12 @@ void MainWindow::showResults()
          {std::pair{DuplicatesList, int(GroupColumn)}, std::pair{SameNameList, int(NameColumn)},
           std::pair{ZeroSizeList, int(NameColumn)}, std::pair{PortionsList, int(GroupColumn)}}) {
         const ResultList& rows = m_store->list(list);
-        ResultListModel* model = m_store->model(list);
         if (rows.sorted && rows.sortColumn == column - 1 && rows.sortDirection == 0) {
-            model->setHeaderArrow(column - 1, 0);
+            m_store->model(list)->setHeaderArrow(column - 1, 0);
             continue;
         }
-        model->sort(column, 0);
-        ColorGroups(m_store->lists()[std::size_t(list)], list);
-        model->coloursChanged();
+        m_store->sort(list, column, 0);
+        m_store->colourGroups(list);
     }
     m_results->updateCounts();
     m_results->setCurrentIndex(FrontListAfterShowing(m_results->current(), m_store->lists()));
@@ -381,10 +379,10 @@ void MainWindow::updateStatusLine()
     const ResultListModel::MarkTotals marked = m_store->model(current)->markTotals();
     const ResultTabs::SelectionTotals selected = m_results->selectionTotals(current);
     ListStats stats;
-    stats.MarkCount = marked.count;
-    stats.MarkBytes = double(marked.bytes);
-    stats.SelCount = selected.count;
-    stats.SelBytes = selected.bytes;
+    stats.markedCount = marked.count;
+    stats.markedBytes = double(marked.bytes);
+    stats.selectedCount = selected.count;
+    stats.selectedBytes = selected.bytes;
     m_progress->setStatus(StatusLineText(stats, qint64(m_store->list(current).rows.size())));
 }
 

@@ -19,12 +19,24 @@
 #include <QHeaderView>
 #include <QTableView>
 
+#include <memory>
+
 namespace dedupix::ui {
 
 namespace {
 
 const QStringList kResultListFilters{QStringLiteral("Dedupix Result List (*.Dedupix)"),
                                      QStringLiteral("All Files (*.*)")};
+
+// The paths of the rows, in their order.
+std::vector<QByteArray> pathsOf(const ResultList& list)
+{
+    std::vector<QByteArray> paths;
+    paths.reserve(list.rows.size());
+    for (const ResultRow& row : list.rows)
+        paths.push_back(row.path);
+    return paths;
+}
 
 } // namespace
 
@@ -124,18 +136,15 @@ bool ResultFilesController::saveResultList(const QString& fileName, bool remembe
     if (isBusy())
         return false;
     m_progress.setStatus(QStringLiteral("Saving result list to ") + fileName + QStringLiteral("."));
-    SearchSession criteria;
-    criteria.criteria.rows = m_criteria.rows();
-    criteria.criteria.types = m_options.searchTypes();
-    criteria.criteria.options = m_options.options();
+    auto session = std::make_shared<SearchSession>();
+    session->criteria.rows = m_criteria.rows();
+    session->criteria.types = m_options.searchTypes();
+    session->criteria.options = m_options.options();
+    // The job writes a copy of the lists, whatever the window does with its own meanwhile.
+    session->lists = m_store.lists();
     return m_jobs.start(
-        // The lists are frozen while the job runs, so the worker copies them itself.
-        [fileName, criteria, lists = &m_store.lists()](SearchControl&) {
-            SearchSession session = criteria;
-            for (int i = 0; i < kResultListCount; ++i)
-                session.lists[std::size_t(i)] = (*lists)[std::size_t(i)];
-            return SaveResultList(fileName, session);
-        },
+        [fileName, session = std::shared_ptr<const SearchSession>(std::move(session))](
+            SearchControl&) { return SaveResultList(fileName, *session); },
         [this, fileName, remember](const ResultFileMessage& result) {
             if (!result.ok) {
                 m_progress.showReady();
@@ -200,9 +209,8 @@ void ResultFilesController::exportCommand()
         visible[std::size_t(c)] = !view->isColumnHidden(c) && view->columnWidth(c) > 0;
     }
     m_jobs.start(
-        [path, list = &m_store.lists()[std::size_t(current)], captions, visible](SearchControl&) {
-            return ExportCsv(path, *list, captions, visible);
-        },
+        [path, list = std::make_shared<const ResultList>(m_store.list(current)), captions,
+         visible](SearchControl&) { return ExportCsv(path, *list, captions, visible); },
         [this, path](const CsvResult& result) {
             if (!result.ok) {
                 m_dialogs.show(m_dialogParent, result);
@@ -224,24 +232,25 @@ void ResultFilesController::showVersionsCommand()
     if (isBusy())
         return;
     const int current = m_tabs.current();
-    const ResultList& list = m_store.lists()[std::size_t(current)];
+    const ResultList& list = m_store.list(current);
     m_progress.startJob(QStringLiteral("Showing version... [value] of ") +
                             QString::number(qint64(list.rows.size())),
                         qint64(list.rows.size()));
     m_jobs.start(
-        // The versions go into a copy, which replaces the list when done.
-        [list = &list](SearchControl& control) {
+        // The job reads its own copy of the paths; the versions go into the list when done.
+        [paths = std::make_shared<const std::vector<QByteArray>>(pathsOf(list))](
+            SearchControl& control) {
             std::vector<QByteArray> versions;
-            versions.reserve(list->rows.size());
-            for (const ResultRow& row : list->rows) {
-                versions.push_back(GetFileVersion(row.path));
+            versions.reserve(paths->size());
+            for (const QByteArray& path : *paths) {
+                versions.push_back(GetFileVersion(path));
                 control.setCounter(qint64(versions.size()));
             }
             return versions;
         },
         [this, current](std::vector<QByteArray> versions) {
             m_progress.stopJob();
-            m_store.model(current)->setVersions(std::move(versions));
+            m_store.setVersions(current, std::move(versions));
         });
 }
 
@@ -250,11 +259,13 @@ void ResultFilesController::smartMarkingCommand()
     if (isBusy())
         return;
     const int current = m_tabs.current();
-    m_tabs.syncSelection(current);
+    // The rows selected now, for the dialog's "Get Selections".
+    const RowRuns selected = m_tabs.selectedRows(current);
+    const ResultList& rows = m_store.list(current);
     // The folder list of the dialog can be long to gather: a job of its own.
     m_progress.startJob();
     m_jobs.start(
-        [list = &m_store.lists()[std::size_t(current)]](JobControl& control) {
+        [list = std::make_shared<const ResultList>(rows)](JobControl& control) {
             QList<QByteArray> folders = CollectFolders(*list);
             control.setProgressTemplate(QStringLiteral("Smart marking - loading [value] of ") +
                                         QString::number(folders.size()) +
@@ -264,19 +275,20 @@ void ResultFilesController::smartMarkingCommand()
             control.progressShown = true;
             return folders;
         },
-        [this, current](const QList<QByteArray>& folders) {
+        [this, current, selected](const QList<QByteArray>& folders) {
             m_progress.stopJob();
-            openSmartMarking(current, folders);
+            openSmartMarking(current, folders, selected);
         });
 }
 
-void ResultFilesController::openSmartMarking(int list, const QList<QByteArray>& folders)
+void ResultFilesController::openSmartMarking(int list, const QList<QByteArray>& folders,
+                                             const RowRuns& selected)
 {
-    auto* dialog = new SmartMarkingDialog(m_store.lists()[std::size_t(list)], list, m_settings,
-                                          m_dialogs, m_dialogParent, folders);
+    auto* dialog = new SmartMarkingDialog(m_store.list(list), list, m_settings, m_dialogs,
+                                          m_dialogParent, folders, selected);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &SmartMarkingDialog::marksChanged, this,
-            [this, list] { m_tabs.model(list)->marksChanged(); });
+    connect(dialog, &SmartMarkingDialog::clearMarksRequested, this,
+            [this, list] { m_store.setAllMarks(list, false); });
     connect(dialog, &QDialog::accepted, this,
             [this, list, dialog] { runSmartMarking(list, dialog->settings()); });
     dialog->open();
@@ -287,8 +299,10 @@ void ResultFilesController::runSmartMarking(int list, const SmartMarkingSettings
     if (isBusy())
         return;
     m_jobs.start(
-        // The rules sort the list as they go: they work on a copy, which replaces the list.
-        [rows = &m_store.list(list), list, settings](SearchControl&) {
+        // The rules sort the list as they go: they work on a copy, and the marks they set come
+        // back in the order of the list.
+        [rows = std::make_shared<const ResultList>(m_store.list(list)), list,
+         settings](SearchControl&) {
             ResultList marked = *rows;
             RunSmartMarking(marked, list, settings);
             return SmartMarks::of(*rows, marked);
@@ -296,10 +310,9 @@ void ResultFilesController::runSmartMarking(int list, const SmartMarkingSettings
         [this, list](const SmartMarks& marks) {
             // The rules sort a list by its groups: the view is sorted the same way, so that
             // the selection moves with its rows, and then gets the marks.
-            ResultListModel* model = m_store.model(list);
             if (marks.resorted)
-                model->sort(marks.sortColumn + 1, marks.sortDirection);
-            model->setMarks(marks.marks);
+                m_store.sort(list, marks.sortColumn + 1, marks.sortDirection);
+            m_store.setMarks(list, marks.marks);
             m_progress.refreshStatusSoon();
         });
 }
@@ -308,8 +321,7 @@ void ResultFilesController::markAll(bool marked)
 {
     if (isBusy())
         return;
-    SetAllMarks(m_store.lists()[std::size_t(m_tabs.current())], marked);
-    m_tabs.model(m_tabs.current())->marksChanged();
+    m_store.setAllMarks(m_tabs.current(), marked);
 }
 
 void ResultFilesController::markSelected()
@@ -317,9 +329,7 @@ void ResultFilesController::markSelected()
     if (isBusy())
         return;
     const int current = m_tabs.current();
-    m_tabs.syncSelection(current);
-    MarkSelected(m_store.lists()[std::size_t(current)]);
-    m_tabs.model(current)->marksChanged();
+    m_store.markRows(current, m_tabs.selectedRows(current));
 }
 
 } // namespace dedupix::ui

@@ -1,6 +1,7 @@
 #pragma once
 // Commands on whole result lists: result-list files (load, save, save as, with the name of the
 // file last loaded or saved), CSV export, file versions, and the marking commands.
+#include "row_removal.h"
 #include "smart_marking.h"
 
 #include <QList>
@@ -59,7 +60,8 @@ public:
 private:
     bool isBusy() const;
     bool saveResultList(const QString& fileName, bool remember);
-    void openSmartMarking(int list, const QList<QByteArray>& folders);
+    // `selected`: the rows selected in the view when the command was given.
+    void openSmartMarking(int list, const QList<QByteArray>& folders, const RowRuns& selected);
     void runSmartMarking(int list, const SmartMarkingSettings& settings);
 
     ResultStore& m_store;

@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QFile>
 
+#include <algorithm>
 #include <utility>
 
 namespace dedupix::ui {
@@ -51,8 +52,9 @@ QVariant ResultListModel::data(const QModelIndex& index, int role) const
             return row.marked ? Qt::Checked : Qt::Unchecked;
         return {};
     case Qt::ForegroundRole:
-        if (row.colour >= 0 && row.colour < kGroupColourCount) {
-            const auto& c = kGroupColours[std::size_t(row.colour)];
+        if (const int colour = GroupColour(m_list, m_index, row);
+            colour >= 0 && colour < kGroupColourCount) {
+            const auto& c = kGroupColours[std::size_t(colour)];
             return QColor(c[0], c[1], c[2]);
         }
         return {};
@@ -178,7 +180,26 @@ void ResultListModel::setMarks(const std::vector<char>& marks)
 {
     for (std::size_t i = 0; i < marks.size() && i < m_list.rows.size(); ++i)
         m_list.rows[i].marked = marks[i] != 0;
-    marksChanged();
+    allMarksChanged();
+}
+
+void ResultListModel::setAllMarks(bool marked)
+{
+    SetAllMarks(m_list, marked);
+    allMarksChanged();
+}
+
+void ResultListModel::markRows(const RowRuns& runs)
+{
+    MarkSelected(m_list, runs);
+    countMarks();
+    for (const auto& [first, last] : runs) {
+        if (first >= m_list.rows.size())
+            break;
+        const int lastRow = int(std::min(last, m_list.rows.size() - 1));
+        Q_EMIT dataChanged(index(int(first), 0), index(lastRow, 0), {Qt::CheckStateRole});
+    }
+    Q_EMIT markToggled();
 }
 
 void ResultListModel::setVersions(std::vector<QByteArray> versions)
@@ -192,10 +213,27 @@ void ResultListModel::setVersions(std::vector<QByteArray> versions)
         Q_EMIT dataChanged(index(0, 5), index(rowCount() - 1, 5), {Qt::DisplayRole});
 }
 
-void ResultListModel::coloursChanged()
+void ResultListModel::colourGroups()
 {
+    ColorGroups(m_list, m_index);
     if (!m_list.rows.empty())
         Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, 5), {Qt::ForegroundRole});
+}
+
+void ResultListModel::renamed(const QByteArray& oldPath, const QByteArray& newPath,
+                              const FileStamp* before, const FileStamp* after)
+{
+    auto& rows = m_list.rows;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        if (rows[r].path != oldPath)
+            continue;
+        const ResultRow old = rows[r];
+        rows[r].path = newPath;
+        if (before && after && old.stamp() == *before)
+            rows[r].setStamp(*after);
+        CarryGroupColour(m_list, m_index, old, rows[r]);
+        Q_EMIT dataChanged(index(int(r), 0), index(int(r), 5));
+    }
 }
 
 void ResultListModel::countMarks()
@@ -209,17 +247,12 @@ void ResultListModel::countMarks()
     }
 }
 
-void ResultListModel::marksChanged()
+void ResultListModel::allMarksChanged()
 {
     countMarks();
     if (!m_list.rows.empty())
         Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::CheckStateRole});
     Q_EMIT markToggled(); // the status line counts the marks again
-}
-
-void ResultListModel::rowChanged(int row)
-{
-    Q_EMIT dataChanged(index(row, 0), index(row, 5));
 }
 
 void ResultListModel::setHeaderArrow(int column, int direction)

@@ -1,10 +1,11 @@
 #pragma once
 // A result list as a table model: six columns, a check box per row for its mark, group colours.
 // The rows live in core's ResultList, owned by the ResultStore; every change of them goes
-// through the model and reaches the views as the signal that fits it, so that the selection
-// and the scroll position follow the rows.
+// through the store to the model and reaches the views as the signal that fits it, so that the
+// selection and the scroll position follow the rows.
 #include "result_row.h"
 #include "result_sort.h"
+#include "row_removal.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>
@@ -27,27 +28,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     int listIndex() const { return m_index; }
-    ResultList& list() { return m_list; }
-    // A new list as a whole (a search, a load, versions or smart marking done on a copy).
-    void replace(ResultList list);
-    // Removes the rows at the indexes (ascending) in one step: one run of rows as a removal,
-    // scattered rows as one layout change, in which a selection or current row whose row went
-    // is dropped (ResultTabs::removeRows keeps them).
-    void removeRowsAt(const std::vector<std::size_t>& rows);
-    // Sorts by the column (1-based) in the direction; the selection stays with its rows.
-    void sort(int column, int direction);
-    // Puts the rows in the plan's order (PlanSort's, made for the rows as they are) in one step,
-    // records the sort and shows its arrow; the selection and the current row stay with their
-    // rows.
-    void applySortPlan(SortPlan plan, int column, int direction);
-    // Marks (check boxes) or colours of every row were set.
-    void marksChanged();
-    // New marks for every row, and the versions of every row (which sets the list's flag).
-    void setMarks(const std::vector<char>& marks);
-    void setVersions(std::vector<QByteArray> versions);
-    void coloursChanged();
-    // One row's cells changed (a rename); the selection stays.
-    void rowChanged(int row);
+    const ResultList& list() const { return m_list; }
     // How many rows are marked and their bytes, kept as the marks change so that the status
     // line never counts a long list again.
     struct MarkTotals {
@@ -66,12 +47,42 @@ Q_SIGNALS:
     void markToggled();
 
 private:
+    // The rows change only through their owner, the store, which calls these.
+    friend class ResultStore;
+    // A new list as a whole (a search, a load, versions or smart marking done on a copy).
+    void replace(ResultList list);
+    // Removes the rows at the indexes (ascending) in one step: one run of rows as a removal,
+    // scattered rows as one layout change, in which a selection or current row whose row went
+    // is dropped (ResultTabs::removeRows keeps them).
+    void removeRowsAt(const std::vector<std::size_t>& rows);
+    // Sorts by the column (1-based) in the direction; the selection stays with its rows.
+    void sort(int column, int direction);
+    // Puts the rows in the plan's order (PlanSort's, made for the rows as they are) in one step,
+    // records the sort and shows its arrow; the selection and the current row stay with their
+    // rows.
+    void applySortPlan(SortPlan plan, int column, int direction);
+    // New marks for every row, and the versions of every row (which sets the list's flag).
+    void setMarks(const std::vector<char>& marks);
+    void setVersions(std::vector<QByteArray> versions);
+    // Every row marked, or none.
+    void setAllMarks(bool marked);
+    // Marks the rows of the runs [first, last]; the other marks stay.
+    void markRows(const RowRuns& runs);
+    // Colours the groups in the order the rows have now.
+    void colourGroups();
+    // Every row of the file at `oldPath` names `newPath`; a row that showed the file as `before`
+    // takes `after` when both are given. The selection stays.
+    void renamed(const QByteArray& oldPath, const QByteArray& newPath, const FileStamp* before,
+                 const FileStamp* after);
+
     int m_index;
     ResultList& m_list;
     QStringList m_headers;
     std::function<bool()> m_busy;
     MarkTotals m_marked;
     void countMarks();
+    // Marks of every row were set.
+    void allMarksChanged();
     bool busy() const { return m_busy && m_busy(); }
 };
 

@@ -37,17 +37,9 @@ void ResultStore::renamed(const QByteArray& oldPath, const QByteArray& newPath,
     // Only the change time may differ: anything else is not what the rename did.
     const bool carried = before && after && before->sameFileAs(*after) &&
                          before->size == after->size && before->modifiedNs == after->modifiedNs;
-    for (int i = 0; i < kResultListCount; ++i) {
-        auto& rows = m_lists[std::size_t(i)].rows;
-        for (std::size_t r = 0; r < rows.size(); ++r) {
-            if (rows[r].path == oldPath) {
-                rows[r].path = newPath;
-                if (carried && rows[r].stamp() == *before)
-                    rows[r].setStamp(*after);
-                model(i)->rowChanged(int(r));
-            }
-        }
-    }
+    for (int i = 0; i < kResultListCount; ++i)
+        model(i)->renamed(oldPath, newPath, carried ? &*before : nullptr,
+                          carried ? &*after : nullptr);
 }
 
 } // namespace dedupix::ui

@@ -1,7 +1,7 @@
 #pragma once
 // The one owner of the five result lists and their models. The window, its controllers and the
-// tabs change the lists only through here (or through a list's model), so that every view hears
-// of every change as the model signal that fits it.
+// tabs read the lists and change them only through the operations here, so that every view
+// hears of every change as the model signal that fits it. A job gets a copy of what it reads.
 #include "result_list_model.h"
 #include "result_row.h"
 
@@ -17,9 +17,34 @@ class ResultStore : public QObject {
 public:
     explicit ResultStore(QObject* parent = nullptr);
 
-    ResultLists& lists() { return m_lists; }
+    const ResultLists& lists() const { return m_lists; }
     const ResultList& list(int index) const { return m_lists[std::size_t(index)]; }
     ResultListModel* model(int index) const { return m_models[std::size_t(index)]; }
+
+    // Marks: of every row, of the rows of some runs [first, last] (others stay), or one per row.
+    void setAllMarks(int list, bool marked) { model(list)->setAllMarks(marked); }
+    void markRows(int list, const RowRuns& runs) { model(list)->markRows(runs); }
+    void setMarks(int list, const std::vector<char>& marks) { model(list)->setMarks(marks); }
+    // The versions of every row, which sets the list's flag.
+    void setVersions(int list, std::vector<QByteArray> versions)
+    {
+        model(list)->setVersions(std::move(versions));
+    }
+    // Sorts by the column (1-based) in the direction, at once or by a plan made beforehand.
+    void sort(int list, int column, int direction) { model(list)->sort(column, direction); }
+    void applySortPlan(int list, SortPlan plan, int column, int direction)
+    {
+        model(list)->applySortPlan(std::move(plan), column, direction);
+    }
+    // Colours the groups of a list in the order its rows have now.
+    void colourGroups(int list) { model(list)->colourGroups(); }
+    // Removes the rows at the indexes (ascending).
+    void removeRows(int list, const std::vector<std::size_t>& rows)
+    {
+        model(list)->removeRowsAt(rows);
+    }
+    // One list anew as a whole.
+    void replaceList(int list, ResultList rows) { model(list)->replace(std::move(rows)); }
 
     // New lists as a whole, after a search or a load; `foundWithFuzzy`: by a search with Simple
     // Fuzzy Match, so that the files of a Duplicates or Portions group may differ.

@@ -197,13 +197,11 @@ void ResultTabs::removeRows(int list, const std::vector<std::size_t>& rows)
     // The selection comes down before the rows go and goes up again on the rows that stay:
     // carried through the model's layout change, it would cost a persistent index per selected
     // row, and a selection of the whole list would be lost with the row count changing.
-    RowRuns selected;
-    for (const auto& [first, last] : selectedRuns(list))
-        selected.emplace_back(std::size_t(first), std::size_t(last));
+    const RowRuns selected = selectedRows(list);
     if (!selected.empty())
         selection->clearSelection();
     ResultListModel* rowsModel = model(list);
-    rowsModel->removeRowsAt(rows);
+    m_store.removeRows(list, rows);
     QItemSelection kept;
     const int lastColumn = rowsModel->columnCount() - 1;
     for (const auto& [first, last] : RunsAfterRemoval(selected, rows))
@@ -234,7 +232,7 @@ void ResultTabs::onHeaderClicked(int list, int section)
     sortList(list, section + 1, direction);
 }
 
-std::vector<std::pair<int, int>> ResultTabs::selectedRuns(int list) const
+RowRuns ResultTabs::selectedRows(int list) const
 {
     const QItemSelectionModel* selection = m_views[std::size_t(list)]->selectionModel();
     const int lastColumn = model(list)->columnCount() - 1;
@@ -252,37 +250,21 @@ std::vector<std::pair<int, int>> ResultTabs::selectedRuns(int list) const
     }
     // Ranges may overlap: each row counts once.
     std::sort(runs.begin(), runs.end());
-    std::vector<std::pair<int, int>> merged;
-    for (const auto& run : runs) {
-        if (!merged.empty() && run.first <= merged.back().second + 1)
-            merged.back().second = std::max(merged.back().second, run.second);
+    RowRuns merged;
+    for (const auto& [first, last] : runs) {
+        if (!merged.empty() && std::size_t(first) <= merged.back().second + 1)
+            merged.back().second = std::max(merged.back().second, std::size_t(last));
         else
-            merged.push_back(run);
+            merged.emplace_back(std::size_t(first), std::size_t(last));
     }
     return merged;
 }
 
 ResultTabs::SelectionTotals ResultTabs::selectionTotals(int list) const
 {
-    const std::vector<ResultRow>& rows = m_store.list(list).rows;
-    SelectionTotals totals;
-    for (const auto& [first, last] : selectedRuns(list)) {
-        for (int row = first; row <= last && row < int(rows.size()); ++row) {
-            ++totals.count;
-            totals.bytes += rows[std::size_t(row)].size;
-        }
-    }
-    return totals;
-}
-
-void ResultTabs::syncSelection(int list)
-{
-    auto& rows = m_store.lists()[std::size_t(list)].rows;
-    for (ResultRow& row : rows)
-        row.selected = false;
-    for (const auto& [first, last] : selectedRuns(list))
-        for (int row = first; row <= last && row < int(rows.size()); ++row)
-            rows[std::size_t(row)].selected = true;
+    ListStats stats;
+    CountSelection(m_store.list(list), selectedRows(list), stats);
+    return {stats.selectedCount, stats.selectedBytes};
 }
 
 } // namespace dedupix::ui

@@ -31,6 +31,8 @@ public:
 
     QTableView* view(int list) const { return m_views[std::size_t(list)]; }
     ResultListModel* model(int list) const { return m_store.model(list); }
+    // The owner of the lists the tabs show, the one that changes them.
+    ResultStore& store() const { return m_store; }
     int current() const { return currentIndex(); } // the list in front
 
     // Tab captions with the row counts.
@@ -42,8 +44,9 @@ public:
     // that stay; a current row that goes moves to the row above the removed rows around it (below
     // them at the top of the list).
     void removeRows(int list, const std::vector<std::size_t>& rows);
-    // Copies the views' selections into the rows' selected flags.
-    void syncSelection(int list);
+    // The selected rows of a list as runs [first, last], ascending and apart, from the view's
+    // selection.
+    RowRuns selectedRows(int list) const;
     // The selected rows of a list and their bytes, from the view's selection.
     struct SelectionTotals {
         qint64 count = 0;
@@ -71,8 +74,6 @@ private:
     // Name and Folder take the width the other columns leave.
     void fitColumns(int list);
     void onSectionResized(int list, int section, int oldSize, int newSize);
-    // The selected rows of a list as runs [first, last], ascending and apart.
-    std::vector<std::pair<int, int>> selectedRuns(int list) const;
 
     ResultStore& m_store;
     SettingsStore& m_settings;

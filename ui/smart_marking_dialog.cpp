@@ -13,6 +13,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -51,12 +52,13 @@ const QString kUnspecified = QStringLiteral("(Unspecified)");
 
 } // namespace
 
-SmartMarkingDialog::SmartMarkingDialog(ResultList& list, int listIndex, SettingsStore& settings,
-                                       Dialogs& dialogs, QWidget* parent,
-                                       const QList<QByteArray>& folders)
+SmartMarkingDialog::SmartMarkingDialog(const ResultList& list, int listIndex,
+                                       SettingsStore& settings, Dialogs& dialogs, QWidget* parent,
+                                       const QList<QByteArray>& folders, RowRuns selected)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
-      m_list(list), m_listIndex(listIndex), m_settings(settings), m_dialogs(dialogs)
+      m_list(list), m_selected(std::move(selected)), m_listIndex(listIndex), m_settings(settings),
+      m_dialogs(dialogs)
 {
     setWindowTitle(QStringLiteral("Smart Marking"));
     setModal(true);
@@ -87,11 +89,11 @@ SmartMarkingDialog::SmartMarkingDialog(ResultList& list, int listIndex, Settings
     bold.setBold(true);
     markButton->setFont(bold);
     markButton->setToolTip(QStringLiteral("Mark those files fulfilling the above criteria."));
-    CancelButton = button(this, QStringLiteral("Close"), 5520, 5580, 1215, 375);
+    closeButton = button(this, QStringLiteral("Close"), 5520, 5580, 1215, 375);
 
     connect(clearMarksButton, &QPushButton::clicked, this, &SmartMarkingDialog::clearMarks);
     connect(markButton, &QPushButton::clicked, this, &SmartMarkingDialog::mark);
-    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject); // Esc does the same
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::reject); // Esc does the same
     connect(getSelectionsButton, &QPushButton::clicked, this, &SmartMarkingDialog::getSelections);
     connect(selectAllButton, &QPushButton::clicked, this, [this] { selectAllFolders(true); });
     connect(clearAllButton, &QPushButton::clicked, this, [this] { selectAllFolders(false); });
@@ -207,14 +209,14 @@ SmartMarkingSettings SmartMarkingDialog::settings() const
 
 void SmartMarkingDialog::getSelections()
 {
-    for (const ResultRow& row : m_list.rows) {
-        if (!row.selected)
-            continue;
-        for (int i = 0; i < folderList->topLevelItemCount(); ++i) {
-            QTreeWidgetItem* item = folderList->topLevelItem(i);
-            if (item->data(0, Qt::UserRole).toByteArray() == row.folder())
-                item->setSelected(true);
-        }
+    QSet<QByteArrayView> folders;
+    for (const auto& [first, last] : m_selected)
+        for (std::size_t row = first; row <= last && row < m_list.rows.size(); ++row)
+            folders.insert(m_list.rows[row].folder());
+    for (int i = 0; i < folderList->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = folderList->topLevelItem(i);
+        if (folders.contains(item->data(0, Qt::UserRole).toByteArray()))
+            item->setSelected(true);
     }
     folderList->setFocus();
 }
@@ -228,9 +230,7 @@ void SmartMarkingDialog::selectAllFolders(bool selected)
 
 void SmartMarkingDialog::clearMarks()
 {
-    for (ResultRow& row : m_list.rows)
-        row.marked = false;
-    Q_EMIT marksChanged();
+    Q_EMIT clearMarksRequested();
 }
 
 void SmartMarkingDialog::mark()

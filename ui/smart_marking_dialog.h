@@ -3,6 +3,7 @@
 // history. Mark checks the settings and closes, accepted: the caller then runs the rules (a job
 // of the window). Clear Marks clears every mark and stays open.
 #include "result_row.h"
+#include "row_removal.h"
 #include "smart_marking.h"
 
 #include <QDialog>
@@ -25,9 +26,11 @@ class SmartMarkingDialog : public QDialog {
     Q_OBJECT
 public:
     // `list` is the current result list (index `listIndex`); `folders` are its folders as
-    // CollectFolders gives them, gathered beforehand since that can take long.
-    SmartMarkingDialog(ResultList& list, int listIndex, SettingsStore& settings, Dialogs& dialogs,
-                       QWidget* parent = nullptr, const QList<QByteArray>& folders = {});
+    // CollectFolders gives them, gathered beforehand since that can take long; `selected` are
+    // the rows selected in its view, as runs [first, last]. The dialog only reads the list.
+    SmartMarkingDialog(const ResultList& list, int listIndex, SettingsStore& settings,
+                       Dialogs& dialogs, QWidget* parent = nullptr,
+                       const QList<QByteArray>& folders = {}, RowRuns selected = {});
 
     SmartMarkingSettings settings() const;
 
@@ -46,7 +49,7 @@ public:
     QComboBox* keepByVersionChoice = nullptr;
     QPushButton* clearMarksButton = nullptr;
     QPushButton* markButton = nullptr;
-    QPushButton* CancelButton = nullptr;
+    QPushButton* closeButton = nullptr;
 
     void getSelections();
     void selectAllFolders(bool selected);
@@ -54,15 +57,16 @@ public:
     void mark();
 
 Q_SIGNALS:
-    // Marks changed while the dialog stays open.
-    void marksChanged();
+    // Clear Marks was clicked: every mark of the list is to go, while the dialog stays open.
+    void clearMarksRequested();
 
 private:
     QWidget* makeBasicPage();
     QWidget* makeMorePage();
     void initSmartMarking(const QList<QByteArray>& folders);
 
-    ResultList& m_list;
+    const ResultList& m_list;
+    RowRuns m_selected;
     int m_listIndex;
     SettingsStore& m_settings;
     Dialogs& m_dialogs;

@@ -1,6 +1,7 @@
 #include "result_presentation.h"
 
 #include "file_details.h"
+#include "name_compare.h"
 #include "result_sort.h"
 #include "rounding.h"
 
@@ -39,15 +40,80 @@ std::array<int, 6> DesignedColumnWidths(int listIndex)
 
 void ColorGroups(ResultList& list, int listIndex)
 {
+    list.colours = {};
     if (!isGroupedList(listIndex) || list.rows.size() < 2)
         return;
-    list.rows[0].colour = 0;
+    const bool byName = listIndex == SameNameList;
     int colour = 0;
-    for (std::size_t k = 1; k < list.rows.size(); ++k) {
-        if (StartsNewGroup(listIndex, list.rows[k - 1], list.rows[k]))
+    for (std::size_t k = 0; k < list.rows.size(); ++k) {
+        const ResultRow& row = list.rows[k];
+        if (k > 0 && !StartsNewGroup(listIndex, list.rows[k - 1], row))
+            continue;
+        if (k > 0)
             colour = (colour + 1) % kGroupColourCount;
-        list.rows[k].colour = colour;
+        if (byName)
+            list.colours.names.emplace_back(row.name().toByteArray(), qint8(colour));
+        else
+            list.colours.numbers.emplace_back(row.group, qint8(colour));
     }
+    // Looked up by their group: a group that came back later in the rows keeps its first colour.
+    std::stable_sort(list.colours.numbers.begin(), list.colours.numbers.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(list.colours.names.begin(), list.colours.names.end(),
+                     [](const auto& a, const auto& b) {
+                         return CompareNamesIgnoringCase(a.first, b.first) < 0;
+                     });
+}
+
+namespace {
+
+// The colour entry of the row's group, or nullptr.
+template <typename Entries, typename Less, typename Same>
+const typename Entries::value_type* findGroup(const Entries& entries, Less less, Same same)
+{
+    const auto it = std::partition_point(entries.begin(), entries.end(), less);
+    return it != entries.end() && same(*it) ? &*it : nullptr;
+}
+
+const std::pair<QByteArray, qint8>* nameEntry(const GroupColours& colours, QByteArrayView name)
+{
+    return findGroup(
+        colours.names,
+        [name](const auto& e) { return CompareNamesIgnoringCase(e.first, name) < 0; },
+        [name](const auto& e) { return CompareNamesIgnoringCase(e.first, name) == 0; });
+}
+
+} // namespace
+
+int GroupColour(const ResultList& list, int listIndex, const ResultRow& row)
+{
+    if (listIndex == SameNameList) {
+        const auto* entry = nameEntry(list.colours, row.name());
+        return entry ? entry->second : -1;
+    }
+    if (listIndex != DuplicatesList && listIndex != PortionsList)
+        return -1;
+    const qint32 group = row.group;
+    const auto* entry = findGroup(
+        list.colours.numbers, [group](const auto& e) { return e.first < group; },
+        [group](const auto& e) { return e.first == group; });
+    return entry ? entry->second : -1;
+}
+
+void CarryGroupColour(ResultList& list, int listIndex, const ResultRow& before,
+                      const ResultRow& after)
+{
+    if (listIndex != SameNameList || nameEntry(list.colours, after.name()))
+        return;
+    const int colour = GroupColour(list, listIndex, before);
+    if (colour < 0)
+        return;
+    auto& names = list.colours.names;
+    const QByteArrayView name = after.name();
+    const auto at = std::partition_point(names.begin(), names.end(), [name](const auto& e) {
+        return CompareNamesIgnoringCase(e.first, name) < 0;
+    });
+    names.emplace(at, name.toByteArray(), qint8(colour));
 }
 
 void PrepareForShowing(ResultLists& lists)
@@ -76,51 +142,52 @@ void SetAllMarks(ResultList& list, bool marked)
         row.marked = marked;
 }
 
-void MarkSelected(ResultList& list)
+void MarkSelected(ResultList& list, const RowRuns& selected)
 {
-    for (ResultRow& row : list.rows)
-        if (row.selected)
-            row.marked = true;
+    for (const auto& [first, last] : selected)
+        for (std::size_t row = first; row <= last && row < list.rows.size(); ++row)
+            list.rows[row].marked = true;
 }
 
-void CountList(const ResultList& list, bool marks, bool selection, ListStats& stats)
+void CountMarks(const ResultList& list, ListStats& stats)
 {
-    if (marks) {
-        stats.MarkCount = 0;
-        stats.MarkBytes = 0;
-    }
-    if (selection) {
-        stats.SelCount = 0;
-        stats.SelBytes = 0;
-    }
+    stats.markedCount = 0;
+    stats.markedBytes = 0;
     for (const ResultRow& row : list.rows) {
-        const qint64 size = row.size;
-        if (marks && row.marked) {
-            ++stats.MarkCount;
-            stats.MarkBytes += double(size);
+        if (row.marked) {
+            ++stats.markedCount;
+            stats.markedBytes += double(row.size);
         }
-        if (selection && row.selected) {
-            ++stats.SelCount;
-            stats.SelBytes += size;
+    }
+}
+
+void CountSelection(const ResultList& list, const RowRuns& selected, ListStats& stats)
+{
+    stats.selectedCount = 0;
+    stats.selectedBytes = 0;
+    for (const auto& [first, last] : selected) {
+        for (std::size_t row = first; row <= last && row < list.rows.size(); ++row) {
+            ++stats.selectedCount;
+            stats.selectedBytes += list.rows[row].size;
         }
     }
 }
 
 QString StatusLineText(const ListStats& stats, qint64 rows)
 {
-    return QString::number(stats.MarkCount) + QStringLiteral(" files (") +
-           SizeText(stats.MarkBytes) + QStringLiteral(") marked, ") +
-           QString::number(stats.SelCount) + QStringLiteral(" files (") +
-           SizeText(double(stats.SelBytes)) + QStringLiteral(") selected, out of ") +
+    return QString::number(stats.markedCount) + QStringLiteral(" files (") +
+           SizeText(stats.markedBytes) + QStringLiteral(") marked, ") +
+           QString::number(stats.selectedCount) + QStringLiteral(" files (") +
+           SizeText(double(stats.selectedBytes)) + QStringLiteral(") selected, out of ") +
            QString::number(rows) + QStringLiteral(" files.");
 }
 
-std::optional<int> ProgressBarValue(std::optional<qint64> counter, qint64 itemsCnt)
+std::optional<int> ProgressBarValue(std::optional<qint64> counter, qint64 itemCount)
 {
-    if (!counter || itemsCnt <= 0)
+    if (!counter || itemCount <= 0)
         return std::nullopt;
     // A counter that has run past the item count must not push the bar beyond its range.
-    const double percent = std::clamp(double(*counter) / double(itemsCnt) * 100.0, 0.0, 100.0);
+    const double percent = std::clamp(double(*counter) / double(itemCount) * 100.0, 0.0, 100.0);
     return int(roundHalfEven(percent));
 }
 

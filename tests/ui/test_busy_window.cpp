@@ -105,7 +105,7 @@ struct Searched {
             ++inputBoxes;
             return QStringLiteral("renamed.jpg");
         };
-        rows()[1].marked = true;
+        setMark(w, DuplicatesList, 1);
         // A current row that is not selected: preview would show it, the file commands would
         // ask for a selection.
         QTableView* view = w.results()->view(DuplicatesList);
@@ -120,7 +120,7 @@ struct Searched {
         f.dialogs.text = {};
     }
     ui::MainWindow& w() { return f.window(); }
-    std::vector<ResultRow>& rows() { return w().lists()[DuplicatesList].rows; }
+    const std::vector<ResultRow>& rows() { return w().lists()[DuplicatesList].rows; }
     ui::SmartMarkingDialog* openDialog()
     {
         for (auto* dialog : w().findChildren<ui::SmartMarkingDialog*>())
@@ -316,8 +316,8 @@ TEST(BusyWindow, ClosingStopsTheJobAndWaitsForIt)
 {
     Searched s;
     ui::MainWindow& w = s.w();
-    for (ResultRow& row : s.rows())
-        row.marked = true;
+    for (std::size_t row = 0; row < s.rows().size(); ++row)
+        setMark(w, DuplicatesList, row);
     std::vector<QByteArray> paths;
     for (const ResultRow& row : s.rows())
         paths.push_back(row.path);

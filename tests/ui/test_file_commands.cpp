@@ -78,7 +78,13 @@ struct Searched {
         EXPECT_TRUE(f.searchAndWait());
         f.window().results()->setCurrentIndex(DuplicatesList);
     }
-    std::vector<ResultRow>& rows() { return f.window().lists()[DuplicatesList].rows; }
+    const std::vector<ResultRow>& rows() { return f.window().lists()[DuplicatesList].rows; }
+    void mark(std::size_t row) { setMark(f.window(), DuplicatesList, row); }
+    void markAll()
+    {
+        for (std::size_t row = 0; row < rows().size(); ++row)
+            mark(row);
+    }
 };
 
 } // namespace
@@ -92,7 +98,7 @@ TEST(Delete, MarkedFilesGoToTheTrashAndLeaveTheList)
     ASSERT_EQ(s.f.messages.size(), 1);
     EXPECT_EQ(s.f.messages[0].text, QStringLiteral("Please mark files before deletion."));
 
-    s.rows()[1].marked = true;
+    s.mark(1);
     const QByteArray gone = s.rows()[1].path;
     s.f.messages.clear();
     w.deleteMarkedAction->trigger();
@@ -117,8 +123,7 @@ TEST(Delete, FilesThatCannotBeTrashedKeepTheirRowsAndMarks)
 {
     TemporaryTrash trash(false);
     Searched s;
-    for (ResultRow& row : s.rows())
-        row.marked = true;
+    s.markAll();
     s.f.window().deleteMarkedAction->trigger();
     ASSERT_TRUE(waitForIdle(s.f.window()));
     ASSERT_EQ(s.rows().size(), 3u);
@@ -139,18 +144,16 @@ TEST(Delete, EveryCopyOfAGroupGoesOnlyAfterASecondYes)
         std::function<void(Searched&)> mark;
     };
     const Case cases[] = {
-        {"by hand",
-         [](Searched& s) {
-             for (ResultRow& row : s.rows())
-                 row.marked = true;
-         }},
+        {"by hand", [](Searched& s) { s.markAll(); }},
         {"Mark all", [](Searched& s) { s.f.window().markAllAction->trigger(); }},
         {"smart marking without keeping one",
          [](Searched& s) {
              SmartMarkingSettings settings;
              settings.patterns = QStringLiteral("*");
              settings.keepAtLeastOne = false;
-             RunSmartMarking(s.f.window().lists()[DuplicatesList], DuplicatesList, settings);
+             ResultList marked = s.f.window().lists()[DuplicatesList];
+             RunSmartMarking(marked, DuplicatesList, settings);
+             s.f.window().results()->store().replaceList(DuplicatesList, std::move(marked));
          }},
     };
     for (const Case& c : cases) {
@@ -197,7 +200,7 @@ TEST(Delete, FilesChangedSinceTheSearchAreKeptWithTheirRows)
         TemporaryTrash trash;
         Searched s;
         for (std::size_t r : c.marked)
-            s.rows()[r].marked = true;
+            s.mark(r);
         const QByteArray changed = s.rows()[c.changed].path;
         const timespec times[2] = {{1'600'000'000, 0}, {1'600'000'000, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, changed.constData(), times, 0), 0);
@@ -228,7 +231,7 @@ TEST(Move, NeverReplacesAndOffersTheFolder)
     s.tree.write("target/photo.jpg", "already here");
     answers.folder = QFile::decodeName(target);
     s.f.answer = QMessageBox::No;
-    s.rows()[0].marked = true;
+    s.mark(0);
     const QByteArray moved = s.rows()[0].path;
     const QByteArray name = s.rows()[0].name().toByteArray();
     s.f.answer = QMessageBox::Yes;
@@ -272,9 +275,9 @@ TEST(Delete, FuzzyGroupsAreAskedAboutAndComparingAgainIsOffered)
         w.searchOptions()->fuzzyMatchCheck->setChecked(fuzzy);
         ASSERT_TRUE(f.searchAndWait());
         w.results()->setCurrentIndex(DuplicatesList);
-        auto& rows = w.lists()[DuplicatesList].rows;
+        const auto& rows = w.lists()[DuplicatesList].rows;
         ASSERT_EQ(rows.size(), 2u);
-        rows[1].marked = true;
+        setMark(w, DuplicatesList, 1);
         const QByteArray marked = rows[1].path;
 
         f.answer = QMessageBox::No;
@@ -310,7 +313,7 @@ TEST(Delete, ARenamedFileStillGoes)
     w.renameAction->trigger();
     ASSERT_EQ(s.rows()[1].name(), QByteArray("renamed.jpg"));
     const QByteArray renamed = s.rows()[1].path;
-    s.rows()[1].marked = true;
+    s.mark(1);
     w.deleteMarkedAction->trigger();
     ASSERT_TRUE(waitForIdle(w));
     EXPECT_FALSE(exists(renamed));
@@ -400,7 +403,7 @@ QTableView* listInFront(ui::MainWindow& w, FixtureTree& tree,
         list.rows.push_back(row);
     }
     w.results()->setCurrentIndex(SameNameList);
-    w.results()->model(SameNameList)->replace(list);
+    w.results()->store().replaceList(SameNameList, list);
     return w.results()->view(SameNameList);
 }
 
@@ -674,7 +677,7 @@ TEST(ResultStore, ChangesReachTheViewsAsTheirOwnSignals)
 
     // Deleting takes out just the rows of the files that went.
     const QByteArray song = sample.tree.path("music/song.mp3");
-    w.lists()[DuplicatesList].rows[rowOf(dups, song)].marked = true;
+    setMark(w, DuplicatesList, rowOf(dups, song));
     w.deleteMarkedAction->trigger();
     ASSERT_TRUE(waitForIdle(w));
     EXPECT_EQ(dups.rows.size(), 4u);

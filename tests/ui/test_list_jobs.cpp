@@ -57,13 +57,13 @@ QList<QByteArray> selectedPaths(ui::MainWindow& w, int list)
 // the view's selected rows.
 QString countedStatus(ui::MainWindow& w, int list)
 {
-    ResultList counted = w.lists()[std::size_t(list)];
-    for (ResultRow& row : counted.rows)
-        row.selected = false;
+    const ResultList& counted = w.lists()[std::size_t(list)];
+    RowRuns selected;
     for (const QModelIndex& index : w.results()->view(list)->selectionModel()->selectedRows())
-        counted.rows[std::size_t(index.row())].selected = true;
+        selected.emplace_back(std::size_t(index.row()), std::size_t(index.row()));
     ListStats stats;
-    CountList(counted, true, true, stats);
+    CountMarks(counted, stats);
+    CountSelection(counted, selected, stats);
     return StatusLineText(stats, qint64(counted.rows.size()));
 }
 
@@ -262,7 +262,7 @@ TEST(ListRemoval, ScatteredRowsGoInOneStepAndTheRestKeepTheirSelectionMarksAndSt
     QItemSelectionModel* selection = view->selectionModel();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        model->replace(MadeUpRows(20));
+        w.results()->store().replaceList(DuplicatesList, MadeUpRows(20));
         const std::vector<ResultRow> before = w.lists()[DuplicatesList].rows;
         selection->setCurrentIndex(model->index(c.current, 1), QItemSelectionModel::NoUpdate);
         for (int row : c.selected)

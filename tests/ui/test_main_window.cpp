@@ -16,6 +16,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QHeaderView>
@@ -172,8 +173,11 @@ TEST(Search, FillsTheListsWithCaptionsColoursAndFrontTab)
     ASSERT_EQ(rows.size(), 5u);
     for (std::size_t r = 1; r < rows.size(); ++r)
         EXPECT_LE(rows[r - 1].group, rows[r].group);
-    EXPECT_EQ(rows[0].colour, 0);
-    EXPECT_EQ(rows[4].colour, 1);
+    const auto* model = w.results()->model(DuplicatesList);
+    EXPECT_EQ(model->data(model->index(0, 1), Qt::ForegroundRole).value<QColor>(),
+              QColor(51, 153, 0));
+    EXPECT_EQ(model->data(model->index(4, 1), Qt::ForegroundRole).value<QColor>(),
+              QColor(204, 51, 0));
     EXPECT_EQ(w.results()->model(DuplicatesList)->headerCaption(2),
               QStringLiteral("^ Duplicate #"));
 

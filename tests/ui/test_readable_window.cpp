@@ -211,7 +211,7 @@ TEST(ReadableWindow, NoTextIsCutInTheDialogs)
     showAndSettle(&tip);
     EXPECT_EQ(cutTextsOnEveryPage(&tip), QStringList());
 
-    ResultList& duplicates = fx.window().lists()[DuplicatesList];
+    const ResultList& duplicates = fx.window().lists()[DuplicatesList];
     SmartMarkingDialog marking(duplicates, DuplicatesList, fx.settings(), fx.dialogs, &fx.window());
     showAndSettle(&marking);
     EXPECT_EQ(cutTextsOnEveryPage(&marking), QStringList());

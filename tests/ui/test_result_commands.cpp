@@ -56,8 +56,8 @@ TEST(ResultListFiles, SavedListsLoadBackCellByCell)
     f.addFolder(sample.tree.root());
     w.searchOptions()->fileVersionCheck->setChecked(true);
     ASSERT_TRUE(f.searchAndWait());
-    w.lists()[DuplicatesList].rows[1].marked = true;
-    w.lists()[SameNameList].rows[0].marked = true;
+    setMark(w, DuplicatesList, 1);
+    setMark(w, SameNameList, 0);
     const ResultLists before = w.lists();
 
     // Save with no remembered name asks for one.
@@ -90,7 +90,6 @@ TEST(ResultListFiles, SavedListsLoadBackCellByCell)
         EXPECT_EQ(a.tag, b.tag);
         for (std::size_t r = 0; r < a.rows.size(); ++r) {
             ResultRow x = a.rows[r], y = b.rows[r];
-            x.selected = y.selected = false;
             // The file keeps no identities: acting on a loaded list compares bytes instead.
             EXPECT_FALSE(y.stamp().known());
             x.setStamp(y.stamp());
@@ -170,7 +169,9 @@ TEST(ResultListFiles, FailedSaveLeavesTheEarlierFile)
     ASSERT_TRUE(f.searchAndWait());
     const QByteArray earlier = sample.tree.write("keep.Dedupix", "earlier content");
     // A list flag the file cannot hold (rows with such names are left out instead).
-    w.lists()[DuplicatesList].tag = "Ver\nx";
+    ResultList badTag = w.lists()[DuplicatesList];
+    badTag.tag = "Ver\nx";
+    w.results()->store().replaceList(DuplicatesList, std::move(badTag));
     dialogs.path = QFile::decodeName(earlier);
     w.saveResultListAsAction->trigger();
     ASSERT_TRUE(waitForIdle(w));
@@ -192,7 +193,7 @@ TEST(CsvExport, WritesTheVisibleColumnsAndOffersToOpen)
     f.addFolder(sample.tree.path("music"));
     ASSERT_TRUE(f.searchAndWait());
     w.results()->setCurrentIndex(SameNameList);
-    w.results()->model(SameNameList)->replace({});
+    w.results()->store().replaceList(SameNameList, {});
     w.results()->setCurrentIndex(DuplicatesList);
     ASSERT_EQ(w.lists()[DuplicatesList].rows.size(), 0u); // one song only: make rows by hand
     ResultRow row;
@@ -201,7 +202,7 @@ TEST(CsvExport, WritesTheVisibleColumnsAndOffersToOpen)
     row.size = 2048;
     ResultList made;
     made.rows.push_back(row);
-    w.results()->model(DuplicatesList)->replace(made);
+    w.results()->store().replaceList(DuplicatesList, made);
     w.results()->view(DuplicatesList)->setColumnHidden(4, true); // no "Date Modified"
     w.updateMenuStates();
     dialogs.path = QFile::decodeName(sample.tree.path("out.csv"));
@@ -281,7 +282,7 @@ TEST(SmartMarkingDialog, FolderListDisabledRulesAndPatternHistory)
     }
 
     // The window gathers the folders first, then opens the dialog.
-    ResultList& dups = w.lists()[DuplicatesList];
+    const ResultList& dups = w.lists()[DuplicatesList];
     w.results()->setCurrentIndex(DuplicatesList);
     w.smartMarkingAction->trigger();
     ASSERT_TRUE(waitForIdle(w));

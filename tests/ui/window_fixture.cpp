@@ -1,6 +1,7 @@
 #include "window_fixture.h"
 
 #include "criteria_panel.h"
+#include "result_tabs.h"
 #include "search_runner.h"
 
 #include <QComboBox>
@@ -134,6 +135,13 @@ HeldSearch::~HeldSearch()
 bool HeldSearch::waitUntilHeld()
 {
     return waitUntil([this] { return m_entered.load(); });
+}
+
+void setMark(ui::MainWindow& window, int list, std::size_t row, bool marked)
+{
+    ui::ResultListModel* model = window.results()->model(list);
+    model->setData(model->index(int(row), 0), marked ? Qt::Checked : Qt::Unchecked,
+                   Qt::CheckStateRole);
 }
 
 } // namespace dedupix::test

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace dedupix {
@@ -28,8 +29,6 @@ struct ResultRow {
     qint32 group = 0;               // "Duplicate #"
     bool hasVersion = false;
     bool marked = false;
-    bool selected = false;
-    qint8 colour = -1; // index into the group palette; -1 is the default text colour
     // Why a row of the read-error report could not be read (an errno value); 0 when the reason
     // is not known (a comparison's failure, a loaded list).
     int readError = 0;
@@ -62,8 +61,18 @@ private:
     qsizetype nameStart() const { return path.lastIndexOf('/') + 1; }
 };
 
+// The text colour of each group of a list, fixed when the list is first shown: a later sort by
+// another column leaves every row in the colour its group had. Kept per group rather than per
+// row, so that a row's colour follows from its group wherever the row goes.
+struct GroupColours {
+    std::vector<std::pair<qint32, qint8>> numbers;   // by group number, ascending
+    std::vector<std::pair<QByteArray, qint8>> names; // by name ignoring case, ascending
+    bool empty() const { return numbers.empty() && names.empty(); }
+};
+
 struct ResultList {
     std::vector<ResultRow> rows;
+    GroupColours colours;
     QByteArray tag;        // list flag: kVersionFlag or empty
     int sortColumn = 0;    // 0-based cell index
     int sortDirection = 0; // 0 ascending, 1 descending
@@ -73,6 +82,7 @@ struct ResultList {
     void clear()
     {
         rows.clear();
+        colours = {};
         tag.clear();
         sorted = false;
     }

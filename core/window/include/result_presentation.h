@@ -2,6 +2,7 @@
 // How the result lists are presented: tab captions with counts, column captions and widths,
 // group colours, the list in front after a search, marks and the status line.
 #include "result_row.h"
+#include "row_removal.h"
 #include "row_text.h"
 
 #include <QString>
@@ -24,9 +25,15 @@ QString TabCaption(const QString& caption, qint64 rows);
 // Designed widths in twips; 0 hides a column.
 std::array<int, 6> DesignedColumnWidths(int listIndex);
 
-// Colours the rows group by group (lists 1, 2 and 3): sets ResultRow::colour to a palette index.
-// A list of one row keeps the default colour.
+// Colours the groups in the order of the rows (lists 1, 2 and 3): fills the list's colours with
+// a palette index per group. A list of one row keeps the default colour.
 void ColorGroups(ResultList& list, int listIndex);
+// The palette index of the row's group in list `listIndex`; -1 for the default text colour.
+int GroupColour(const ResultList& list, int listIndex, const ResultRow& row);
+// A renamed row of the same-name list keeps the colour it had (`before`): its new name, when no
+// group of the list has it, takes that colour.
+void CarryGroupColour(ResultList& list, int listIndex, const ResultRow& before,
+                      const ResultRow& after);
 
 // The lists as a finished search or a loaded file shows them: sorted (SortForShowing) and their
 // groups coloured. The job that makes the lists runs it, so that the window only shows them.
@@ -37,22 +44,25 @@ void PrepareForShowing(ResultLists& lists);
 int FrontListAfterShowing(int current, const ResultLists& lists);
 
 void SetAllMarks(ResultList& list, bool marked);
-void MarkSelected(ResultList& list);
+// Marks the rows of the runs [first, last] (the view's selection); other marks stay.
+void MarkSelected(ResultList& list, const RowRuns& selected);
 
 struct ListStats {
-    qint64 SelCount = 0;
-    qint64 SelBytes = 0;
-    qint64 MarkCount = 0;
-    double MarkBytes = 0;
+    qint64 selectedCount = 0;
+    qint64 selectedBytes = 0;
+    qint64 markedCount = 0;
+    double markedBytes = 0;
 };
 
-// Recounts marks and/or selections of the list into `stats`.
-void CountList(const ResultList& list, bool marks, bool selection, ListStats& stats);
+// Recounts the marks of the list into `stats`.
+void CountMarks(const ResultList& list, ListStats& stats);
+// Recounts the selected rows, the runs [first, last] of the view's selection, into `stats`.
+void CountSelection(const ResultList& list, const RowRuns& selected, ListStats& stats);
 
 // "2 files (1.50 KB) marked, 1 files (512 Bytes) selected, out of 40 files."
 QString StatusLineText(const ListStats& stats, qint64 rows);
 
 // The bar value 0..100 when there is a counter and a positive item count.
-std::optional<int> ProgressBarValue(std::optional<qint64> counter, qint64 itemsCnt);
+std::optional<int> ProgressBarValue(std::optional<qint64> counter, qint64 itemCount);
 
 } // namespace dedupix
