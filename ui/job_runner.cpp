@@ -48,6 +48,9 @@ bool JobRunner::startErased(std::function<void(JobControl&)> work, std::function
         if (before)
             before();
         work(m_control);
+        // What the work holds (a copy of a long list) is freed here: the thread object, and
+        // with it this function, is deleted on the window's thread.
+        work = nullptr;
     });
     // Queued: QThread::finished comes from the worker, this object lives on the window's thread.
     connect(m_thread, &QThread::finished, this, [this, job] { deliver(job); });
