@@ -218,38 +218,39 @@ TEST(AddPathRow, ARowAlreadyListedAddsNothingSilently)
 TEST(DateKind, SetsTheDateBoxForEachKind)
 {
     const QStringList entries = DateKindEntries();
-    ASSERT_EQ(entries.size(), SpecifiedDate + 1);
-    EXPECT_EQ(entries[AnyDate], QStringLiteral("Any"));
-    EXPECT_EQ(entries[SinceLastDay], QStringLiteral("Since last day"));
-    EXPECT_EQ(entries[SinceLastWeek], QStringLiteral("Since last week"));
-    EXPECT_EQ(entries[SinceLastMonth], QStringLiteral("Since last month"));
-    EXPECT_EQ(entries[SinceLastYear], QStringLiteral("Since last year"));
-    EXPECT_EQ(entries[SpecifiedDate], QStringLiteral("Specified"));
+    ASSERT_EQ(entries.size(), int(DateKind::Specified) + 1);
+    EXPECT_EQ(entries[int(DateKind::Any)], QStringLiteral("Any"));
+    EXPECT_EQ(entries[int(DateKind::SinceLastDay)], QStringLiteral("Since last day"));
+    EXPECT_EQ(entries[int(DateKind::SinceLastWeek)], QStringLiteral("Since last week"));
+    EXPECT_EQ(entries[int(DateKind::SinceLastMonth)], QStringLiteral("Since last month"));
+    EXPECT_EQ(entries[int(DateKind::SinceLastYear)], QStringLiteral("Since last year"));
+    EXPECT_EQ(entries[int(DateKind::Specified)], QStringLiteral("Specified"));
 
     struct Case {
-        int kind;
+        DateKind kind;
         const char* current;
         QDate today;
         const char* text;
     } cases[] = {
-        {AnyDate, "2003-07-02", QDate(2024, 5, 15), ""},
-        {SinceLastDay, "", QDate(2024, 1, 1), "2023-12-31"},
-        {SinceLastWeek, "", QDate(2024, 3, 3), "2024-02-25"},
-        {SinceLastMonth, "", QDate(2023, 3, 31), "2023-02-28"},
-        {SinceLastMonth, "", QDate(2024, 3, 31), "2024-02-29"},
-        {SinceLastMonth, "", QDate(2024, 1, 15), "2023-12-15"},
-        {SinceLastYear, "", QDate(2024, 2, 29), "2023-02-28"},
-        {SinceLastYear, "x", QDate(2024, 5, 15), "2023-05-15"},
-        {SpecifiedDate, "", QDate(2024, 5, 15), "2024-05-15"},
+        {DateKind::Any, "2003-07-02", QDate(2024, 5, 15), ""},
+        {DateKind::SinceLastDay, "", QDate(2024, 1, 1), "2023-12-31"},
+        {DateKind::SinceLastWeek, "", QDate(2024, 3, 3), "2024-02-25"},
+        {DateKind::SinceLastMonth, "", QDate(2023, 3, 31), "2023-02-28"},
+        {DateKind::SinceLastMonth, "", QDate(2024, 3, 31), "2024-02-29"},
+        {DateKind::SinceLastMonth, "", QDate(2024, 1, 15), "2023-12-15"},
+        {DateKind::SinceLastYear, "", QDate(2024, 2, 29), "2023-02-28"},
+        {DateKind::SinceLastYear, "x", QDate(2024, 5, 15), "2023-05-15"},
+        {DateKind::Specified, "", QDate(2024, 5, 15), "2024-05-15"},
         // A date already in the box is kept, even one the Add check will refuse.
-        {SpecifiedDate, "2 Jul 2003", QDate(2024, 5, 15), "2 Jul 2003"},
-        {SpecifiedDate, "nonsense", QDate(2024, 5, 15), "nonsense"},
+        {DateKind::Specified, "2 Jul 2003", QDate(2024, 5, 15), "2 Jul 2003"},
+        {DateKind::Specified, "nonsense", QDate(2024, 5, 15), "nonsense"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(entries[c.kind].toStdString() + " on " + c.today.toString().toStdString());
+        SCOPED_TRACE(entries[int(c.kind)].toStdString() + " on " +
+                     c.today.toString().toStdString());
         const DateChoice choice = ChooseDateKind(c.kind, QString::fromUtf8(c.current), c.today);
         EXPECT_EQ(choice.text, QString::fromUtf8(c.text));
-        EXPECT_EQ(choice.visible, c.kind == SpecifiedDate);
+        EXPECT_EQ(choice.visible, c.kind == DateKind::Specified);
     }
 }
 

@@ -193,7 +193,8 @@ QWidget* CriteriaPanel::makeDatePage()
     dateEdit->setToolTip(QStringLiteral("Type your specified date here."));
     dateEdit->setVisible(false);
     dateEdit->installEventFilter(this);
-    connect(dateKindBox, &QComboBox::activated, this, &CriteriaPanel::chooseDateKind);
+    connect(dateKindBox, &QComboBox::activated, this,
+            [this](int index) { chooseDateKind(DateKind(index)); });
     auto* row = new QHBoxLayout;
     row->addWidget(label(QStringLiteral("Date modified:")));
     row->addWidget(dateKindBox);
@@ -222,7 +223,7 @@ bool CriteriaPanel::eventFilter(QObject* watched, QEvent* event)
     return QGroupBox::eventFilter(watched, event);
 }
 
-void CriteriaPanel::chooseDateKind(int kind)
+void CriteriaPanel::chooseDateKind(DateKind kind)
 {
     const DateChoice choice = ChooseDateKind(kind, dateEdit->text(), QDate::currentDate());
     dateEdit->setVisible(choice.visible);
@@ -310,8 +311,8 @@ void CriteriaPanel::resetForNewSearch()
     clearRows();
     minSizeEdit->clear();
     maxSizeEdit->clear();
-    dateKindBox->setCurrentIndex(AnyDate);
-    chooseDateKind(AnyDate);
+    dateKindBox->setCurrentIndex(int(DateKind::Any));
+    chooseDateKind(DateKind::Any);
 }
 
 QStringList CriteriaPanel::pathHistory() const

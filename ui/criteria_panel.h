@@ -1,6 +1,7 @@
 #pragma once
 // The frame "1. Select Paths": the criteria pages (path, file size, date), Add and Remove, and
 // the path list.
+#include "criteria_rules.h"
 #include "path_row.h"
 
 #include <QGroupBox>
@@ -50,7 +51,7 @@ public:
     void addPath();
     void removePath();
     void browseFolder();
-    void chooseDateKind(int kind);
+    void chooseDateKind(DateKind kind);
 
 Q_SIGNALS:
     // Enter in a criteria box presses the window's default button, Search.

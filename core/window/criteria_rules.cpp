@@ -125,22 +125,21 @@ QStringList DateKindEntries()
             QStringLiteral("Specified")};
 }
 
-DateChoice ChooseDateKind(int kind, const QString& currentText, const QDate& today)
+DateChoice ChooseDateKind(DateKind kind, const QString& currentText, const QDate& today)
 {
-    DateChoice choice{currentText, kind == SpecifiedDate};
+    DateChoice choice{currentText, kind == DateKind::Specified};
     switch (kind) {
-    case AnyDate: choice.text.clear(); break;
-    case SinceLastDay: choice.text = dateText(today.addDays(-1)); break;
-    case SinceLastWeek: choice.text = dateText(today.addDays(-7)); break;
+    case DateKind::Any: choice.text.clear(); break;
+    case DateKind::SinceLastDay: choice.text = dateText(today.addDays(-1)); break;
+    case DateKind::SinceLastWeek: choice.text = dateText(today.addDays(-7)); break;
     // Calendar steps: from 31 March one month back is the last day of February.
-    case SinceLastMonth: choice.text = dateText(today.addMonths(-1)); break;
-    case SinceLastYear: choice.text = dateText(today.addYears(-1)); break;
-    case SpecifiedDate:
+    case DateKind::SinceLastMonth: choice.text = dateText(today.addMonths(-1)); break;
+    case DateKind::SinceLastYear: choice.text = dateText(today.addYears(-1)); break;
+    case DateKind::Specified:
         // A date typed earlier is kept so that switching back and forth does not lose it.
         if (currentText.isEmpty())
             choice.text = dateText(today);
         break;
-    default: break; // an unknown kind leaves the text as it is
     }
     return choice;
 }

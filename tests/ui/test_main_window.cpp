@@ -108,15 +108,20 @@ TEST(Criteria, AddBuildsRowsAndExplainsRefusals)
     ASSERT_TRUE(waitUntil([&] { return !f.messages.isEmpty(); }, 2000));
     EXPECT_EQ(f.messages[0].text, QStringLiteral("Invalid file size."));
 
-    // The date kinds: "Specified" keeps the last computed date and shows the box.
+    // The date kinds, chosen in the box by their places: "Specified" keeps the last computed
+    // date and shows the box.
     c->minSizeEdit->clear();
-    c->chooseDateKind(2);
+    const auto choose = [c](int index) {
+        c->dateKindBox->setCurrentIndex(index);
+        Q_EMIT c->dateKindBox->activated(index);
+    };
+    choose(2);
     const QString weekAgo = c->dateEdit->text();
     EXPECT_EQ(weekAgo, QDate::currentDate().addDays(-7).toString(Qt::ISODate));
-    c->chooseDateKind(5);
+    choose(5);
     EXPECT_EQ(c->dateEdit->text(), weekAgo);
     EXPECT_FALSE(c->dateEdit->isHidden());
-    c->chooseDateKind(0);
+    choose(0);
     EXPECT_TRUE(c->dateEdit->text().isEmpty());
     EXPECT_TRUE(c->dateEdit->isHidden());
 

@@ -39,15 +39,9 @@ AddRowResult BuildPathRow(const CriteriaInput& input, const QList<PathRow>& exis
 // maximum size in KB (empty for no limit) and the date (empty for any date).
 QStringList PathRowTexts(const PathRow& row);
 
-// "Any", "Since last day", "Since last week", "Since last month", "Since last year", "Specified".
-enum DateKind {
-    AnyDate = 0,
-    SinceLastDay,
-    SinceLastWeek,
-    SinceLastMonth,
-    SinceLastYear,
-    SpecifiedDate
-};
+// The entries of the date kind box, in this order: "Any", "Since last day", "Since last week",
+// "Since last month", "Since last year", "Specified".
+enum class DateKind { Any, SinceLastDay, SinceLastWeek, SinceLastMonth, SinceLastYear, Specified };
 QStringList DateKindEntries();
 
 struct DateChoice {
@@ -55,7 +49,7 @@ struct DateChoice {
     bool visible = false; // the date box shown (only for "Specified")
 };
 // The date box after choosing a kind; `today` is the current date.
-DateChoice ChooseDateKind(int kind, const QString& currentText, const QDate& today);
+DateChoice ChooseDateKind(DateKind kind, const QString& currentText, const QDate& today);
 
 // The size box check when the focus leaves it: "Invalid file size." for a text that is not a
 // number or does not fit 32 bits; nothing for an empty or valid text.
