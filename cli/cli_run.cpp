@@ -53,16 +53,15 @@ public:
             m_seams.onStatus(text, m_control);
     }
 
-    void unreadable(const QByteArray& path, int error) override
+    void problem(const SearchProblem& problem) override
     {
-        printError(QStringLiteral("dedupix-cli: cannot read '%1': %2")
-                       .arg(QString::fromLocal8Bit(EscapeControlBytes(path)),
-                            QString::fromLocal8Bit(std::strerror(error))));
-    }
-
-    void rowSkipped(const SkippedRow& skipped) override
-    {
-        const Message message = SkippedRowMessage(skipped);
+        if (!problem.leavesOutRow()) {
+            printError(QStringLiteral("dedupix-cli: cannot read '%1': %2")
+                           .arg(QString::fromLocal8Bit(EscapeControlBytes(problem.path)),
+                                QString::fromLocal8Bit(std::strerror(problem.error))));
+            return;
+        }
+        const Message message = SkippedRowMessage(problem);
         printError(QStringLiteral("dedupix-cli: %1: %2")
                        .arg(message.caption,
                             QString(message.text).replace(QLatin1Char('\n'), QLatin1Char(' '))));

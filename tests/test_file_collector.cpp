@@ -70,8 +70,10 @@ TEST(FileCollector, SizeBoundsAreExclusiveWholeKilobytes)
         FileCollector files;
         WalkRequest request;
         request.fileSpec = tree.root() + "*.*";
-        request.minKb = c.minKb;
-        request.maxKb = c.maxKb;
+        if (c.minKb >= 0)
+            request.minimumSize = c.minKb * 1024;
+        if (c.maxKb >= 0)
+            request.maximumSize = c.maxKb * 1024;
         EXPECT_EQ(names(collect(files, request), tree.root()), c.expected) << c.minKb << c.maxKb;
     }
 }
@@ -443,12 +445,12 @@ TEST(FileCollector, SizesBeyond32BitsAreKeptWhole)
     FileCollector files;
     WalkRequest request;
     request.fileSpec = tree.root() + "*.*";
-    request.minKb = 4 * 1024 * 1024;
+    request.minimumSize = qint64(4) << 30;
     EXPECT_EQ(collect(files, request).size(), 1);
     EXPECT_EQ(files.items().front().Size, qint64(5) << 30);
 
     FileCollector limited;
-    request.maxKb = 5 * 1024 * 1024; // exactly its size in KB: excluded
+    request.maximumSize = qint64(5) << 30; // exactly its size: excluded
     EXPECT_TRUE(collect(limited, request).isEmpty());
 }
 

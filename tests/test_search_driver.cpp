@@ -46,22 +46,24 @@ struct RecordingEvents : SearchRunEvents {
     {
         templates[list].insert(ProgressTemplate(control.progress()));
     }
-    // The words a front end shows for each row left out, as it hears of it.
-    void rowSkipped(const SkippedRow& row) override
+    // Each problem as it is met, and the words a front end shows for each row left out.
+    void problem(const SearchProblem& problem) override
     {
-        skipped.push_back(row);
-        messages.push_back(SkippedRowMessage(row).text);
-    }
-    void unreadable(const QByteArray& path, int error) override
-    {
-        unreadables.emplace_back(path, error);
+        if (!problem.leavesOutRow()) {
+            EXPECT_EQ(problem.row, -1);
+            unreadables.emplace_back(problem.path, problem.error);
+            return;
+        }
+        EXPECT_EQ(problem.error, 0);
+        skipped.push_back(problem);
+        messages.push_back(SkippedRowMessage(problem).text);
     }
 
     SearchControl& control;
     std::vector<std::pair<QByteArray, int>> unreadables;
     QStringList statuses;
     QStringList messages;
-    std::vector<SkippedRow> skipped;
+    std::vector<SearchProblem> skipped;
     std::map<int, std::set<QString>> templates;
     QString stopAtStatus;
     int stopAtRow = -1;
@@ -561,8 +563,8 @@ TEST(Search, RowsInTheProtectedFolderOrATrashAreSkippedWithTheReason)
         ASSERT_EQ(outcome.skippedRows.size(), events.skipped.size());
         for (std::size_t i = 0; i < events.skipped.size(); ++i) {
             EXPECT_EQ(outcome.skippedRows[i].row, events.skipped[i].row);
-            EXPECT_EQ(outcome.skippedRows[i].spec, events.skipped[i].spec);
-            EXPECT_EQ(outcome.skippedRows[i].reason, events.skipped[i].reason);
+            EXPECT_EQ(outcome.skippedRows[i].path, events.skipped[i].path);
+            EXPECT_EQ(outcome.skippedRows[i].kind, events.skipped[i].kind);
         }
         if (k.message.isEmpty()) {
             EXPECT_TRUE(events.messages.isEmpty());
@@ -573,10 +575,10 @@ TEST(Search, RowsInTheProtectedFolderOrATrashAreSkippedWithTheReason)
             // The engine's own report: which row, as written, and why.
             ASSERT_EQ(events.skipped.size(), 1u);
             EXPECT_EQ(events.skipped[0].row, 0);
-            EXPECT_EQ(events.skipped[0].spec, tree.path(k.folder) + "*.*");
-            EXPECT_EQ(events.skipped[0].reason, k.message == trashText
-                                                    ? SkippedRow::Reason::InTrash
-                                                    : SkippedRow::Reason::InProtectedFolder);
+            EXPECT_EQ(events.skipped[0].path, tree.path(k.folder) + "*.*");
+            EXPECT_EQ(events.skipped[0].kind, k.message == trashText
+                                                  ? SearchProblem::Kind::RowInTrash
+                                                  : SearchProblem::Kind::RowInProtectedFolder);
         }
     }
 }

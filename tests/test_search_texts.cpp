@@ -53,19 +53,19 @@ TEST(SearchTexts, OnlyThePhasesThatAreAnnouncedHaveAStatusText)
 
 TEST(SearchTexts, ASkippedRowIsAWarningNamingTheRowAndWhy)
 {
-    using Reason = SkippedRow::Reason;
+    using Kind = SearchProblem::Kind;
     struct Case {
-        Reason reason;
+        Kind kind;
         const char* expected;
     } cases[] = {
-        {Reason::InProtectedFolder,
+        {Kind::RowInProtectedFolder,
          "Path row 3 (/data/*.*) lies in the protected system folder /usr/. To search it, "
          "uncheck Protect Windows Folder. The row is skipped."},
-        {Reason::InTrash, "Path row 3 (/data/*.*) is a Trash folder or lies in one; Trash folders "
+        {Kind::RowInTrash, "Path row 3 (/data/*.*) is a Trash folder or lies in one; Trash folders "
                           "are never searched. The row is skipped."},
     };
     for (const Case& c : cases) {
-        const Message m = SkippedRowMessage(SkippedRow{c.reason, 2, "/data/*.*", "/usr/"});
+        const Message m = SkippedRowMessage(SearchProblem{c.kind, "/data/*.*", 0, 2, "/usr/"});
         EXPECT_EQ(m.text, QString::fromUtf8(c.expected));
         EXPECT_EQ(m.icon, Message::Icon::Warning);
         EXPECT_EQ(m.caption, QStringLiteral("Dedupix"));

@@ -60,7 +60,7 @@ bool SearchRunner::start(const SearchCriteria& criteria)
             m_lists = std::move(found.lists);
             m_outcome = std::move(found.outcome);
             // Told in the order the search met them, before the results are shown.
-            for (const SkippedRow& skipped : m_outcome.skippedRows)
+            for (const SearchProblem& skipped : m_outcome.skippedRows)
                 m_dialogs.show(m_messageParent, SkippedRowMessage(skipped));
             Q_EMIT finished();
         });

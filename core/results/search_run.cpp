@@ -17,7 +17,7 @@ namespace {
 // words for what the status line shows.
 class ListCollector : public SearchEvents {
 public:
-    ListCollector(ResultLists& lists, std::vector<SkippedRow>& skipped, SearchRunEvents& events,
+    ListCollector(ResultLists& lists, std::vector<SearchProblem>& skipped, SearchRunEvents& events,
                   bool showVersion)
         : m_lists(lists), m_skipped(skipped), m_events(events), m_showVersion(showVersion)
     {
@@ -33,24 +33,23 @@ public:
         AddResultItem(m_lists[std::size_t(list)], record, m_showVersion);
         m_events.found(list, record);
     }
-    void unreadable(const QByteArray& path, int error) override
+    void problem(const SearchProblem& problem) override
     {
-        // Several walks over one folder (a row per pattern, rows that overlap) meet it again.
-        if (!m_unreadable.insert(path).second)
-            return;
-        m_lists[ReadErrorsList].rows.push_back(UnreadableRow(path, error));
-        m_events.unreadable(path, error);
-    }
-    void rowSkipped(const SkippedRow& skipped) override
-    {
-        m_skipped.push_back(skipped);
-        m_events.rowSkipped(skipped);
+        if (problem.leavesOutRow()) {
+            m_skipped.push_back(problem);
+        } else {
+            // Several walks over one folder (a row per pattern, rows that overlap) meet it again.
+            if (!m_unreadable.insert(problem.path).second)
+                return;
+            m_lists[ReadErrorsList].rows.push_back(UnreadableRow(problem.path, problem.error));
+        }
+        m_events.problem(problem);
     }
 
 private:
     std::set<QByteArray> m_unreadable;
     ResultLists& m_lists;
-    std::vector<SkippedRow>& m_skipped;
+    std::vector<SearchProblem>& m_skipped;
     SearchRunEvents& m_events;
     bool m_showVersion;
 };

@@ -23,16 +23,17 @@ QString countingTemplate(SearchPhase phase)
     return {};
 }
 
-QString skipReason(const SkippedRow& skipped)
+QString skipReason(const SearchProblem& skipped)
 {
-    switch (skipped.reason) {
-    case SkippedRow::Reason::InProtectedFolder:
+    switch (skipped.kind) {
+    case SearchProblem::Kind::RowInProtectedFolder:
         return QStringLiteral("lies in the protected system folder %1. To search it, uncheck "
                               "Protect Windows Folder.")
             .arg(QString::fromUtf8(skipped.protectedFolder));
-    case SkippedRow::Reason::InTrash:
+    case SearchProblem::Kind::RowInTrash:
         return QStringLiteral(
             "is a Trash folder or lies in one; Trash folders are never searched.");
+    case SearchProblem::Kind::Unreadable: break;
     }
     return {};
 }
@@ -73,12 +74,12 @@ QString SearchProgressText(const SearchProgress& progress)
     return ProgressText(ProgressTemplate(progress), progress.done);
 }
 
-Message SkippedRowMessage(const SkippedRow& skipped)
+Message SkippedRowMessage(const SearchProblem& skipped)
 {
     return Message{Message::Icon::Warning,
                    QStringLiteral("Path row %1 (%2) %3 The row is skipped.")
                        .arg(skipped.row + 1)
-                       .arg(QString::fromUtf8(skipped.spec), skipReason(skipped)),
+                       .arg(QString::fromUtf8(skipped.path), skipReason(skipped)),
                    QStringLiteral("Dedupix")};
 }
 

@@ -27,10 +27,10 @@ QByteArray protectedFolder(const SearchCriteria& criteria, const SearchControl& 
     return folder.isEmpty() ? folder : CleanFolder(folder);
 }
 
-void skipRow(SearchEvents& events, int row, const PathRow& pathRow, SkippedRow::Reason reason,
+void skipRow(SearchEvents& events, int row, const PathRow& pathRow, SearchProblem::Kind kind,
              const QByteArray& protectedOne = {})
 {
-    events.rowSkipped(SkippedRow{reason, row, pathRow.fileSpec(), protectedOne});
+    events.problem(SearchProblem{kind, pathRow.fileSpec(), 0, row, protectedOne});
 }
 
 // Whether the walk leaves a row's folder out as a whole: skips the row and tells so.
@@ -42,21 +42,20 @@ bool refused(const QByteArray& folder, int rowIndex, const PathRow& row,
     const QByteArray protectedOne = protectedFolder(criteria, control);
     switch (FoldersLeftOut(protectedOne).refusalOf(folder)) {
     case FoldersLeftOut::Refusal::Protected:
-        skipRow(events, rowIndex, row, SkippedRow::Reason::InProtectedFolder, protectedOne);
+        skipRow(events, rowIndex, row, SearchProblem::Kind::RowInProtectedFolder, protectedOne);
         return true;
     case FoldersLeftOut::Refusal::Trash:
-        skipRow(events, rowIndex, row, SkippedRow::Reason::InTrash);
+        skipRow(events, rowIndex, row, SearchProblem::Kind::RowInTrash);
         return true;
     case FoldersLeftOut::Refusal::None: break;
     }
     return false;
 }
 
-// A size limit in whole KB as the walk takes it: -1 is no limit. A limit of -1 KB reads as no
-// limit too, as it always has for a row typed that way.
-qint64 walkKilobytes(const std::optional<qint64>& bytes)
+// A size limit as the walk takes it. -1 KB is how "no limit" was once typed and saved.
+std::optional<qint64> walkLimit(const std::optional<qint64>& bytes)
 {
-    return bytes ? *bytes / 1024 : -1;
+    return bytes == -1024 ? std::nullopt : bytes;
 }
 
 // The walks of one path row: one per pattern, in the order written.
@@ -77,8 +76,8 @@ RowWalks walksOfRow(const PathRow& row, int rowIndex, const SearchCriteria& crit
     for (const QByteArray& piece : row.patterns) {
         WalkRequest walk;
         walk.fileSpec = folder + piece.trimmed();
-        walk.minKb = walkKilobytes(row.minimumSize);
-        walk.maxKb = walkKilobytes(row.maximumSize);
+        walk.minimumSize = walkLimit(row.minimumSize);
+        walk.maximumSize = walkLimit(row.maximumSize);
         walk.recursive = row.subFolders;
         walk.modifiedSince = since;
         walk.includeHidden = criteria.options.hiddenFiles;
@@ -107,7 +106,12 @@ bool collectFiles(const SearchCriteria& criteria, FileCollector& files, SearchCo
         control.setWalking(spec);
     });
     files.setFileError(
-        [&events](int error, const QByteArray& path) { events.unreadable(path, error); });
+        [&events](int error, const QByteArray& path) {
+            SearchProblem problem;
+            problem.path = path;
+            problem.error = error;
+            events.problem(problem);
+        });
     const int rowCount = int(rows.size());
     for (int r = 0; r < rowCount; ++r) {
         if (control.stopRequested())

@@ -327,7 +327,8 @@ void FileCollector::examineEntry(Walk& walk, Node& node, NameRef ref)
     if (leftHidden || !walk.pattern.matches(name))
         return;
     const qint64 kb = kilobytesOf(st.st_size);
-    const bool sizeOk = kb > request.minKb && (request.maxKb == -1 || kb < request.maxKb);
+    const bool sizeOk = (!request.minimumSize || kb > *request.minimumSize / 1024) &&
+                        (!request.maximumSize || kb < *request.maximumSize / 1024);
     const bool dateOk = !request.modifiedSince || st.st_mtim.tv_sec >= *request.modifiedSince;
     if (sizeOk && dateOk) {
         // A file on another device than its folder is a mount point of its own (a bind mount).

@@ -23,7 +23,7 @@ struct SearchOutcome {
     bool stopped = false;
     // The criteria rows left out, in the order the search met them: the window tells of each
     // once the search has ended, so that no search waits on a message box.
-    std::vector<SkippedRow> skippedRows;
+    std::vector<SearchProblem> skippedRows;
 };
 
 // What a front end hears of a search it runs: the engine's events, and the words made of them.
@@ -36,7 +36,7 @@ public:
 // Empties the lists, runs the search with every file found made a row of its list (`events`
 // hears of each too), and every file or folder the walk could not read a row of the read-error
 // report (`events` hears of each once), measures the time and reports the completion text
-// through the status line. A criteria row left out is reported to `events` as it is met and
+// through the status line. A criteria row left out is a problem `events` hears of as it is met,
 // kept in the outcome.
 SearchOutcome RunSearch(const SearchCriteria& criteria, ResultLists& lists, SearchControl& control,
                         SearchRunEvents& events);

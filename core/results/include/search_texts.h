@@ -25,7 +25,8 @@ QString ProgressText(const QString& progressTemplate, std::optional<qint64> coun
 // ProgressText of the search's own template and counter.
 QString SearchProgressText(const SearchProgress& progress);
 
-// "Path row 2 (/data/*.*) has a date that cannot be read. The row is skipped."
-Message SkippedRowMessage(const SkippedRow& skipped);
+// "Path row 2 (/data/*.*) lies in the protected system folder /usr/. ... The row is skipped.",
+// for a problem that leaves out a path row.
+Message SkippedRowMessage(const SearchProblem& skipped);
 
 } // namespace dedupix

@@ -37,13 +37,22 @@ struct SearchProgress {
     QByteArray walking;         // the file spec the walk is on
 };
 
-// A path row the search leaves out, and why.
-struct SkippedRow {
-    enum class Reason { InProtectedFolder, InTrash };
-    Reason reason = Reason::InProtectedFolder;
-    int row = 0;                // 0-based
-    QByteArray spec;            // the row's file spec as written
-    QByteArray protectedFolder; // the folder it lies in, for InProtectedFolder
+// What the search could not search, and why: a file or folder it could not read, or a whole
+// path row it leaves out.
+struct SearchProblem {
+    enum class Kind {
+        Unreadable,           // a file or folder could not be examined, opened or read
+        RowInProtectedFolder, // a path row whose folder lies in the protected folder
+        RowInTrash,           // a path row whose folder is a Trash folder or lies in one
+    };
+    Kind kind = Kind::Unreadable;
+    // The file, or the folder ending in "/"; for a path row, its file spec as written.
+    QByteArray path;
+    int error = 0;              // the system's error number, for Unreadable
+    int row = -1;               // the path row (0-based), for a row left out
+    QByteArray protectedFolder; // the folder the row lies in, for RowInProtectedFolder
+
+    bool leavesOutRow() const { return kind != Kind::Unreadable; }
 };
 
 class SearchControl {
@@ -109,11 +118,9 @@ public:
     // A file found for list `list` (ResultListIndex), with its size and group as the record
     // holds them now.
     virtual void found(int /*list*/, const FileRecord& /*record*/) {}
-    // A file or folder (its path ending in "/") the walk could not examine, open or read, with
-    // the system's error number. Its files are missing from the lists.
-    virtual void unreadable(const QByteArray& /*path*/, int /*error*/) {}
-    // A path row left out of the search; returns when the user has taken note of it.
-    virtual void rowSkipped(const SkippedRow& /*skipped*/) {}
+    // What the search could not search: the files of an unreadable folder, or of a path row
+    // left out, are missing from the lists.
+    virtual void problem(const SearchProblem& /*problem*/) {}
 };
 
 } // namespace dedupix

@@ -20,11 +20,13 @@
 
 namespace dedupix {
 
-// Arguments of one walk; sizes are whole KB and both bounds are exclusive.
+// Arguments of one walk.
 struct WalkRequest {
     QByteArray fileSpec; // folder ending in "/" followed by one pattern
-    qint64 minKb = -1;   // -1: no minimum
-    qint64 maxKb = -1;   // -1: no maximum
+    // Size limits in bytes, whole KB as they are typed; both are exclusive and a file counts by
+    // its size rounded to whole KB. Nothing: no limit.
+    std::optional<qint64> minimumSize;
+    std::optional<qint64> maximumSize;
     bool recursive = false;
     std::optional<qint64> modifiedSince; // seconds since the epoch; files modified at or after it
     bool includeHidden = false;          // hidden files, and the folders below the searched one
