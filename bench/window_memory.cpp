@@ -60,8 +60,8 @@ int main(int argc, char** argv)
         {types[0] == '1', types[1] == '1', types[2] == '1', types[3] == '1'});
     QObject::connect(&window, &ui::MainWindow::searchFinished, &app, [&] {
         qint64 rows = 0;
-        for (const ResultList& list : window.lists())
-            rows += qint64(list.rows.size());
+        for (std::size_t list = 0; list < kResultListCount; ++list)
+            rows += qint64(window.lists()[list].rows.size());
         rusage usage{};
         ::getrusage(RUSAGE_SELF, &usage);
         std::printf("%lld rows, peak %ld KiB\n", static_cast<long long>(rows), usage.ru_maxrss);

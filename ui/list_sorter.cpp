@@ -28,8 +28,9 @@ bool ListSorter::sort(int list, int column, int direction)
     m_progress.startJob(text);
     m_progress.setStatus(text);
     return m_jobs.start(
-        // The worker plans on a copy of the rows; the plan is dropped if the list changed since.
-        [rows = std::make_shared<const ResultList>(rows), column, direction](SearchControl&) {
+        // The worker plans on a snapshot of the rows; the plan is dropped if the list changed
+        // since.
+        [rows = m_store.snapshot(list), column, direction](SearchControl&) {
             return PlanSort(*rows, column, direction);
         },
         [this, list, column, direction](SortPlan plan) {

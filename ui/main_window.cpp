@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include "client_scroll_area.h"
 #include "criteria_panel.h"
 #include "dialogs.h"
 #include "flash_control.h"
@@ -43,8 +44,8 @@ MainWindow::MainWindow(SettingsStore& settings, Dialogs& dialogs, QWidget* paren
     : QMainWindow(parent), m_settings(settings), m_dialogs(dialogs)
 {
     setWindowTitle(QStringLiteral("Dedupix - Find and Remove Duplicate Files"));
-    m_client = new QWidget(this);
-    setCentralWidget(m_client);
+    m_client = new QWidget;
+    setCentralWidget(new ClientScrollArea(m_client, this));
 
     m_criteria = new CriteriaPanel(dialogs, m_client);
     m_options = new SearchOptionsPanel(m_client);
@@ -205,7 +206,7 @@ void MainWindow::buildMenus()
         connect(menu, &QMenu::aboutToShow, this, &MainWindow::updateMenuStates);
 }
 
-const ResultLists& MainWindow::lists() const
+ResultListsView MainWindow::lists() const
 {
     return m_store->lists();
 }

@@ -44,7 +44,7 @@ public:
     SearchOptionsPanel* searchOptions() const { return m_options; }
     ResultTabs* results() const { return m_results; }
     TaskColumn* taskColumn() const { return m_task; }
-    const ResultLists& lists() const;
+    ResultListsView lists() const;
     QString statusText() const { return m_progress->statusText(); }
     QProgressBar* progressBar() const { return m_progress->progressBar(); }
     bool isSearching() const { return m_searching; }

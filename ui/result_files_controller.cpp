@@ -136,15 +136,15 @@ bool ResultFilesController::saveResultList(const QString& fileName, bool remembe
     if (isBusy())
         return false;
     m_progress.setStatus(QStringLiteral("Saving result list to ") + fileName + QStringLiteral("."));
-    auto session = std::make_shared<SearchSession>();
-    session->criteria.rows = m_criteria.rows();
-    session->criteria.types = m_options.searchTypes();
-    session->criteria.options = m_options.options();
-    // The job writes a copy of the lists, whatever the window does with its own meanwhile.
-    session->lists = m_store.lists();
+    SearchCriteria criteria;
+    criteria.rows = m_criteria.rows();
+    criteria.types = m_options.searchTypes();
+    criteria.options = m_options.options();
+    // The job writes a snapshot of the lists, whatever the window does with its own meanwhile.
     return m_jobs.start(
-        [fileName, session = std::shared_ptr<const SearchSession>(std::move(session))](
-            SearchControl&) { return SaveResultList(fileName, *session); },
+        [fileName, criteria = std::move(criteria), lists = m_store.snapshots()](SearchControl&) {
+            return SaveResultList(fileName, criteria, lists);
+        },
         [this, fileName, remember](const ResultFileMessage& result) {
             if (!result.ok) {
                 m_progress.showReady();
@@ -209,7 +209,7 @@ void ResultFilesController::exportCommand()
         visible[std::size_t(c)] = !view->isColumnHidden(c) && view->columnWidth(c) > 0;
     }
     m_jobs.start(
-        [path, list = std::make_shared<const ResultList>(m_store.list(current)), captions,
+        [path, list = m_store.snapshot(current), captions,
          visible](SearchControl&) { return ExportCsv(path, *list, captions, visible); },
         [this, path](const CsvResult& result) {
             if (!result.ok) {
@@ -261,11 +261,10 @@ void ResultFilesController::smartMarkingCommand()
     const int current = m_tabs.current();
     // The rows selected now, for the dialog's "Get Selections".
     const RowRuns selected = m_tabs.selectedRows(current);
-    const ResultList& rows = m_store.list(current);
     // The folder list of the dialog can be long to gather: a job of its own.
     m_progress.startJob();
     m_jobs.start(
-        [list = std::make_shared<const ResultList>(rows)](JobControl& control) {
+        [list = m_store.snapshot(current)](JobControl& control) {
             QList<QByteArray> folders = CollectFolders(*list);
             control.setProgressTemplate(QStringLiteral("Smart marking - loading [value] of ") +
                                         QString::number(folders.size()) +
@@ -301,7 +300,7 @@ void ResultFilesController::runSmartMarking(int list, const SmartMarkingSettings
     m_jobs.start(
         // The rules sort the list as they go: they work on a copy, and the marks they set come
         // back in the order of the list.
-        [rows = std::make_shared<const ResultList>(m_store.list(list)), list,
+        [rows = m_store.snapshot(list), list,
          settings](SearchControl&) {
             ResultList marked = *rows;
             RunSmartMarking(marked, list, settings);

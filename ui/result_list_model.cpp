@@ -13,15 +13,15 @@
 
 namespace dedupix::ui {
 
-ResultListModel::ResultListModel(int listIndex, ResultList& list, QObject* parent)
-    : QAbstractTableModel(parent), m_index(listIndex), m_list(list),
+ResultListModel::ResultListModel(int listIndex, QObject* parent)
+    : QAbstractTableModel(parent), m_index(listIndex), m_list(std::make_shared<ResultList>()),
       m_headers(ColumnCaptions(listIndex))
 {
 }
 
 int ResultListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_list.rows.size());
+    return parent.isValid() ? 0 : int(m_list->rows.size());
 }
 
 int ResultListModel::columnCount(const QModelIndex& parent) const
@@ -42,9 +42,9 @@ QString cellText(const ResultRow& row, int column)
 
 QVariant ResultListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= int(m_list.rows.size()))
+    if (!index.isValid() || index.row() >= int(m_list->rows.size()))
         return {};
-    const ResultRow& row = m_list.rows[std::size_t(index.row())];
+    const ResultRow& row = m_list->rows[std::size_t(index.row())];
     switch (role) {
     case Qt::DisplayRole: return cellText(row, index.column());
     case Qt::CheckStateRole:
@@ -52,7 +52,7 @@ QVariant ResultListModel::data(const QModelIndex& index, int role) const
             return row.marked ? Qt::Checked : Qt::Unchecked;
         return {};
     case Qt::ForegroundRole:
-        if (const int colour = GroupColour(m_list, m_index, row);
+        if (const int colour = GroupColour(*m_list, m_index, row);
             colour >= 0 && colour < kGroupColourCount) {
             const auto& c = kGroupColours[std::size_t(colour)];
             return QColor(c[0], c[1], c[2]);
@@ -75,8 +75,8 @@ bool ResultListModel::setData(const QModelIndex& index, const QVariant& value, i
 {
     if (role != Qt::CheckStateRole || index.column() != 0 || !index.isValid() || busy())
         return false;
-    ResultRow& row = m_list.rows[std::size_t(index.row())];
     const bool marked = value.toInt() == Qt::Checked;
+    ResultRow& row = own().rows[std::size_t(index.row())];
     if (row.marked != marked) {
         const qint64 step = marked ? 1 : -1;
         m_marked.count += step;
@@ -110,7 +110,12 @@ QVariant ResultListModel::headerData(int section, Qt::Orientation orientation, i
 void ResultListModel::replace(ResultList list)
 {
     beginResetModel();
-    ResultList old = std::exchange(m_list, std::move(list));
+    // A list a job still reads stays whole for it; the window takes the new one.
+    ResultList old;
+    if (m_list.use_count() > 1)
+        m_list = std::make_shared<ResultList>(std::move(list));
+    else
+        old = std::exchange(*m_list, std::move(list));
     countMarks();
     endResetModel();
     DisposeOfRows(std::move(old.rows));
@@ -125,7 +130,7 @@ void ResultListModel::removeRowsAt(const std::vector<std::size_t>& rows)
         // One run of rows: the views hear of it as a removal, and move the selection and the
         // current row as they do for any removal.
         beginRemoveRows(QModelIndex(), int(rows.front()), int(rows.back()));
-        taken = TakeRowsAt(m_list, rows);
+        taken = TakeRowsAt(own(), rows);
         endRemoveRows();
     } else {
         // One pass however the rows are spread: the rows that stay move up once, and the views
@@ -139,7 +144,7 @@ void ResultListModel::removeRowsAt(const std::vector<std::size_t>& rows)
             const auto place = PlaceAfterRemoval(std::size_t(index.row()), rows);
             after.append(place ? createIndex(int(*place), index.column()) : QModelIndex());
         }
-        taken = TakeRowsAt(m_list, rows);
+        taken = TakeRowsAt(own(), rows);
         changePersistentIndexList(before, after);
         Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     }
@@ -154,12 +159,12 @@ void ResultListModel::removeRowsAt(const std::vector<std::size_t>& rows)
 
 void ResultListModel::sort(int column, int direction)
 {
-    applySortPlan(PlanSort(m_list, column, direction), column, direction);
+    applySortPlan(PlanSort(*m_list, column, direction), column, direction);
 }
 
 void ResultListModel::applySortPlan(SortPlan plan, int column, int direction)
 {
-    if (plan.order.size() != m_list.rows.size())
+    if (plan.order.size() != m_list->rows.size())
         return; // made for other rows
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     // The views' selections and current rows move with their rows.
@@ -170,7 +175,7 @@ void ResultListModel::applySortPlan(SortPlan plan, int column, int direction)
         after.append(index.row() < int(plan.newPlace.size())
                          ? this->index(int(plan.newPlace[std::size_t(index.row())]), index.column())
                          : QModelIndex());
-    ApplySortPlan(m_list, std::move(plan), column, direction);
+    ApplySortPlan(own(), std::move(plan), column, direction);
     changePersistentIndexList(before, after);
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     setHeaderArrow(column - 1, direction);
@@ -178,25 +183,26 @@ void ResultListModel::applySortPlan(SortPlan plan, int column, int direction)
 
 void ResultListModel::setMarks(const std::vector<char>& marks)
 {
-    for (std::size_t i = 0; i < marks.size() && i < m_list.rows.size(); ++i)
-        m_list.rows[i].marked = marks[i] != 0;
+    ResultList& list = own();
+    for (std::size_t i = 0; i < marks.size() && i < list.rows.size(); ++i)
+        list.rows[i].marked = marks[i] != 0;
     allMarksChanged();
 }
 
 void ResultListModel::setAllMarks(bool marked)
 {
-    SetAllMarks(m_list, marked);
+    SetAllMarks(own(), marked);
     allMarksChanged();
 }
 
 void ResultListModel::markRows(const RowRuns& runs)
 {
-    MarkSelected(m_list, runs);
+    MarkSelected(own(), runs);
     countMarks();
     for (const auto& [first, last] : runs) {
-        if (first >= m_list.rows.size())
+        if (first >= m_list->rows.size())
             break;
-        const int lastRow = int(std::min(last, m_list.rows.size() - 1));
+        const int lastRow = int(std::min(last, m_list->rows.size() - 1));
         Q_EMIT dataChanged(index(int(first), 0), index(lastRow, 0), {Qt::CheckStateRole});
     }
     Q_EMIT markToggled();
@@ -204,42 +210,52 @@ void ResultListModel::markRows(const RowRuns& runs)
 
 void ResultListModel::setVersions(std::vector<QByteArray> versions)
 {
-    for (std::size_t i = 0; i < versions.size() && i < m_list.rows.size(); ++i) {
-        m_list.rows[i].version = std::move(versions[i]);
-        m_list.rows[i].hasVersion = true;
+    ResultList& list = own();
+    for (std::size_t i = 0; i < versions.size() && i < list.rows.size(); ++i) {
+        list.rows[i].version = std::move(versions[i]);
+        list.rows[i].hasVersion = true;
     }
-    m_list.tag = kVersionFlag;
-    if (!m_list.rows.empty())
+    list.tag = kVersionFlag;
+    if (!m_list->rows.empty())
         Q_EMIT dataChanged(index(0, 5), index(rowCount() - 1, 5), {Qt::DisplayRole});
 }
 
 void ResultListModel::colourGroups()
 {
-    ColorGroups(m_list, m_index);
-    if (!m_list.rows.empty())
+    ColorGroups(own(), m_index);
+    if (!m_list->rows.empty())
         Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, 5), {Qt::ForegroundRole});
 }
 
 void ResultListModel::renamed(const QByteArray& oldPath, const QByteArray& newPath,
                               const FileStamp* before, const FileStamp* after)
 {
-    auto& rows = m_list.rows;
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        if (rows[r].path != oldPath)
+    for (std::size_t r = 0; r < m_list->rows.size(); ++r) {
+        if (m_list->rows[r].path != oldPath)
             continue;
+        auto& rows = own().rows;
         const ResultRow old = rows[r];
         rows[r].path = newPath;
         if (before && after && old.stamp() == *before)
             rows[r].setStamp(*after);
-        CarryGroupColour(m_list, m_index, old, rows[r]);
+        CarryGroupColour(own(), m_index, old, rows[r]);
         Q_EMIT dataChanged(index(int(r), 0), index(int(r), 5));
     }
+}
+
+ResultList& ResultListModel::own()
+{
+    // The count is exact here: the window's thread holds the only pointer that copies are made
+    // from, and a job lets go of its snapshot before the window hears that it ended.
+    if (m_list.use_count() > 1)
+        m_list = std::make_shared<ResultList>(*m_list);
+    return *m_list;
 }
 
 void ResultListModel::countMarks()
 {
     m_marked = {};
-    for (const ResultRow& row : m_list.rows) {
+    for (const ResultRow& row : m_list->rows) {
         if (row.marked) {
             ++m_marked.count;
             m_marked.bytes += row.size;
@@ -250,7 +266,7 @@ void ResultListModel::countMarks()
 void ResultListModel::allMarksChanged()
 {
     countMarks();
-    if (!m_list.rows.empty())
+    if (!m_list->rows.empty())
         Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::CheckStateRole});
     Q_EMIT markToggled(); // the status line counts the marks again
 }

@@ -1,8 +1,9 @@
 #pragma once
 // A result list as a table model: six columns, a check box per row for its mark, group colours.
-// The rows live in core's ResultList, owned by the ResultStore; every change of them goes
-// through the store to the model and reaches the views as the signal that fits it, so that the
-// selection and the scroll position follow the rows.
+// The rows live in core's ResultList, changed only through the ResultStore; every change of them
+// goes through the store to the model and reaches the views as the signal that fits it, so that
+// the selection and the scroll position follow the rows. A job reads a snapshot: the list itself,
+// shared, which the model copies only if it must change the rows while a job still reads them.
 #include "result_row.h"
 #include "result_sort.h"
 #include "row_removal.h"
@@ -11,6 +12,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace dedupix::ui {
@@ -18,7 +20,7 @@ namespace dedupix::ui {
 class ResultListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    ResultListModel(int listIndex, ResultList& list, QObject* parent = nullptr);
+    ResultListModel(int listIndex, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -28,7 +30,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     int listIndex() const { return m_index; }
-    const ResultList& list() const { return m_list; }
+    const ResultList& list() const { return *m_list; }
+    // The rows as they are now, for a job: shared rather than copied, and never changed after.
+    std::shared_ptr<const ResultList> snapshot() const { return m_list; }
     // How many rows are marked and their bytes, kept as the marks change so that the status
     // line never counts a long list again.
     struct MarkTotals {
@@ -76,7 +80,9 @@ private:
                  const FileStamp* after);
 
     int m_index;
-    ResultList& m_list;
+    std::shared_ptr<ResultList> m_list;
+    // The list to change: the shared one, or a copy of it first while a snapshot still reads it.
+    ResultList& own();
     QStringList m_headers;
     std::function<bool()> m_busy;
     MarkTotals m_marked;

@@ -5,7 +5,23 @@ namespace dedupix::ui {
 ResultStore::ResultStore(QObject* parent) : QObject(parent)
 {
     for (int i = 0; i < kResultListCount; ++i)
-        m_models[std::size_t(i)] = new ResultListModel(i, m_lists[std::size_t(i)], this);
+        m_models[std::size_t(i)] = new ResultListModel(i, this);
+}
+
+ResultListsView ResultStore::lists() const
+{
+    std::array<const ResultList*, kResultListCount> lists{};
+    for (int i = 0; i < kResultListCount; ++i)
+        lists[std::size_t(i)] = &list(i);
+    return ResultListsView(lists);
+}
+
+ResultListSnapshots ResultStore::snapshots() const
+{
+    ResultListSnapshots lists;
+    for (int i = 0; i < kResultListCount; ++i)
+        lists[std::size_t(i)] = snapshot(i);
+    return lists;
 }
 
 void ResultStore::replaceAll(ResultLists lists, bool foundWithFuzzy)

@@ -1,7 +1,8 @@
 #pragma once
 // The one owner of the five result lists and their models. The window, its controllers and the
 // tabs read the lists and change them only through the operations here, so that every view
-// hears of every change as the model signal that fits it. A job gets a copy of what it reads.
+// hears of every change as the model signal that fits it. A job gets a snapshot of what it
+// reads, which costs nothing until the window changes that list while the job still runs.
 #include "result_list_model.h"
 #include "result_row.h"
 
@@ -17,8 +18,10 @@ class ResultStore : public QObject {
 public:
     explicit ResultStore(QObject* parent = nullptr);
 
-    const ResultLists& lists() const { return m_lists; }
-    const ResultList& list(int index) const { return m_lists[std::size_t(index)]; }
+    ResultListsView lists() const;
+    const ResultList& list(int index) const { return model(index)->list(); }
+    std::shared_ptr<const ResultList> snapshot(int index) const { return model(index)->snapshot(); }
+    ResultListSnapshots snapshots() const;
     ResultListModel* model(int index) const { return m_models[std::size_t(index)]; }
 
     // Marks: of every row, of the rows of some runs [first, last] (others stay), or one per row.
@@ -63,7 +66,6 @@ Q_SIGNALS:
     void listsReplaced();
 
 private:
-    ResultLists m_lists;
     bool m_foundWithFuzzy = false;
     std::array<ResultListModel*, kResultListCount> m_models{};
 };

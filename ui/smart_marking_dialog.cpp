@@ -57,9 +57,12 @@ SmartMarkingDialog::SmartMarkingDialog(const ResultList& list, int listIndex,
                                        const QList<QByteArray>& folders, RowRuns selected)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
-      m_list(list), m_selected(std::move(selected)), m_listIndex(listIndex), m_settings(settings),
+      m_hasVersions(list.hasVersionFlag()), m_listIndex(listIndex), m_settings(settings),
       m_dialogs(dialogs)
 {
+    for (const auto& [first, last] : selected)
+        for (std::size_t row = first; row <= last && row < list.rows.size(); ++row)
+            m_selectedFolders.insert(list.rows[row].folder().toByteArray());
     setWindowTitle(QStringLiteral("Smart Marking"));
     setModal(true);
     QFont designFont = font();
@@ -169,7 +172,7 @@ void SmartMarkingDialog::initSmartMarking(const QList<QByteArray>& folders)
         box->setCurrentIndex(0);
     keepByDateChoice->setCurrentIndex(1);
     sizeChoice->setEnabled(m_listIndex == PortionsList);
-    const bool versions = m_list.hasVersionFlag();
+    const bool versions = m_hasVersions;
     versionChoice->setEnabled(versions);
     keepByVersionChoice->setEnabled(versions);
 
@@ -209,13 +212,9 @@ SmartMarkingSettings SmartMarkingDialog::settings() const
 
 void SmartMarkingDialog::getSelections()
 {
-    QSet<QByteArrayView> folders;
-    for (const auto& [first, last] : m_selected)
-        for (std::size_t row = first; row <= last && row < m_list.rows.size(); ++row)
-            folders.insert(m_list.rows[row].folder());
     for (int i = 0; i < folderList->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = folderList->topLevelItem(i);
-        if (folders.contains(item->data(0, Qt::UserRole).toByteArray()))
+        if (m_selectedFolders.contains(item->data(0, Qt::UserRole).toByteArray()))
             item->setSelected(true);
     }
     folderList->setFocus();

@@ -7,6 +7,7 @@
 #include "smart_marking.h"
 
 #include <QDialog>
+#include <QSet>
 
 class QCheckBox;
 class QComboBox;
@@ -27,7 +28,8 @@ class SmartMarkingDialog : public QDialog {
 public:
     // `list` is the current result list (index `listIndex`); `folders` are its folders as
     // CollectFolders gives them, gathered beforehand since that can take long; `selected` are
-    // the rows selected in its view, as runs [first, last]. The dialog only reads the list.
+    // the rows selected in its view, as runs [first, last]. The dialog reads the list only here:
+    // it may change while the dialog is open.
     SmartMarkingDialog(const ResultList& list, int listIndex, SettingsStore& settings,
                        Dialogs& dialogs, QWidget* parent = nullptr,
                        const QList<QByteArray>& folders = {}, RowRuns selected = {});
@@ -65,8 +67,8 @@ private:
     QWidget* makeMorePage();
     void initSmartMarking(const QList<QByteArray>& folders);
 
-    const ResultList& m_list;
-    RowRuns m_selected;
+    bool m_hasVersions;
+    QSet<QByteArray> m_selectedFolders; // the folders of the rows selected, for Get Selections
     int m_listIndex;
     SettingsStore& m_settings;
     Dialogs& m_dialogs;

@@ -212,7 +212,7 @@ private:
 };
 
 // A list flag is "Ver" or empty, but one read from an edited file may hold anything.
-std::optional<QString> FindUnwritableFlag(const ResultLists& lists)
+std::optional<QString> FindUnwritableFlag(ResultListsView lists)
 {
     for (int i = 0; i < kWrittenListCount; ++i) {
         if (!Writable(lists[i].tag))
@@ -262,7 +262,7 @@ void WriteCriteria(QIODevice& device, const SearchCriteria& criteria, WrittenRow
         WriteLine(device, PathRowLine(row));
 }
 
-void WriteLists(QIODevice& device, const ResultLists& lists, WrittenRows& written)
+void WriteLists(QIODevice& device, ResultListsView lists, WrittenRows& written)
 {
     WriteLine(device, NumberLine(kWrittenListCount));
     for (int i = 0; i < kWrittenListCount; ++i) {
@@ -726,8 +726,14 @@ ResultFileMessage VersionNotSupported(QByteArrayView firstLine)
 
 ResultFileMessage SaveResultList(const QString& fileName, const SearchSession& session)
 {
+    return SaveResultList(fileName, session.criteria, session.lists);
+}
+
+ResultFileMessage SaveResultList(const QString& fileName, const SearchCriteria& criteria,
+                                 ResultListsView lists)
+{
     // Checked before the file is touched, so that a refused save leaves the earlier file as it was.
-    if (const auto problem = FindUnwritableFlag(session.lists))
+    if (const auto problem = FindUnwritableFlag(lists))
         return SaveFailed(QStringLiteral("Cannot save the result list: ") + *problem +
                           QStringLiteral(". Nothing was saved."));
     QByteArray text;
@@ -735,8 +741,8 @@ ResultFileMessage SaveResultList(const QString& fileName, const SearchSession& s
     buffer.open(QIODevice::WriteOnly);
     WrittenRows written;
     WriteLine(buffer, kResultListFormatVersion);
-    WriteCriteria(buffer, session.criteria, written);
-    WriteLists(buffer, session.lists, written);
+    WriteCriteria(buffer, criteria, written);
+    WriteLists(buffer, lists, written);
     buffer.close();
 
     if (const auto failure = SaveWhole(fileName, text))

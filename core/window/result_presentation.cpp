@@ -123,7 +123,7 @@ void PrepareForShowing(ResultLists& lists)
         ColorGroups(lists[std::size_t(list)], list);
 }
 
-int FrontListAfterShowing(int current, const ResultLists& lists)
+int FrontListAfterShowing(int current, ResultListsView lists)
 {
     if (current >= 0 && current < kResultListCount && !lists[current].rows.empty())
         return current;

@@ -277,7 +277,7 @@ TEST(BusyWindow, NoListCommandRunsWhileAJobRuns)
         // tried while the job runs writes to it.
         w.taskColumn()->fileNameBox->setPlainText(QStringLiteral("untouched"));
 
-        const ResultLists before = w.lists();
+        const ResultLists before = w.lists().copy();
         const int pathRows = w.criteria()->pathList->topLevelItemCount();
         const QString listFile = w.resultListFile();
         const QList<QWidget*> windows = visibleWindows();
@@ -295,7 +295,7 @@ TEST(BusyWindow, NoListCommandRunsWhileAJobRuns)
         tryEveryListCommand(s);
 
         EXPECT_TRUE(w.isBusy());
-        EXPECT_TRUE(sameLists(w.lists(), before));
+        EXPECT_TRUE(sameLists(w.lists().copy(), before));
         EXPECT_EQ(w.criteria()->pathList->topLevelItemCount(), pathRows);
         EXPECT_EQ(w.resultListFile(), listFile);
         EXPECT_TRUE(s.f.messages.isEmpty()) << s.f.messages.value(0).text.toStdString();

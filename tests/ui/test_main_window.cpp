@@ -392,8 +392,8 @@ TEST(NewSearch, ResetsCriteriaAndListsButKeepsOptions)
     EXPECT_TRUE(w.searchOptions()->hiddenFilesCheck->isChecked());
     EXPECT_TRUE(w.criteria()->minSizeEdit->text().isEmpty());
     EXPECT_EQ(w.criteria()->pathBox->currentText(), QFile::decodeName(sample.tree.root()));
-    for (const ResultList& list : w.lists())
-        EXPECT_TRUE(list.rows.empty());
+    for (std::size_t list = 0; list < kResultListCount; ++list)
+        EXPECT_TRUE(w.lists()[list].rows.empty());
     EXPECT_EQ(w.results()->tabText(DuplicatesList), QStringLiteral("Duplicates(0)"));
     EXPECT_EQ(w.statusText(), QStringLiteral("Dedupix is ready."));
 }

@@ -24,6 +24,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTabBar>
@@ -186,6 +187,9 @@ TEST(ReadableWindow, NoTextIsCutInTheWindowBeforeAndAfterASearch)
     SampleTree sample;
     WindowFixture fx;
     ui::MainWindow& w = fx.window();
+    // As it opens on a screen of 1366 x 768 at the scale the test runs at (the test platform's
+    // own screen is 800 x 600 at any scale, which leaves 400 x 300 at 200 %).
+    w.setGeometry(w.openingGeometry(QRect(0, 32, 1366, 736)));
     showAndSettle(&w);
     // Before a search the window shows only the criteria and the options.
     EXPECT_EQ(cutTextsOnEveryPage(&w, w.criteria()), QStringList());
@@ -324,6 +328,29 @@ TEST(WindowSize, OpensOnALaptopScreenWithEveryTextAndColumnWhole)
         }
     }
     EXPECT_EQ(cutTextsOnEveryPage(&w), QStringList());
+}
+
+TEST(WindowSize, FitsALaptopsOwnPixelsAtAnyScaleWithEveryTextWhole)
+{
+    SampleTree sample;
+    WindowFixture fx;
+    ui::MainWindow& w = fx.window();
+    fx.addFolder(sample.tree.root());
+    ASSERT_TRUE(fx.searchAndWait());
+    // A 1366 x 768 panel with a bar at the top, in the window's pixels at the scale it runs at:
+    // at 200 % that is 683 x 368, smaller than the window would like.
+    const qreal scale = w.devicePixelRatioF();
+    const QRect available(0, qRound(32 / scale), qRound(1366 / scale), qRound(736 / scale));
+    const QRect opened = w.openingGeometry(available);
+    EXPECT_TRUE(available.contains(opened)) << opened.width() << "x" << opened.height();
+    w.setGeometry(opened);
+    QApplication::processEvents();
+    ASSERT_EQ(w.size(), opened.size()) << "the layout allows the opening size";
+    // What does not fit is reached by scrolling, never squeezed: no text is cut, and the status
+    // line stays in the window.
+    EXPECT_EQ(cutTextsOnEveryPage(&w), QStringList());
+    const QRect status(w.statusBar()->mapTo(&w, QPoint(0, 0)), w.statusBar()->size());
+    EXPECT_TRUE(w.rect().contains(status));
 }
 
 TEST(ReadableWindow, ThePropertiesDialogFitsItsValues)

@@ -58,7 +58,7 @@ TEST(ResultListFiles, SavedListsLoadBackCellByCell)
     ASSERT_TRUE(f.searchAndWait());
     setMark(w, DuplicatesList, 1);
     setMark(w, SameNameList, 0);
-    const ResultLists before = w.lists();
+    const ResultLists before = w.lists().copy();
 
     // Save with no remembered name asks for one.
     dialogs.path = QFile::decodeName(sample.tree.path("result.Dedupix"));

@@ -97,7 +97,11 @@ TEST(ResultStore, EachChangeEmitsItsOwnSignalAndNoReset)
                                         QAbstractItemModelTester::FailureReportingMode::Fatal);
         store.replaceList(DuplicatesList, sixRows());
         ModelSignals heard(store.model(DuplicatesList));
+        // What a job was given before the change stays as it was.
+        const std::shared_ptr<const ResultList> snapshot = store.snapshot(DuplicatesList);
         c.change(store);
+        EXPECT_EQ(snapshot->rows, sixRows().rows);
+        EXPECT_NE(store.list(DuplicatesList).rows, sixRows().rows);
         EXPECT_EQ(heard.reset.count(), 0);
         EXPECT_EQ(heard.changed.count(), c.changed);
         EXPECT_EQ(heard.removed.count(), c.removed);
@@ -191,6 +195,31 @@ TEST(SelectionCommands, UseTheViewsSelection)
     dialog->reject();
 }
 
+TEST(JobSnapshots, ShareTheListUntilTheWindowChangesItWhileAJobReadsIt)
+{
+    ui::ResultStore store;
+    store.replaceList(DuplicatesList, sixRows());
+    const ResultList* shown = &store.list(DuplicatesList);
+    {
+        const auto snapshot = store.snapshot(DuplicatesList);
+        EXPECT_EQ(snapshot.get(), shown) << "a snapshot is not a copy";
+    }
+    store.setAllMarks(DuplicatesList, true);
+    EXPECT_EQ(&store.list(DuplicatesList), shown) << "no job reads it: changed in place";
+
+    auto snapshot = store.snapshot(DuplicatesList);
+    store.setAllMarks(DuplicatesList, false);
+    EXPECT_TRUE(snapshot->rows[0].marked);
+    EXPECT_FALSE(store.list(DuplicatesList).rows[0].marked);
+    EXPECT_EQ(store.model(DuplicatesList)->markTotals().count, 0);
+
+    // A new list replaces the window's without touching the snapshot's rows.
+    snapshot = store.snapshot(DuplicatesList);
+    store.replaceList(DuplicatesList, {});
+    EXPECT_EQ(snapshot->rows.size(), 6u);
+    EXPECT_TRUE(store.list(DuplicatesList).rows.empty());
+}
+
 TEST(JobSnapshots, ASaveWritesTheListsAsTheyWereWhenItStarted)
 {
     SampleTree sample;
@@ -198,7 +227,7 @@ TEST(JobSnapshots, ASaveWritesTheListsAsTheyWereWhenItStarted)
     ui::MainWindow& w = f.window();
     f.addFolder(sample.tree.root());
     ASSERT_TRUE(f.searchAndWait());
-    const ResultLists before = w.lists();
+    const ResultLists before = w.lists().copy();
     ASSERT_FALSE(before[DuplicatesList].rows.empty());
 
     // The job waits until the list it was given has been emptied in the window.

@@ -39,8 +39,8 @@ namespace {
 // The shipped files, found from this source file so that the test checks what is committed.
 QString sourceResources()
 {
-    return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() +
-           QStringLiteral("/../../resources");
+    // Not by this file's own name: a compiler cache may have made that relative.
+    return QStringLiteral(DEDUPIX_SOURCE_DIR "/resources");
 }
 
 class TipDialogTest : public ::testing::Test {

@@ -30,6 +30,8 @@ using LoadProgressFn =
 // everything was written. A row with a text that this line format cannot hold ("|-" or a line
 // break) is left out of the file; the message, a warning, names each one.
 ResultFileMessage SaveResultList(const QString& fileName, const SearchSession& session);
+ResultFileMessage SaveResultList(const QString& fileName, const SearchCriteria& criteria,
+                                 ResultListsView lists);
 
 // Reads the file into `session` (which the caller has reset). On a failure what was read so far
 // stays in `session`. Only a regular file is read; a result row whose name or folder would make

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -90,6 +91,40 @@ struct ResultList {
 };
 
 using ResultLists = std::array<ResultList, kResultListCount>;
+// The five lists as one job reads them, shared with the window that shows them.
+using ResultListSnapshots = std::array<std::shared_ptr<const ResultList>, kResultListCount>;
+
+// The five lists wherever they are held, for code that only reads them.
+class ResultListsView {
+public:
+    ResultListsView(const ResultLists& lists)
+    {
+        for (std::size_t i = 0; i < lists.size(); ++i)
+            m_lists[i] = &lists[i];
+    }
+    ResultListsView(const ResultListSnapshots& lists)
+    {
+        for (std::size_t i = 0; i < lists.size(); ++i)
+            m_lists[i] = lists[i].get();
+    }
+    explicit ResultListsView(const std::array<const ResultList*, kResultListCount>& lists)
+        : m_lists(lists)
+    {
+    }
+    const ResultList& operator[](std::size_t index) const { return *m_lists[index]; }
+    static constexpr std::size_t size() { return kResultListCount; }
+    // A copy of every list, for a reader that must keep them as they are now.
+    ResultLists copy() const
+    {
+        ResultLists lists;
+        for (std::size_t i = 0; i < lists.size(); ++i)
+            lists[i] = *m_lists[i];
+        return lists;
+    }
+
+private:
+    std::array<const ResultList*, kResultListCount> m_lists{};
+};
 
 // "Zero Size", "Duplicates", "Same Name", "Portions", "Report - read errors".
 QString ResultListCaption(int index);

@@ -41,7 +41,7 @@ void PrepareForShowing(ResultLists& lists);
 
 // The list in front after showing results: the current one when it has rows, else the last
 // non-empty one of lists 0 to 3, else the current one.
-int FrontListAfterShowing(int current, const ResultLists& lists);
+int FrontListAfterShowing(int current, ResultListsView lists);
 
 void SetAllMarks(ResultList& list, bool marked);
 // Marks the rows of the runs [first, last] (the view's selection); other marks stay.
