@@ -62,7 +62,7 @@ TEST(SearchTexts, ASkippedRowIsAWarningNamingTheRowAndWhy)
          "Path row 3 (/data/*.*) lies in the protected system folder /usr/. To search it, "
          "uncheck Protect Windows Folder. The row is skipped."},
         {Kind::RowInTrash, "Path row 3 (/data/*.*) is a Trash folder or lies in one; Trash folders "
-                          "are never searched. The row is skipped."},
+                           "are never searched. The row is skipped."},
     };
     for (const Case& c : cases) {
         const Message m = SkippedRowMessage(SearchProblem{c.kind, "/data/*.*", 0, 2, "/usr/"});

@@ -209,8 +209,9 @@ void ResultFilesController::exportCommand()
         visible[std::size_t(c)] = !view->isColumnHidden(c) && view->columnWidth(c) > 0;
     }
     m_jobs.start(
-        [path, list = m_store.snapshot(current), captions,
-         visible](SearchControl&) { return ExportCsv(path, *list, captions, visible); },
+        [path, list = m_store.snapshot(current), captions, visible](SearchControl&) {
+            return ExportCsv(path, *list, captions, visible);
+        },
         [this, path](const CsvResult& result) {
             if (!result.ok) {
                 m_dialogs.show(m_dialogParent, result);
@@ -300,8 +301,7 @@ void ResultFilesController::runSmartMarking(int list, const SmartMarkingSettings
     m_jobs.start(
         // The rules sort the list as they go: they work on a copy, and the marks they set come
         // back in the order of the list.
-        [rows = m_store.snapshot(list), list,
-         settings](SearchControl&) {
+        [rows = m_store.snapshot(list), list, settings](SearchControl&) {
             ResultList marked = *rows;
             RunSmartMarking(marked, list, settings);
             return SmartMarks::of(*rows, marked);

@@ -105,13 +105,12 @@ bool collectFiles(const SearchCriteria& criteria, FileCollector& files, SearchCo
         control.filesFound.store(files.count(), std::memory_order_relaxed);
         control.setWalking(spec);
     });
-    files.setFileError(
-        [&events](int error, const QByteArray& path) {
-            SearchProblem problem;
-            problem.path = path;
-            problem.error = error;
-            events.problem(problem);
-        });
+    files.setFileError([&events](int error, const QByteArray& path) {
+        SearchProblem problem;
+        problem.path = path;
+        problem.error = error;
+        events.problem(problem);
+    });
     const int rowCount = int(rows.size());
     for (int r = 0; r < rowCount; ++r) {
         if (control.stopRequested())
