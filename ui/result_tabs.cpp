@@ -66,9 +66,10 @@ ResultTabs::ResultTabs(ResultStore& store, SettingsStore& settings, ListSorter& 
 
 namespace {
 
-// The characters each column shows at its first width: part of a name, a folder path of some
-// length, a group number, a size in bytes and a version.
-constexpr std::array<int, 6> kColumnCharacters{15, 28, 6, 13, 0, 16};
+// The characters each column shows at its first width: a camera's or a document's name whole
+// ("IMG_20230702_140509.jpg"), a folder path of some length, a group number, a size in bytes and
+// a version.
+constexpr std::array<int, 6> kColumnCharacters{24, 30, 6, 13, 0, 16};
 
 } // namespace
 

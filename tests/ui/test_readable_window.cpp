@@ -252,7 +252,7 @@ TEST(ResultColumns, NameAndFolderTakeTheRestAndTheUsersWidthsAreKept)
     fx.window().results()->setCurrentIndex(DuplicatesList);
     // Wide enough for every column at its caption's width (at the first size a window has,
     // Name and Folder keep their narrowest and the list scrolls).
-    fx.window().resize(1000, fx.window().height());
+    fx.window().resize(fx.window().sizeHint());
     QApplication::processEvents();
 
     // The columns fill the view exactly: no gap, no scrolling.
