@@ -13,7 +13,7 @@
 
 namespace dedupix::ui {
 
-ResultListModel::ResultListModel(int listIndex, ResultList& list, QObject* parent)
+ResultListModel::ResultListModel(ListKind listIndex, ResultList& list, QObject* parent)
     : QAbstractTableModel(parent), m_index(listIndex), m_list(list),
       m_headers(ColumnCaptions(listIndex))
 {

@@ -18,7 +18,7 @@ namespace dedupix::ui {
 class ResultListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    ResultListModel(int listIndex, ResultList& list, QObject* parent = nullptr);
+    ResultListModel(ListKind listIndex, ResultList& list, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -27,7 +27,7 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-    int listIndex() const { return m_index; }
+    ListKind listIndex() const { return m_index; }
     const ResultList& list() const { return m_list; }
     // How many rows are marked and their bytes, kept as the marks change so that the status
     // line never counts a long list again.
@@ -75,7 +75,7 @@ private:
     void renamed(const QByteArray& oldPath, const QByteArray& newPath, const FileStamp* before,
                  const FileStamp* after);
 
-    int m_index;
+    ListKind m_index;
     ResultList& m_list;
     QStringList m_headers;
     std::function<bool()> m_busy;

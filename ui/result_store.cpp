@@ -4,22 +4,22 @@ namespace dedupix::ui {
 
 ResultStore::ResultStore(QObject* parent) : QObject(parent)
 {
-    for (int i = 0; i < kResultListCount; ++i)
-        m_models[std::size_t(i)] = new ResultListModel(i, m_lists[std::size_t(i)], this);
+    for (ListKind i : kAllLists)
+        m_models[i] = new ResultListModel(i, m_lists[i], this);
 }
 
 void ResultStore::replaceAll(ResultLists lists, bool foundWithFuzzy)
 {
     m_foundWithFuzzy = foundWithFuzzy;
-    for (int i = 0; i < kResultListCount; ++i)
-        model(i)->replace(std::move(lists[std::size_t(i)]));
+    for (ListKind i : kAllLists)
+        model(i)->replace(std::move(lists[i]));
     Q_EMIT listsReplaced();
 }
 
 void ResultStore::clearAll()
 {
     m_foundWithFuzzy = false;
-    for (int i = 0; i < kResultListCount; ++i) {
+    for (ListKind i : kAllLists) {
         // The sort direction stays with the list: a header click flips it, and a new search
         // does not reset which way the next click goes.
         ResultList empty;
@@ -37,7 +37,7 @@ void ResultStore::renamed(const QByteArray& oldPath, const QByteArray& newPath,
     // Only the change time may differ: anything else is not what the rename did.
     const bool carried = before && after && before->sameFileAs(*after) &&
                          before->size == after->size && before->modifiedNs == after->modifiedNs;
-    for (int i = 0; i < kResultListCount; ++i)
+    for (ListKind i : kAllLists)
         model(i)->renamed(oldPath, newPath, carried ? &*before : nullptr,
                           carried ? &*after : nullptr);
 }

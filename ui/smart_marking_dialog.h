@@ -28,7 +28,7 @@ public:
     // `list` is the current result list (index `listIndex`); `folders` are its folders as
     // CollectFolders gives them, gathered beforehand since that can take long; `selected` are
     // the rows selected in its view, as runs [first, last]. The dialog only reads the list.
-    SmartMarkingDialog(const ResultList& list, int listIndex, SettingsStore& settings,
+    SmartMarkingDialog(const ResultList& list, ListKind listIndex, SettingsStore& settings,
                        Dialogs& dialogs, QWidget* parent = nullptr,
                        const QList<QByteArray>& folders = {}, RowRuns selected = {});
 
@@ -67,7 +67,7 @@ private:
 
     const ResultList& m_list;
     RowRuns m_selected;
-    int m_listIndex;
+    ListKind m_listIndex;
     SettingsStore& m_settings;
     Dialogs& m_dialogs;
 };

@@ -28,9 +28,9 @@ public:
         m_events.statusText(PhaseStatusText(phase));
     }
     void pathRowStarted(int row) override { m_events.pathRowStarted(row); }
-    void found(int list, const FileRecord& record) override
+    void found(ListKind list, const FileRecord& record) override
     {
-        AddResultItem(m_lists[std::size_t(list)], record, m_showVersion);
+        AddResultItem(m_lists[list], record, m_showVersion);
         m_events.found(list, record);
     }
     void unreadable(const QByteArray& path, int error) override
@@ -38,7 +38,7 @@ public:
         // Several walks over one folder (a row per pattern, rows that overlap) meet it again.
         if (!m_unreadable.insert(path).second)
             return;
-        m_lists[ReadErrorsList].rows.push_back(UnreadableRow(path, error));
+        m_lists[ListKind::ReadErrors].rows.push_back(UnreadableRow(path, error));
         m_events.unreadable(path, error);
     }
     void rowSkipped(const SkippedRow& skipped) override

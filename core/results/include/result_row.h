@@ -89,14 +89,14 @@ struct ResultList {
     bool hasVersionFlag() const { return tag == kVersionFlag; }
 };
 
-using ResultLists = std::array<ResultList, kResultListCount>;
+using ResultLists = PerList<ResultList>;
 
 // "Zero Size", "Duplicates", "Same Name", "Portions", "Report - read errors".
-QString ResultListCaption(int index);
+QString ResultListCaption(ListKind list);
 
 // Whether `row` begins a new group after `previous` in list `listIndex`, the list sorted for
 // showing: the duplicates and portions lists number their groups, the same-name list groups by
 // name (names that differ only in case are the same name); the other lists have no groups.
-bool StartsNewGroup(int listIndex, const ResultRow& previous, const ResultRow& row);
+bool StartsNewGroup(ListKind listIndex, const ResultRow& previous, const ResultRow& row);
 
 } // namespace dedupix

@@ -106,9 +106,8 @@ public:
     virtual void phaseStarted(SearchPhase /*phase*/) {}
     // The path row (0-based) whose folders are being walked.
     virtual void pathRowStarted(int /*row*/) {}
-    // A file found for list `list` (ResultListIndex), with its size and group as the record
-    // holds them now.
-    virtual void found(int /*list*/, const FileRecord& /*record*/) {}
+    // A file found for list `list`, with its size and group as the record holds them now.
+    virtual void found(ListKind /*list*/, const FileRecord& /*record*/) {}
     // A file or folder (its path ending in "/") the walk could not examine, open or read, with
     // the system's error number. Its files are missing from the lists.
     virtual void unreadable(const QByteArray& /*path*/, int /*error*/) {}
