@@ -103,7 +103,7 @@ int main(int argc, char** argv)
     window.show();
     const qint64 before = residentBytes();
     SearchSession session;
-    ResultList& made = session.lists[DuplicatesList];
+    ResultList& made = session.lists[ListKind::Duplicates];
     fill(made, rows);
     qint64 pathBytes = 0;
     for (const ResultRow& row : made.rows)
@@ -124,13 +124,13 @@ int main(int argc, char** argv)
     ::malloc_trim(0);
 
     ui::ResultTabs* tabs = window.results();
-    QTableView* view = tabs->view(DuplicatesList);
+    QTableView* view = tabs->view(ListKind::Duplicates);
     const auto idle = [&window] { return !window.isBusy(); };
-    const ResultList& list = window.lists()[DuplicatesList];
+    const ResultList& list = window.lists()[ListKind::Duplicates];
     timed(
         "load and show the list file", [&] { window.loadResultListFile(listFile); },
         [&] { return idle() && list.rows.size() == std::size_t(rows); });
-    tabs->setCurrentIndex(DuplicatesList);
+    tabs->setCurrent(ListKind::Duplicates);
     // A selection and a current row that the sorts have to carry along.
     view->selectionModel()->setCurrentIndex(view->model()->index(rows / 2, 0),
                                             QItemSelectionModel::ClearAndSelect |
@@ -155,7 +155,8 @@ int main(int argc, char** argv)
         idle);
     ResultList coloured = list;
     timed(
-        "colour groups (a step of showing)", [&] { ColorGroups(coloured, DuplicatesList); }, idle);
+        "colour groups (a step of showing)", [&] { ColorGroups(coloured, ListKind::Duplicates); },
+        idle);
     coloured = {};
     window.updateMenuStates();
     timed(
@@ -165,7 +166,7 @@ int main(int argc, char** argv)
     timed(
         "toggle one mark and recount",
         [&] {
-            ui::ResultListModel* model = tabs->model(DuplicatesList);
+            ui::ResultListModel* model = tabs->model(ListKind::Duplicates);
             model->setData(model->index(7, 0), Qt::Unchecked, Qt::CheckStateRole);
             window.updateStatusLine();
         },
@@ -187,7 +188,8 @@ int main(int argc, char** argv)
     for (std::size_t row = 0; row < list.rows.size(); row += 2)
         everySecond.push_back(row);
     timed(
-        "remove every second row", [&] { tabs->removeRows(DuplicatesList, everySecond); }, idle);
+        "remove every second row", [&] { tabs->removeRows(ListKind::Duplicates, everySecond); },
+        idle);
     window.updateStatusLine();
     std::printf("status: %s\n", qPrintable(window.statusText()));
     timed(

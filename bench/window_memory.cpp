@@ -60,7 +60,7 @@ int main(int argc, char** argv)
         {types[0] == '1', types[1] == '1', types[2] == '1', types[3] == '1'});
     QObject::connect(&window, &ui::MainWindow::searchFinished, &app, [&] {
         qint64 rows = 0;
-        for (std::size_t list = 0; list < kResultListCount; ++list)
+        for (ListKind list : kAllLists)
             rows += qint64(window.lists()[list].rows.size());
         rusage usage{};
         ::getrusage(RUSAGE_SELF, &usage);

@@ -26,7 +26,8 @@ void writeLine(FILE* stream, const QByteArray& line)
 
 // Splits the marked rows into those acted on and those that would lose content no other file
 // has (the reason of each beside it).
-void holdBackLosingRows(const ResultList& list, int listIndex, std::vector<std::size_t>& marked,
+void holdBackLosingRows(const ResultList& list, ListKind listIndex,
+                        std::vector<std::size_t>& marked,
                         std::vector<std::pair<std::size_t, QString>>& heldBack)
 {
     const std::vector<std::size_t> losing = RowsLosingContent(list, listIndex, marked);
@@ -88,7 +89,7 @@ ActingOutcome MarkAndAct(const ActingOptions& options, ResultLists& lists,
         return outcome;
     }
     outcome.acted = true;
-    ResultList& list = lists[std::size_t(options.list)];
+    ResultList& list = lists[options.list];
     const bool dry = options.dryRun;
     const auto keptLine = [&](const QByteArray& path, const QString& reason) {
         writeLine(err, (dry ? QByteArrayLiteral("dedupix-cli: would keep ")

@@ -65,12 +65,12 @@ QByteArray sinceDate(const std::optional<QDateTime>& since)
 QByteArray criteriaObject(const SearchCriteria& criteria)
 {
     QByteArray types;
-    for (int t = 0; t < kSearchTypeCount; ++t) {
-        if (!criteria.types[std::size_t(t)])
+    for (SearchType type : kAllSearchTypes) {
+        if (!criteria.types[type])
             continue;
         if (!types.isEmpty())
             types += ", ";
-        types += '"' + ListId(t) + '"'; // a search type makes the list of its number
+        types += '"' + ListId(ListOf(type)) + '"';
     }
     QByteArray paths;
     for (const PathRow& row : criteria.rows) {
@@ -93,7 +93,7 @@ QByteArray criteriaObject(const SearchCriteria& criteria)
 }
 
 // The read-error report's files carry their reason: null when it is not known.
-void appendFile(QByteArray& out, int listIndex, const ResultRow& row)
+void appendFile(QByteArray& out, ListKind listIndex, const ResultRow& row)
 {
     const bool dated = row.modified != kUnknownDate;
     out += "{\"path\": " + JsonBytes(row.path) + ", \"size\": " + number(row.size) +
@@ -103,7 +103,7 @@ void appendFile(QByteArray& out, int listIndex, const ResultRow& row)
            ", \"group\": " + number(row.group) + ", \"version\": " +
            (row.hasVersion ? JsonBytes(row.version) : QByteArrayLiteral("null")) +
            ", \"marked\": " + boolean(row.marked);
-    if (listIndex == ReadErrorsList)
+    if (listIndex == ListKind::ReadErrors)
         out += ", \"reason\": " +
                (row.readError == 0 ? QByteArrayLiteral("null") : string(row.readErrorText()));
     out += '}';
@@ -111,7 +111,7 @@ void appendFile(QByteArray& out, int listIndex, const ResultRow& row)
 
 // One list with its groups, the way the text output separates them: the zero-size and
 // read-error lists have no groups and are one group each.
-void appendList(QByteArray& out, int index, const ResultList& list)
+void appendList(QByteArray& out, ListKind index, const ResultList& list)
 {
     QByteArray groups;
     qint64 groupCount = 0;
@@ -184,13 +184,13 @@ QByteArray ReportJson(const SearchSession& session, const std::optional<SearchOu
     else
         out += "null";
     out += ",\n  \"counts\": {";
-    for (int i = 0; i < kResultListCount; ++i)
-        out += (i > 0 ? ", \"" : "\"") + ListId(i) +
-               "\": " + number(qint64(session.lists[std::size_t(i)].rows.size()));
+    for (ListKind list : kAllLists)
+        out += (list != kAllLists.front() ? ", \"" : "\"") + ListId(list) +
+               "\": " + number(qint64(session.lists[list].rows.size()));
     out += "},\n  \"lists\": [\n";
-    for (int i = 0; i < kResultListCount; ++i) {
-        appendList(out, i, session.lists[std::size_t(i)]);
-        out += i + 1 < kResultListCount ? ",\n" : "\n";
+    for (ListKind list : kAllLists) {
+        appendList(out, list, session.lists[list]);
+        out += list != kAllLists.back() ? ",\n" : "\n";
     }
     out += "  ]\n}\n";
     return out;

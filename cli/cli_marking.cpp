@@ -51,8 +51,8 @@ TakenOption TakeActingOption(const std::vector<QByteArray>& args, std::size_t& i
         else
             acting.loadFile = QFile::decodeName(v);
     } else if (arg == "--list") {
-        const std::optional<int> found =
-            value() ? SearchedListNamed(v.trimmed()) : std::optional<int>();
+        const std::optional<ListKind> found =
+            value() ? SearchedListNamed(v.trimmed()) : std::optional<ListKind>();
         if (!found)
             out.error =
                 QStringLiteral("--list takes zero, dup, name or portions%1.")
@@ -137,7 +137,7 @@ std::optional<QString> CheckActingOptions(const ActingOptions& acting, bool fold
             return QStringLiteral(
                 "--load takes the lists from the file: search options do not apply.");
     } else {
-        if ((acting.marking() || acts) && !criteria.types[std::size_t(acting.list)])
+        if ((acting.marking() || acts) && !criteria.types[SearchTypeOf(acting.list)])
             return QStringLiteral("--list %1 needs that search type: add it with -t.")
                 .arg(QString::fromLatin1(ListId(acting.list)));
         // After a search nothing is marked until a rule marks it.
@@ -164,7 +164,7 @@ MarkingSettings SmartMarkingFor(const ActingOptions& acting, bool listShowsVersi
     MarkingSettings out;
     // The dialog offers "By Size:" only on the Portions list, where sizes differ within a group,
     // and the version rules only on a list that shows versions.
-    if (acting.bySize && acting.list != PortionsList) {
+    if (acting.bySize && acting.list != ListKind::Portions) {
         out.error = QStringLiteral("--mark larger and --mark smaller work on the Portions list "
                                    "only (--list portions).");
         return out;
@@ -205,7 +205,7 @@ std::optional<QString> ApplyMarking(const ActingOptions& acting, ResultLists& li
 {
     if (!acting.marking())
         return std::nullopt;
-    ResultList& list = lists[std::size_t(acting.list)];
+    ResultList& list = lists[acting.list];
     // An empty list carries no version flag even after a search for versions; nothing to mark.
     if (list.rows.empty())
         return std::nullopt;

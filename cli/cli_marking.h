@@ -18,7 +18,7 @@ enum class ActionKind { None, Trash, Move };
 
 struct ActingOptions {
     QString loadFile;          // --load: lists and marks from a result-list file, no search
-    int list = DuplicatesList; // --list
+    ListKind list = ListKind::Duplicates; // --list
     // The smart marking rules, as the dialog's choices: 0 unspecified, 1 and 2 its entries.
     QList<QByteArray> markFolders; // absolute and clean, ending in "/"
     QString markPatterns;

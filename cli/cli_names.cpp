@@ -1,26 +1,23 @@
 #include "cli_names.h"
 
-#include <array>
-
 namespace dedupix::cli {
 
 namespace {
 
-constexpr std::array<const char*, kResultListCount> kListIds{"zero", "dup", "name", "portions",
-                                                             "errors"};
+constexpr PerList<const char*> kListIds{"zero", "dup", "name", "portions", "errors"};
 
 } // namespace
 
-QByteArray ListId(int list)
+QByteArray ListId(ListKind list)
 {
-    return kListIds[std::size_t(list)];
+    return kListIds[list];
 }
 
-std::optional<int> SearchedListNamed(QByteArrayView name)
+std::optional<ListKind> SearchedListNamed(QByteArrayView name)
 {
     const QByteArray lower = name.toByteArray().toLower();
-    for (int list = 0; list < kResultListCount; ++list) {
-        if (list != ReadErrorsList && lower == kListIds[std::size_t(list)])
+    for (ListKind list : kAllLists) {
+        if (list != ListKind::ReadErrors && lower == kListIds[list])
             return list;
     }
     return std::nullopt;

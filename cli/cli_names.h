@@ -12,10 +12,10 @@
 namespace dedupix::cli {
 
 // "zero", "dup", "name", "portions", "errors".
-QByteArray ListId(int list);
+QByteArray ListId(ListKind list);
 
 // The list of a name that --types and --list take (any letter case; the read-error list has no
 // search type); nothing for any other text.
-std::optional<int> SearchedListNamed(QByteArrayView name);
+std::optional<ListKind> SearchedListNamed(QByteArrayView name);
 
 } // namespace dedupix::cli

@@ -44,11 +44,11 @@ std::optional<QString> setTypes(const QByteArray& list, SearchCriteria& criteria
 {
     criteria.types = {false, false, false, false};
     for (const QByteArray& piece : list.split(',')) {
-        const std::optional<int> found = SearchedListNamed(piece.trimmed());
+        const std::optional<ListKind> found = SearchedListNamed(piece.trimmed());
         if (!found)
             return QStringLiteral("Unknown search type '%1': use zero, dup, name or portions.")
                 .arg(text(piece.trimmed()));
-        criteria.types[std::size_t(*found)] = true;
+        criteria.types[SearchTypeOf(*found)] = true;
     }
     return std::nullopt;
 }

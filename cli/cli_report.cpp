@@ -30,14 +30,14 @@ QByteArray rowLine(const ResultList& list, const ResultRow& row)
 QByteArray ReportText(const ResultLists& lists)
 {
     QByteArray out;
-    for (int i = 0; i < kResultListCount; ++i) {
-        const ResultList& list = lists[std::size_t(i)];
+    for (ListKind kind : kAllLists) {
+        const ResultList& list = lists[kind];
         if (list.rows.empty())
             continue;
-        out += ResultListCaption(i).toUtf8() + '(' + QByteArray::number(qint64(list.rows.size())) +
-               ")\n";
+        out += ResultListCaption(kind).toUtf8() + '(' +
+               QByteArray::number(qint64(list.rows.size())) + ")\n";
         for (std::size_t r = 0; r < list.rows.size(); ++r) {
-            if (r > 0 && StartsNewGroup(i, list.rows[r - 1], list.rows[r]))
+            if (r > 0 && StartsNewGroup(kind, list.rows[r - 1], list.rows[r]))
                 out += '\n';
             out += rowLine(list, list.rows[r]);
         }
@@ -49,10 +49,10 @@ QByteArray ReportText(const ResultLists& lists)
 QByteArray ReportFdupes(const ResultLists& lists, bool nullSeparated)
 {
     const char end = nullSeparated ? '\0' : '\n';
-    const ResultList& list = lists[std::size_t(DuplicatesList)];
+    const ResultList& list = lists[ListKind::Duplicates];
     QByteArray out;
     for (std::size_t r = 0; r < list.rows.size(); ++r) {
-        if (r > 0 && StartsNewGroup(DuplicatesList, list.rows[r - 1], list.rows[r]))
+        if (r > 0 && StartsNewGroup(ListKind::Duplicates, list.rows[r - 1], list.rows[r]))
             out += end;
         out += list.rows[r].path;
         out += end;
@@ -62,13 +62,13 @@ QByteArray ReportFdupes(const ResultLists& lists, bool nullSeparated)
     return out;
 }
 
-QByteArray ReportCsv(const ResultLists& lists, int listIndex)
+QByteArray ReportCsv(const ResultLists& lists, ListKind listIndex)
 {
     const std::array<int, 6> widths = DesignedColumnWidths(listIndex);
     std::array<bool, 6> visible{};
     for (std::size_t c = 0; c < visible.size(); ++c)
         visible[c] = widths[c] > 0;
-    return CsvText(lists[std::size_t(listIndex)], ColumnCaptions(listIndex), visible);
+    return CsvText(lists[listIndex], ColumnCaptions(listIndex), visible);
 }
 
 } // namespace dedupix::cli

@@ -19,6 +19,6 @@ QByteArray ReportFdupes(const ResultLists& lists, bool nullSeparated);
 
 // List `listIndex` as the window's Export writes it (CSV with the captions and columns of a list
 // shown as it is designed).
-QByteArray ReportCsv(const ResultLists& lists, int listIndex);
+QByteArray ReportCsv(const ResultLists& lists, ListKind listIndex);
 
 } // namespace dedupix::cli

@@ -36,17 +36,18 @@ struct Tree {
     }
     QByteArray path(const QByteArray& relative) const { return tree.path(relative); }
 
-    ResultList search(int listIndex)
+    ResultList search(ListKind listIndex)
     {
         SearchCriteria criteria;
         criteria.rows.push_back(PathRow::ofFileSpec(tree.root() + "*.*"));
-        criteria.types = {false, listIndex == DuplicatesList, false, listIndex == PortionsList};
+        criteria.types = {false, listIndex == ListKind::Duplicates, false,
+                          listIndex == ListKind::Portions};
         ResultLists lists;
         SearchControl control;
         SearchRunEvents events;
         RunSearch(criteria, lists, control, events);
         SortForShowing(lists);
-        ResultList list = lists[std::size_t(listIndex)];
+        ResultList list = lists[listIndex];
         for (ResultRow& row : list.rows)
             row.marked = row.path == marked;
         return list;
@@ -98,7 +99,7 @@ struct Outcome {
     QString reason;
 };
 
-Outcome act(const ResultList& list, int listIndex, bool compareBytes = false)
+Outcome act(const ResultList& list, ListKind listIndex, bool compareBytes = false)
 {
     MarkedFilesPlan plan = PlanMarkedFiles(list, listIndex, MarkedRows(list));
     plan.compareBytes = compareBytes;
@@ -132,12 +133,12 @@ void runCases(const std::vector<RaceCase>& cases, bool loaded, bool compareBytes
 {
     for (const RaceCase& c : cases) {
         Tree t;
-        ResultList list = t.search(DuplicatesList);
+        ResultList list = t.search(ListKind::Duplicates);
         ASSERT_EQ(list.rows.size(), 2u) << c.what;
         if (loaded)
             list = asLoaded(list);
         c.change(t);
-        const Outcome outcome = act(list, DuplicatesList, compareBytes);
+        const Outcome outcome = act(list, ListKind::Duplicates, compareBytes);
         EXPECT_EQ(outcome.acted, c.acted) << c.what << ": " << outcome.reason.toStdString();
         if (!c.acted) {
             EXPECT_TRUE(outcome.reason.startsWith(QString::fromUtf8(c.reason)))
@@ -195,12 +196,12 @@ TEST(ActTimeChecks, ALoadedListIsComparedByteForByteAndOneFileIsNeverItsOwnCopy)
     // A keeper row that names the marked file again, however spelled.
     for (const QByteArray& spelling : {QByteArray("d//F"), QByteArray("k/../d/F")}) {
         Tree t;
-        ResultList list = asLoaded(t.search(DuplicatesList));
+        ResultList list = asLoaded(t.search(ListKind::Duplicates));
         for (ResultRow& row : list.rows) {
             if (!row.marked)
                 row.path = t.path(spelling);
         }
-        const Outcome outcome = act(list, DuplicatesList);
+        const Outcome outcome = act(list, ListKind::Duplicates);
         EXPECT_FALSE(outcome.acted) << spelling.constData();
         EXPECT_TRUE(outcome.reason.contains(QStringLiteral("is the same file under another name")))
             << outcome.reason.toStdString();
@@ -214,13 +215,13 @@ TEST(ActTimeChecks, APortionGoesOnlyWhileALargerFileBeginsWithIt)
             Tree t;
             ASSERT_EQ(::unlink(t.kept.constData()), 0);
             t.kept = t.tree.write("p/L", kContent + "and more bytes after it");
-            ResultList list = t.search(PortionsList);
+            ResultList list = t.search(ListKind::Portions);
             ASSERT_EQ(list.rows.size(), 2u);
             if (loaded)
                 list = asLoaded(list);
             if (changeStart)
                 rewriteKeepingTimes(t.kept);
-            const Outcome outcome = act(list, PortionsList);
+            const Outcome outcome = act(list, ListKind::Portions);
             EXPECT_EQ(outcome.acted, !changeStart)
                 << "loaded " << loaded << ": " << outcome.reason.toStdString();
         }

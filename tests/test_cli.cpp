@@ -201,8 +201,8 @@ TEST(Cli, SavesAResultListThatLoadsBack)
     expected.subFolders = false;
     expected.modifiedSince = QDateTime(QDate(2003, 7, 2), QTime(0, 0));
     EXPECT_EQ(session.criteria.rows[0], expected);
-    EXPECT_EQ(session.lists[DuplicatesList].rows.size(), 2u);
-    EXPECT_EQ(session.lists[SameNameList].rows.size(), 0u);
+    EXPECT_EQ(session.lists[ListKind::Duplicates].rows.size(), 2u);
+    EXPECT_EQ(session.lists[ListKind::SameName].rows.size(), 0u);
 
     const CliRun failed = runCli(
         {QStringLiteral("--save"), arg(t.tree.path("no/such/x.Dedupix")), arg(t.tree.path("b"))});
@@ -222,7 +222,7 @@ TEST(Cli, SaveLeavesOutNamesTheFileCannotHoldAndSaysSo)
         << run.err.constData();
     SearchSession session;
     ASSERT_TRUE(LoadResultList(arg(file), session).ok);
-    EXPECT_EQ(session.lists[DuplicatesList].rows.size(), 2u);
+    EXPECT_EQ(session.lists[ListKind::Duplicates].rows.size(), 2u);
 }
 
 TEST(Cli, ControlCharactersInPathsAreEscapedOnStandardOutput)
@@ -455,12 +455,14 @@ TEST(Cli, JsonFollowsItsSchemaAndHoldsWhatTheTextShows)
 
     // The name that is not UTF-8 comes back byte for byte.
     const QJsonArray lists = document[QStringLiteral("lists")].toArray();
-    const QJsonArray dups = lists[DuplicatesList].toObject()[QStringLiteral("groups")].toArray();
+    const QJsonArray dups =
+        lists[ListNumber(ListKind::Duplicates)].toObject()[QStringLiteral("groups")].toArray();
     ASSERT_EQ(dups.size(), 1);
     EXPECT_EQ(pathsOf(filesOf(dups[0])),
               (std::set<QByteArray>{tree.path("a/one.txt"), tree.path("b/two.txt"),
                                     tree.path("b/One.TXT"), tree.path(odd)}));
-    const QJsonArray portions = lists[PortionsList].toObject()[QStringLiteral("groups")].toArray();
+    const QJsonArray portions =
+        lists[ListNumber(ListKind::Portions)].toObject()[QStringLiteral("groups")].toArray();
     ASSERT_EQ(portions.size(), 1);
     EXPECT_EQ(pathsOf(filesOf(portions[0])),
               (std::set<QByteArray>{tree.path("big.bin"), tree.path("head.bin")}));
@@ -481,9 +483,10 @@ TEST(Cli, JsonFollowsItsSchemaAndHoldsWhatTheTextShows)
                                              QStringLiteral("--format"), QStringLiteral("json")} +
                                  search);
     ASSERT_EQ(marked.exitCode, 0) << marked.err.constData();
-    const QJsonArray markedFiles = filesOf(QJsonDocument::fromJson(marked.out)
-                                               .object()[QStringLiteral("lists")][DuplicatesList]
-                                               .toObject()[QStringLiteral("groups")][0]);
+    const QJsonArray markedFiles =
+        filesOf(QJsonDocument::fromJson(marked.out)
+                    .object()[QStringLiteral("lists")][ListNumber(ListKind::Duplicates)]
+                    .toObject()[QStringLiteral("groups")][0]);
     EXPECT_EQ(std::count_if(
                   markedFiles.begin(), markedFiles.end(),
                   [](const QJsonValue& file) { return file[QStringLiteral("marked")].toBool(); }),
@@ -514,9 +517,10 @@ TEST(Cli, FoldersThatCannotBeReadAreReportedInEveryOutput)
         RunCliProcess({QStringLiteral("--format"), QStringLiteral("json"), arg(tree.root())},
                       QProcessEnvironment::systemEnvironment(), launcher);
     ASSERT_EQ(json.exitCode, 0) << json.err.constData();
-    const QJsonArray errors = filesOf(QJsonDocument::fromJson(json.out)
-                                          .object()[QStringLiteral("lists")][ReadErrorsList]
-                                          .toObject()[QStringLiteral("groups")][0]);
+    const QJsonArray errors =
+        filesOf(QJsonDocument::fromJson(json.out)
+                    .object()[QStringLiteral("lists")][ListNumber(ListKind::ReadErrors)]
+                    .toObject()[QStringLiteral("groups")][0]);
     ASSERT_EQ(errors.size(), 1) << json.out.constData();
     EXPECT_EQ(jsonPath(errors[0][QStringLiteral("path")]), locked);
     EXPECT_EQ(errors[0][QStringLiteral("reason")].toString().toUtf8(), reason);

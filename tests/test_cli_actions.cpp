@@ -91,7 +91,7 @@ struct Fixture {
         EXPECT_EQ(search.exitCode, 0) << search.err.constData();
         SearchSession session;
         EXPECT_TRUE(LoadResultList(arg(saved), session).ok);
-        for (ResultRow& row : session.lists[DuplicatesList].rows)
+        for (ResultRow& row : session.lists[ListKind::Duplicates].rows)
             row.marked = marked.count(row.path) > 0;
         EXPECT_TRUE(SaveResultList(arg(saved), session).ok);
         return arg(saved);
@@ -220,7 +220,7 @@ TEST(CliMarking, LoadedMarksAreTheStartAndMarksAreSaved)
     SearchSession session;
     ASSERT_TRUE(LoadResultList(arg(saved), session).ok);
     std::set<QByteArray> marked;
-    for (const ResultRow& row : session.lists[DuplicatesList].rows) {
+    for (const ResultRow& row : session.lists[ListKind::Duplicates].rows) {
         if (row.marked)
             marked.insert(row.path);
     }
@@ -301,7 +301,7 @@ TEST(CliActions, TrashTakesTheMarkedFilesAndTheSavedListLosesTheirRows)
     SearchSession session;
     ASSERT_TRUE(LoadResultList(arg(saved), session).ok);
     std::set<QByteArray> rows;
-    for (const ResultRow& row : session.lists[DuplicatesList].rows)
+    for (const ResultRow& row : session.lists[ListKind::Duplicates].rows)
         rows.insert(row.path);
     EXPECT_EQ(rows, (std::set<QByteArray>{f.file("b/x.txt"), f.file("a/y.txt")}));
     // The report of the lists goes to --output only, and shows them after acting too.
@@ -520,7 +520,7 @@ TEST(CliMarking, VersionRulesKeepTheNewestOrOldestVersion)
         ASSERT_TRUE(parsed.options) << parsed.error.toStdString();
 
         ResultLists lists;
-        ResultList& names = lists[SameNameList];
+        ResultList& names = lists[ListKind::SameName];
         names.tag = kVersionFlag;
         const std::pair<const char*, const char*> rows[] = {
             {"/a/app.exe", "1.0.0.1"}, {"/b/app.exe", "2.0.0.0"}, {"/c/APP.EXE", "1.5.0.0"}};

@@ -122,7 +122,7 @@ TEST(CliOutput, FullFileSystemFailsEveryWriterAndKeepsTheEarlierFileWhole)
              ResultList list;
              list.rows.push_back(MakeRow("/data/a.txt", 1, 12));
              const CsvResult result =
-                 ExportCsv(arg(path), list, ColumnCaptions(DuplicatesList), {});
+                 ExportCsv(arg(path), list, ColumnCaptions(ListKind::Duplicates), {});
              return std::pair(result.ok ? 0 : 1, result.text.toUtf8());
          }},
     };

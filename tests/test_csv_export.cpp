@@ -35,7 +35,7 @@ ResultRow Row(const QByteArray& name, const QByteArray& folder = "/data/", qint6
     return r;
 }
 
-Visible DesignedVisibility(int listIndex)
+Visible DesignedVisibility(ListKind listIndex)
 {
     const std::array<int, 6> widths = DesignedColumnWidths(listIndex);
     Visible visible{};
@@ -52,7 +52,7 @@ TEST(CsvText, ExactBytesWithQuotesCommasLineBreaksAndRawNames)
     list.rows[2].hasVersion = false;
     list.rows[2].version.clear();
     list.rows[2].marked = true;
-    QStringList captions = ColumnCaptions(DuplicatesList);
+    QStringList captions = ColumnCaptions(ListKind::Duplicates);
     captions[3] = QStringLiteral("v Size (Bytes)");
 
     EXPECT_EQ(CsvText(list, captions, kAllVisible),
@@ -95,7 +95,7 @@ TEST(CsvText, CellsThatASpreadsheetWouldEvaluateBecomeText)
         QList<QByteArray> fields = {"\"a.txt\"", "\"/data/\"",          "1",
                                     "2048",      "2003/07/02 14:05:09", "5.01.2600.00"};
         fields[c.field] = c.written;
-        EXPECT_EQ(CsvText(list, ColumnCaptions(DuplicatesList), kAllVisible),
+        EXPECT_EQ(CsvText(list, ColumnCaptions(ListKind::Duplicates), kAllVisible),
                   "Name,In Folder,Duplicate #,Size (Bytes),Date Modified,File version\r\n" +
                       fields.join(',') + "\r\n")
             << c.what;
@@ -124,7 +124,7 @@ TEST(CsvText, HiddenColumnsLeaveHeaderAndRowsAligned)
     for (const Case& c : cases) {
         ResultList list;
         list.rows = {Row("a.txt", "/data/", 7)};
-        QStringList captions = ColumnCaptions(DuplicatesList);
+        QStringList captions = ColumnCaptions(ListKind::Duplicates);
         captions[0] = QStringLiteral("^ Name");
         EXPECT_EQ(CsvText(list, captions, c.visible), QByteArray(c.expected)) << c.what;
     }
@@ -132,17 +132,17 @@ TEST(CsvText, HiddenColumnsLeaveHeaderAndRowsAligned)
 
 TEST(CsvText, HeadersOfTheDesignedColumnsAndAnEmptyList)
 {
-    const char* expected[kResultListCount] = {
+    const PerList<const char*> expected = {
         "Name,In Folder,Date Modified\r\n",
         "Name,In Folder,Duplicate #,Size (Bytes),Date Modified,File version\r\n",
         "Name,In Folder,Size (Bytes),Date Modified,File version\r\n",
         "Name,In Folder,Duplicate #,Size (Bytes),Date Modified,File version\r\n",
         "Name,In Folder,Size (Bytes),Date Modified,File version\r\n",
     };
-    for (int list = 0; list < kResultListCount; ++list)
+    for (ListKind list : kAllLists)
         EXPECT_EQ(CsvText(ResultList{}, ColumnCaptions(list), DesignedVisibility(list)),
                   QByteArray(expected[list]))
-            << list;
+            << ListNumber(list);
 }
 
 // ---- Writing the file -----------------------------------------------------------------------
@@ -175,13 +175,13 @@ TEST(ExportCsv, ReplacesAnEarlierFileWithTheText)
                                                   "an earlier, longer file than the new one\r\n");
     ResultList list;
     list.rows = {Row("a.txt")};
-    const Visible visible = DesignedVisibility(ZeroSizeList);
+    const Visible visible = DesignedVisibility(ListKind::ZeroSize);
 
     const CsvResult result =
-        ExportCsv(QFile::decodeName(path), list, ColumnCaptions(ZeroSizeList), visible);
+        ExportCsv(QFile::decodeName(path), list, ColumnCaptions(ListKind::ZeroSize), visible);
 
     EXPECT_TRUE(result.ok) << result.text.toStdString();
-    EXPECT_EQ(ReadAll(path), CsvText(list, ColumnCaptions(ZeroSizeList), visible));
+    EXPECT_EQ(ReadAll(path), CsvText(list, ColumnCaptions(ListKind::ZeroSize), visible));
 }
 
 TEST(ExportCsv, FolderThatDoesNotExistFails)
@@ -190,7 +190,7 @@ TEST(ExportCsv, FolderThatDoesNotExistFails)
     const QString fileName = QFile::decodeName(tree.path("missing/out.csv"));
 
     const CsvResult result =
-        ExportCsv(fileName, SmallList(), ColumnCaptions(DuplicatesList), kAllVisible);
+        ExportCsv(fileName, SmallList(), ColumnCaptions(ListKind::Duplicates), kAllVisible);
 
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.text, FailureText(ENOENT));
@@ -228,13 +228,13 @@ TEST(ExportCsv, FailedWriteLeavesTheEarlierFileAsItWas)
     const QByteArray earlier = "earlier export\r\n";
     const QByteArray path = tree.write("out.csv", earlier);
     const ResultList list = SmallList();
-    ASSERT_GT(CsvText(list, ColumnCaptions(DuplicatesList), kAllVisible).size(), 100);
+    ASSERT_GT(CsvText(list, ColumnCaptions(ListKind::Duplicates), kAllVisible).size(), 100);
 
     CsvResult result;
     {
         FileSizeLimit limit(100);
-        result =
-            ExportCsv(QFile::decodeName(path), list, ColumnCaptions(DuplicatesList), kAllVisible);
+        result = ExportCsv(QFile::decodeName(path), list, ColumnCaptions(ListKind::Duplicates),
+                           kAllVisible);
     }
 
     EXPECT_FALSE(result.ok);

@@ -140,23 +140,23 @@ TEST(GroupsLosingEveryCopy, GroupsWithNoRowLeftOut)
     }
     struct Case {
         const char* what;
-        int listIndex;
+        ListKind listIndex;
         std::vector<std::size_t> chosen;
         std::vector<std::size_t> losing; // the first row of each group that loses every copy
     };
     const Case cases[] = {
-        {"one of each group", DuplicatesList, {0, 3}, {}},
-        {"all of group 1", DuplicatesList, {0, 1, 2, 4}, {0}},
-        {"the last copy left of a group", DuplicatesList, {5}, {5}},
-        {"every row", PortionsList, {0, 1, 2, 3, 4, 5}, {0, 3, 5}},
-        {"lists without copies", SameNameList, {0, 1, 2}, {}},
-        {"nothing chosen", DuplicatesList, {}, {}},
+        {"one of each group", ListKind::Duplicates, {0, 3}, {}},
+        {"all of group 1", ListKind::Duplicates, {0, 1, 2, 4}, {0}},
+        {"the last copy left of a group", ListKind::Duplicates, {5}, {5}},
+        {"every row", ListKind::Portions, {0, 1, 2, 3, 4, 5}, {0, 3, 5}},
+        {"lists without copies", ListKind::SameName, {0, 1, 2}, {}},
+        {"nothing chosen", ListKind::Duplicates, {}, {}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(GroupsLosingEveryCopy(list, c.listIndex, c.chosen), c.losing) << c.what;
 
     const QString question =
-        LosingEveryCopyQuestion(list, DuplicatesList, {0, 3, 5}, QStringLiteral("moved"));
+        LosingEveryCopyQuestion(list, ListKind::Duplicates, {0, 3, 5}, QStringLiteral("moved"));
     EXPECT_EQ(question, QStringLiteral("The marked files are every copy of 3 group(s): after "
                                        "they are moved, no copy of these files is left:\r\n\r\n"
                                        "/data/a\r\n/data/d\r\n/data/f\r\n\r\nGo on all the same?"));
@@ -187,14 +187,14 @@ TEST(RowsLosingContent, PortionsCountTheLargestFileAsTheCopy)
         {"all of a group", {3, 4}, {4}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(RowsLosingContent(list, PortionsList, c.chosen), c.losing) << c.what;
-    EXPECT_EQ(GroupsLosingEveryCopy(list, PortionsList, {0, 2, 4}),
+        EXPECT_EQ(RowsLosingContent(list, ListKind::Portions, c.chosen), c.losing) << c.what;
+    EXPECT_EQ(GroupsLosingEveryCopy(list, ListKind::Portions, {0, 2, 4}),
               (std::vector<std::size_t>{0, 4}));
-    EXPECT_EQ(LosingContentReason(list, PortionsList, 0),
+    EXPECT_EQ(LosingContentReason(list, ListKind::Portions, 0),
               QStringLiteral("the largest file holds 40 bytes no other file has"));
-    EXPECT_EQ(LosingContentReason(list, PortionsList, 4),
+    EXPECT_EQ(LosingContentReason(list, ListKind::Portions, 4),
               QStringLiteral("the largest file holds 40 bytes no other file has"));
-    EXPECT_TRUE(LosingEveryCopyQuestion(list, PortionsList, {4}, QStringLiteral("deleted"))
+    EXPECT_TRUE(LosingEveryCopyQuestion(list, ListKind::Portions, {4}, QStringLiteral("deleted"))
                     .contains(QStringLiteral(
                         "/data/e (the largest file holds 40 bytes no other file has)\r\n")));
 
@@ -202,7 +202,7 @@ TEST(RowsLosingContent, PortionsCountTheLargestFileAsTheCopy)
     list.rows[4].marked = true;
     list.rows[3].marked = true;
     list.rows[1].marked = true;
-    const MarkedFilesPlan plan = PlanMarkedFiles(list, PortionsList, {1, 3, 4});
+    const MarkedFilesPlan plan = PlanMarkedFiles(list, ListKind::Portions, {1, 3, 4});
     ASSERT_EQ(plan.files.size(), 3u);
     EXPECT_EQ(plan.keepersOf(0).size(), 2u); // a and c hold b
     EXPECT_TRUE(plan.keepersOf(1).empty());  // nothing of group 2 is left unmarked

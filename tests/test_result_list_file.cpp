@@ -101,7 +101,7 @@ SearchSession ExampleSession()
     photos.subFolders = false;
     photos.minimumSize = 10 * 1024;
     session.criteria.rows = {PathRow::ofFileSpec("/home/u/*.*"), photos};
-    ResultList& versions = session.lists[DuplicatesList];
+    ResultList& versions = session.lists[ListKind::Duplicates];
     versions.tag = kVersionFlag;
     versions.rows = {
         VersionRow(Row("a.dll", "/home/u/app/", 0, 2048, "2003/07/02 14:05:09", false),
@@ -134,9 +134,9 @@ Loaded LoadBytes(const QByteArray& bytes, const LoadProgressFn& progress = {})
 
 void ExpectSameLists(const ResultLists& actual, const ResultLists& expected, const char* what)
 {
-    for (int i = 0; i < kResultListCount; ++i) {
-        EXPECT_EQ(actual[i].rows, expected[i].rows) << what << ", list " << i;
-        EXPECT_EQ(actual[i].tag, expected[i].tag) << what << ", list " << i;
+    for (ListKind i : kAllLists) {
+        EXPECT_EQ(actual[i].rows, expected[i].rows) << what << ", list " << ListNumber(i);
+        EXPECT_EQ(actual[i].tag, expected[i].tag) << what << ", list " << ListNumber(i);
     }
 }
 
@@ -152,7 +152,7 @@ TEST(SaveResultList, WritesTheExactLines)
     FixtureTree tree;
     SearchSession session = ExampleSession();
     // Neither the read-error list nor the version display option belongs in the file.
-    session.lists[ReadErrorsList].rows = {Row("x", "/unreadable/", 0, 0, "", false)};
+    session.lists[ListKind::ReadErrors].rows = {Row("x", "/unreadable/", 0, 0, "", false)};
     session.criteria.options.showFileVersion = true;
 
     const ResultFileMessage message =
@@ -176,23 +176,24 @@ TEST(SaveResultList, RoundTripKeepsEveryWrittenCell)
                                      -1024,
                                      QDateTime(QDate(2003, 7, 2), QTime(14, 5, 9))},
                              PathRow::ofFileSpec("/odd/")};
-    session.lists[ZeroSizeList].rows = {Row("empty", "/tmp/", 0, 0, "2020/01/01 00:00:00", true)};
-    ResultList& duplicates = session.lists[DuplicatesList];
+    session.lists[ListKind::ZeroSize].rows = {
+        Row("empty", "/tmp/", 0, 0, "2020/01/01 00:00:00", true)};
+    ResultList& duplicates = session.lists[ListKind::Duplicates];
     duplicates.tag = kVersionFlag;
     duplicates.rows = {
         VersionRow(Row("a.dll", "/x/", 1, 123456789012, "2003/07/02 14:05:09", false),
                    "5.01.2600.00"),
         VersionRow(Row("b.txt", "/y/", 1, 123456789012, "2003/07/02 14:05:09", true), ""),
     };
-    session.lists[SameNameList].rows = {
+    session.lists[ListKind::SameName].rows = {
         Row("caf\xe9.txt", "/m\xff/", 2, 7, "1999/12/31 23:59:59", false),
         Row("a|b-c", "/p|/", 2, 9, "1999/12/31 23:59:59", true), // "|" and "-" alone are fine
     };
     // A stale tag on an empty list is kept as it is.
-    session.lists[PortionsList].tag = kVersionFlag;
+    session.lists[ListKind::Portions].tag = kVersionFlag;
     // Group colours are not written: the reader leaves them empty.
     SearchSession shown = session;
-    shown.lists[SameNameList].colours.names = {{"a|b-c", 3}};
+    shown.lists[ListKind::SameName].colours.names = {{"a|b-c", 3}};
 
     FixtureTree tree;
     const QString fileName = QFile::decodeName(tree.path("round.Dedupix"));
@@ -203,7 +204,7 @@ TEST(SaveResultList, RoundTripKeepsEveryWrittenCell)
     EXPECT_TRUE(message.ok) << message.text.toStdString();
     EXPECT_EQ(loaded.criteria, session.criteria);
     ExpectSameLists(loaded.lists, session.lists, "round trip");
-    EXPECT_TRUE(loaded.lists[SameNameList].colours.empty());
+    EXPECT_TRUE(loaded.lists[ListKind::SameName].colours.empty());
 }
 
 TEST(SaveResultList, LeavesOutRowsThatBreakTheLineFormatAndNamesThem)
@@ -215,7 +216,7 @@ TEST(SaveResultList, LeavesOutRowsThatBreakTheLineFormatAndNamesThem)
         QList<QByteArray> pathRows; // left out
         QString named;              // a line of the message
     };
-    auto withRows = [](std::initializer_list<std::pair<int, ResultRow>> rows) {
+    auto withRows = [](std::initializer_list<std::pair<ListKind, ResultRow>> rows) {
         SearchSession session = ExampleSession();
         for (const auto& [list, row] : rows)
             session.lists[list].rows.insert(session.lists[list].rows.begin(), row);
@@ -226,34 +227,35 @@ TEST(SaveResultList, LeavesOutRowsThatBreakTheLineFormatAndNamesThem)
     const ResultRow separatorName = Row("bad|-name.txt", "/h/", 0, 0, "", false);
     const Case cases[] = {
         {"separator in a name",
-         withRows({{ZeroSizeList, separatorName}}),
+         withRows({{ListKind::ZeroSize, separatorName}}),
          {"/h/bad|-name.txt"},
          {},
          QStringLiteral("/h/bad|-name.txt")},
         {"separator in a folder",
-         withRows({{SameNameList, Row("n", "/h|-x/", 0, 0, "", false)}}),
+         withRows({{ListKind::SameName, Row("n", "/h|-x/", 0, 0, "", false)}}),
          {"/h|-x/n"},
          {},
          QStringLiteral("/h|-x/n")},
         {"line feed in a name",
-         withRows({{PortionsList, Row("line\nbreak", "/h/", 0, 0, "", false)}}),
+         withRows({{ListKind::Portions, Row("line\nbreak", "/h/", 0, 0, "", false)}}),
          {"/h/line\nbreak"},
          {},
          QStringLiteral("/h/line\\nbreak")},
         {"carriage return in a folder",
-         withRows({{ZeroSizeList, Row("n", "/h\r/", 0, 0, "", false)}}),
+         withRows({{ListKind::ZeroSize, Row("n", "/h\r/", 0, 0, "", false)}}),
          {"/h\r/n"},
          {},
          QStringLiteral("/h\\r/n")},
         {"line feed in a version cell",
-         withRows({{DuplicatesList, VersionRow(Row("v.dll", "/h/", 0, 0, "", false), "1\n2")}}),
+         withRows(
+             {{ListKind::Duplicates, VersionRow(Row("v.dll", "/h/", 0, 0, "", false), "1\n2")}}),
          {"/h/v.dll"},
          {},
          QStringLiteral("/h/v.dll")},
         {"one file in two lists is named once, every file is named",
-         withRows({{ZeroSizeList, separatorName},
-                   {SameNameList, separatorName},
-                   {SameNameList, Row("x\ny", "/h/", 0, 0, "", false)}}),
+         withRows({{ListKind::ZeroSize, separatorName},
+                   {ListKind::SameName, separatorName},
+                   {ListKind::SameName, Row("x\ny", "/h/", 0, 0, "", false)}}),
          {"/h/bad|-name.txt", "/h/x\ny"},
          {},
          QStringLiteral("/h/x\\ny")},
@@ -284,7 +286,7 @@ TEST(SaveResultList, VersionCellsOfAListWithoutTheFlagAreNotChecked)
 {
     // They are not written, so they cannot break the file.
     SearchSession session;
-    session.lists[ZeroSizeList].rows = {VersionRow(Row("a", "/h/", 0, 0, "", false), "1|-2")};
+    session.lists[ListKind::ZeroSize].rows = {VersionRow(Row("a", "/h/", 0, 0, "", false), "1|-2")};
     FixtureTree tree;
     EXPECT_TRUE(SaveResultList(QFile::decodeName(tree.path("out.Dedupix")), session).ok);
 }
@@ -357,7 +359,7 @@ TEST(LoadResultList, DatesAreEachCellsLocalTimeAcrossClockChanges)
             rows.push_back("a|-/f/|-1|-2|-" + date + "|-|-False");
     const Loaded loaded = LoadBytes(FileWithRows(rows));
     ASSERT_TRUE(loaded.message.ok) << loaded.message.text.toStdString();
-    const std::vector<ResultRow>& read = loaded.session.lists[DuplicatesList].rows;
+    const std::vector<ResultRow>& read = loaded.session.lists[ListKind::Duplicates].rows;
     ASSERT_EQ(read.size(), rows.size());
     for (std::size_t i = 0; i < read.size(); ++i)
         EXPECT_EQ(read[i].modified, ParseDateCell(dates[i % dates.size()])) << i;
@@ -371,7 +373,7 @@ TEST(LoadResultList, ReadsLinesLongerThanItsLineBuffer)
         LoadBytes(FileWithRows({name + "|-" + folder + "|-7|-8|-2023/07/01 12:00:00|-|-True",
                                 "b|-/f/|-7|-9|-2023/07/01 12:00:00|-|-False"}));
     ASSERT_TRUE(loaded.message.ok) << loaded.message.text.toStdString();
-    const std::vector<ResultRow>& read = loaded.session.lists[DuplicatesList].rows;
+    const std::vector<ResultRow>& read = loaded.session.lists[ListKind::Duplicates].rows;
     ASSERT_EQ(read.size(), 2u);
     EXPECT_EQ(read[0].path, folder + name);
     EXPECT_TRUE(read[0].marked);
@@ -391,10 +393,10 @@ TEST(LoadResultList, FlagsAndOptionsAcceptWordsInAnyCaseAndNumbers)
     const Loaded loaded = LoadBytes(JoinLines(lines, "\r\n"));
 
     ASSERT_TRUE(loaded.message.ok) << loaded.message.text.toStdString();
-    const std::array<bool, kSearchTypeCount> types{false, true, false, true};
+    const SearchTypes types{false, true, false, true};
     EXPECT_EQ(loaded.session.criteria.types, types);
     EXPECT_EQ(loaded.session.criteria.options, (SearchOptions{true, true, false, false}));
-    EXPECT_TRUE(loaded.session.lists[DuplicatesList].rows[0].marked);
+    EXPECT_TRUE(loaded.session.lists[ListKind::Duplicates].rows[0].marked);
 }
 
 TEST(LoadResultList, UnsupportedVersionStopsBeforeTheCriteria)
@@ -631,13 +633,14 @@ TEST(LoadResultList, RefusesRowsWhosePathLeadsToAnotherFile)
         const std::string what = c.name.toStdString() + " in " + c.folder.toStdString();
         if (c.expected.isEmpty()) {
             EXPECT_TRUE(loaded.message.ok) << what << ": " << loaded.message.text.toStdString();
-            EXPECT_EQ(loaded.session.lists[DuplicatesList].rows.at(0).path, c.folder + c.name);
+            EXPECT_EQ(loaded.session.lists[ListKind::Duplicates].rows.at(0).path,
+                      c.folder + c.name);
             continue;
         }
         EXPECT_FALSE(loaded.message.ok) << what;
         EXPECT_EQ(loaded.message.caption, QStringLiteral("Failed")) << what;
         EXPECT_EQ(loaded.message.text, FailureText(c.expected)) << what;
-        EXPECT_TRUE(loaded.session.lists[DuplicatesList].rows.empty()) << what;
+        EXPECT_TRUE(loaded.session.lists[ListKind::Duplicates].rows.empty()) << what;
     }
 }
 
@@ -695,8 +698,8 @@ TEST(LoadResultList, FiveAnnouncedListsFillTheReadErrorList)
     const Loaded loaded = LoadBytes(JoinLines(lines, "\r\n"));
 
     ASSERT_TRUE(loaded.message.ok) << loaded.message.text.toStdString();
-    ASSERT_EQ(loaded.session.lists[ReadErrorsList].rows.size(), 1u);
-    EXPECT_EQ(loaded.session.lists[ReadErrorsList].rows[0], Row("x", "/r/", 0, 0, "", false));
+    ASSERT_EQ(loaded.session.lists[ListKind::ReadErrors].rows.size(), 1u);
+    EXPECT_EQ(loaded.session.lists[ListKind::ReadErrors].rows[0], Row("x", "/r/", 0, 0, "", false));
 }
 
 TEST(LoadResultList, ReportsProgressAfterEveryRow)
@@ -705,24 +708,26 @@ TEST(LoadResultList, ReportsProgressAfterEveryRow)
     lines[18] = " 1 "; // list 2 gets one row
     lines.insert(lines.begin() + 20, "b|-/f/|-         1|-         5|-2001/01/01 00:00:00|-|-True");
     struct Call {
-        int list;
+        ListKind list;
         qint64 rowsRead, rowCount;
         QString message;
         bool operator==(const Call&) const = default;
     };
     std::vector<Call> calls;
 
-    const Loaded loaded = LoadBytes(JoinLines(lines, "\r\n"),
-                                    [&](int list, qint64 read, qint64 count, const QString& m) {
-                                        calls.push_back({list, read, count, m});
-                                    });
+    const Loaded loaded = LoadBytes(
+        JoinLines(lines, "\r\n"), [&](ListKind list, qint64 read, qint64 count, const QString& m) {
+            calls.push_back({list, read, count, m});
+        });
 
     ASSERT_TRUE(loaded.message.ok) << loaded.message.text.toStdString();
     const QString second =
         QStringLiteral("Loading result list 2 of  4  - processing [value] of 2 files...");
     const QString third =
         QStringLiteral("Loading result list 3 of  4  - processing [value] of 1 files...");
-    const std::vector<Call> expected = {{1, 1, 2, second}, {1, 2, 2, second}, {2, 1, 1, third}};
+    const std::vector<Call> expected = {{ListKind::Duplicates, 1, 2, second},
+                                        {ListKind::Duplicates, 2, 2, second},
+                                        {ListKind::SameName, 1, 1, third}};
     EXPECT_TRUE(calls == expected) << calls.size() << " calls";
 }
 

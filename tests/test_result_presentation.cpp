@@ -25,7 +25,7 @@ ResultRow row(const QByteArray& name, qint64 group = 0, qint64 size = 0)
 }
 
 // The colour each row is shown in, in list `listIndex`.
-std::vector<int> colours(const ResultList& list, int listIndex)
+std::vector<int> colours(const ResultList& list, ListKind listIndex)
 {
     std::vector<int> out;
     for (const ResultRow& r : list.rows)
@@ -68,16 +68,19 @@ TEST(Columns, CaptionsAndDesignedWidthsPerList)
                                 QStringLiteral("Date Modified"), QStringLiteral("File version")};
     QStringList zeroSize = common;
     zeroSize[5] = QStringLiteral("File Version");
-    EXPECT_EQ(ColumnCaptions(ZeroSizeList), zeroSize);
-    for (int list = DuplicatesList; list <= ReadErrorsList; ++list)
-        EXPECT_EQ(ColumnCaptions(list), common) << list;
+    EXPECT_EQ(ColumnCaptions(ListKind::ZeroSize), zeroSize);
+    for (ListKind list : kAllLists) {
+        if (list == ListKind::ZeroSize)
+            continue;
+        EXPECT_EQ(ColumnCaptions(list), common) << ListNumber(list);
+    }
 
     using W = std::array<int, 6>;
-    EXPECT_EQ(DesignedColumnWidths(ZeroSizeList), (W{1440, 3000, 0, 0, 1440, 0}));
-    EXPECT_EQ(DesignedColumnWidths(DuplicatesList), (W{1440, 3000, 1200, 1000, 1440, 1440}));
-    EXPECT_EQ(DesignedColumnWidths(SameNameList), (W{1440, 3000, 0, 1000, 1440, 1440}));
-    EXPECT_EQ(DesignedColumnWidths(PortionsList), (W{1440, 3000, 1200, 1000, 1440, 1440}));
-    EXPECT_EQ(DesignedColumnWidths(ReadErrorsList), (W{1440, 3000, 0, 1000, 1440, 1440}));
+    EXPECT_EQ(DesignedColumnWidths(ListKind::ZeroSize), (W{1440, 3000, 0, 0, 1440, 0}));
+    EXPECT_EQ(DesignedColumnWidths(ListKind::Duplicates), (W{1440, 3000, 1200, 1000, 1440, 1440}));
+    EXPECT_EQ(DesignedColumnWidths(ListKind::SameName), (W{1440, 3000, 0, 1000, 1440, 1440}));
+    EXPECT_EQ(DesignedColumnWidths(ListKind::Portions), (W{1440, 3000, 1200, 1000, 1440, 1440}));
+    EXPECT_EQ(DesignedColumnWidths(ListKind::ReadErrors), (W{1440, 3000, 0, 1000, 1440, 1440}));
 }
 
 TEST(SortArrow, ReplacesAnyOldArrow)
@@ -107,8 +110,8 @@ TEST(SortArrow, ReplacesAnyOldArrow)
 
 TEST(GroupColours, NumberedListsChangeColourWithTheGroupCell)
 {
-    for (int listIndex : {DuplicatesList, PortionsList}) {
-        SCOPED_TRACE(listIndex);
+    for (ListKind listIndex : {ListKind::Duplicates, ListKind::Portions}) {
+        SCOPED_TRACE(ListNumber(listIndex));
         ResultList list = groupedList({1, 1, 4, 4, 4, 9});
         ColorGroups(list, listIndex);
         EXPECT_EQ(colours(list, listIndex), (std::vector<int>{0, 0, 1, 1, 1, 2}));
@@ -131,73 +134,79 @@ TEST(GroupColours, SameNameListGroupsByNameIgnoringCase)
     ResultList list;
     list.rows = {row("Readme.txt", 1), row("README.TXT", 2), row("readme.txt", 3),
                  row("setup.exe", 3),  row("Setup.EXE", 3),  row("zeta", 3)};
-    ColorGroups(list, SameNameList);
-    EXPECT_EQ(colours(list, SameNameList), (std::vector<int>{0, 0, 0, 1, 1, 2}));
+    ColorGroups(list, ListKind::SameName);
+    EXPECT_EQ(colours(list, ListKind::SameName), (std::vector<int>{0, 0, 0, 1, 1, 2}));
 }
 
 TEST(GroupColours, StayWithTheGroupWhenTheRowsMoveOrARowIsRenamed)
 {
     // Coloured in the order shown, then sorted by another column: each row keeps its colour.
     ResultList numbered = groupedList({2, 2, 5, 8, 8});
-    ColorGroups(numbered, DuplicatesList);
+    ColorGroups(numbered, ListKind::Duplicates);
     std::reverse(numbered.rows.begin(), numbered.rows.end());
-    EXPECT_EQ(colours(numbered, DuplicatesList), (std::vector<int>{2, 2, 1, 0, 0}));
+    EXPECT_EQ(colours(numbered, ListKind::Duplicates), (std::vector<int>{2, 2, 1, 0, 0}));
 
     ResultList names;
     names.rows = {row("a.txt"), row("A.TXT"), row("b.txt"), row("B.txt")};
-    ColorGroups(names, SameNameList);
+    ColorGroups(names, ListKind::SameName);
     std::reverse(names.rows.begin(), names.rows.end());
-    EXPECT_EQ(colours(names, SameNameList), (std::vector<int>{1, 1, 0, 0}));
+    EXPECT_EQ(colours(names, ListKind::SameName), (std::vector<int>{1, 1, 0, 0}));
 
     // A row renamed to a name no group has keeps its colour; to a name a group has, it takes
     // that group's, as its row shows it.
     const ResultRow before = names.rows[0];
     names.rows[0].path = "/data/new.txt";
-    CarryGroupColour(names, SameNameList, before, names.rows[0]);
-    EXPECT_EQ(GroupColour(names, SameNameList, names.rows[0]), 1);
-    EXPECT_EQ(GroupColour(names, SameNameList, row("NEW.TXT")), 1);
+    CarryGroupColour(names, ListKind::SameName, before, names.rows[0]);
+    EXPECT_EQ(GroupColour(names, ListKind::SameName, names.rows[0]), 1);
+    EXPECT_EQ(GroupColour(names, ListKind::SameName, row("NEW.TXT")), 1);
     const ResultRow other = names.rows[3];
     names.rows[3].path = "/data/b.TXT";
-    CarryGroupColour(names, SameNameList, other, names.rows[3]);
-    EXPECT_EQ(colours(names, SameNameList), (std::vector<int>{1, 1, 0, 1}));
+    CarryGroupColour(names, ListKind::SameName, other, names.rows[3]);
+    EXPECT_EQ(colours(names, ListKind::SameName), (std::vector<int>{1, 1, 0, 1}));
 }
 
 TEST(GroupColours, SingleRowsAndUngroupedListsKeepTheirColour)
 {
-    for (int listIndex : {DuplicatesList, SameNameList, PortionsList}) {
+    for (ListKind listIndex : {ListKind::Duplicates, ListKind::SameName, ListKind::Portions}) {
         ResultList single = groupedList({5});
         ColorGroups(single, listIndex);
-        EXPECT_EQ(colours(single, listIndex), (std::vector<int>{-1})) << listIndex;
+        EXPECT_EQ(colours(single, listIndex), (std::vector<int>{-1})) << ListNumber(listIndex);
     }
-    for (int listIndex : {ZeroSizeList, ReadErrorsList}) {
+    for (ListKind listIndex : {ListKind::ZeroSize, ListKind::ReadErrors}) {
         ResultList list = groupedList({1, 2, 3});
         ColorGroups(list, listIndex);
-        EXPECT_EQ(colours(list, listIndex), (std::vector<int>{-1, -1, -1})) << listIndex;
+        EXPECT_EQ(colours(list, listIndex), (std::vector<int>{-1, -1, -1}))
+            << ListNumber(listIndex);
     }
 }
 
 TEST(FrontList, CurrentIfFilledElseTheLastFilledSearchList)
 {
     struct Case {
-        int current;
-        std::vector<int> filled;
-        int expected;
+        ListKind current;
+        std::vector<ListKind> filled;
+        ListKind expected;
     } cases[] = {
-        {DuplicatesList, {ZeroSizeList, DuplicatesList, PortionsList}, DuplicatesList},
-        {DuplicatesList, {ZeroSizeList, SameNameList}, SameNameList},
-        {ZeroSizeList, {DuplicatesList, SameNameList, PortionsList}, PortionsList},
-        {SameNameList, {}, SameNameList},
+        {ListKind::Duplicates,
+         {ListKind::ZeroSize, ListKind::Duplicates, ListKind::Portions},
+         ListKind::Duplicates},
+        {ListKind::Duplicates, {ListKind::ZeroSize, ListKind::SameName}, ListKind::SameName},
+        {ListKind::ZeroSize,
+         {ListKind::Duplicates, ListKind::SameName, ListKind::Portions},
+         ListKind::Portions},
+        {ListKind::SameName, {}, ListKind::SameName},
         // The read-error report stays in front when it is there already, but never comes forward.
-        {ReadErrorsList, {ReadErrorsList}, ReadErrorsList},
-        {ZeroSizeList, {ReadErrorsList}, ZeroSizeList},
-        {ReadErrorsList, {ZeroSizeList, ReadErrorsList}, ReadErrorsList},
-        {ReadErrorsList, {ZeroSizeList}, ZeroSizeList},
+        {ListKind::ReadErrors, {ListKind::ReadErrors}, ListKind::ReadErrors},
+        {ListKind::ZeroSize, {ListKind::ReadErrors}, ListKind::ZeroSize},
+        {ListKind::ReadErrors, {ListKind::ZeroSize, ListKind::ReadErrors}, ListKind::ReadErrors},
+        {ListKind::ReadErrors, {ListKind::ZeroSize}, ListKind::ZeroSize},
     };
     for (const Case& c : cases) {
         ResultLists lists;
-        for (int i : c.filled)
+        for (ListKind i : c.filled)
             lists[i].rows.push_back(row("a"));
-        EXPECT_EQ(FrontListAfterShowing(c.current, lists), c.expected) << "current " << c.current;
+        EXPECT_EQ(FrontListAfterShowing(c.current, lists), c.expected)
+            << "current " << ListNumber(c.current);
     }
 }
 

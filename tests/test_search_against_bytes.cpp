@@ -232,9 +232,9 @@ TEST(SearchAgainstBytes, RandomTreesWithEveryOption)
                 RunSearch(criteria, lists, control, events);
 
                 const auto files = filesOf(random.tree.root(), hidden);
-                EXPECT_TRUE(lists[ReadErrorsList].rows.empty());
-                EXPECT_EQ(lists[ZeroSizeList].rows.size(), 3u);
-                const GroupSet listed = listedGroups(lists[DuplicatesList]);
+                EXPECT_TRUE(lists[ListKind::ReadErrors].rows.empty());
+                EXPECT_EQ(lists[ListKind::ZeroSize].rows.size(), 3u);
+                const GroupSet listed = listedGroups(lists[ListKind::Duplicates]);
                 if (!fuzzy) {
                     EXPECT_EQ(listed, identicalGroups(files, std::numeric_limits<qint64>::max()));
                 } else {
@@ -256,7 +256,7 @@ TEST(SearchAgainstBytes, RandomTreesWithEveryOption)
                     }
                     EXPECT_EQ(small, identicalGroups(files, 1000000));
                 }
-                checkPortions(listedGroups(lists[PortionsList]), files);
+                checkPortions(listedGroups(lists[ListKind::Portions]), files);
             }
         }
     }
@@ -266,9 +266,9 @@ TEST(SearchAgainstBytes, OneThreadOrManyGiveTheSameLists)
 {
     // Rows, their order, groups and sizes: everything the lists hold.
     auto rowsOf = [](const ResultLists& lists) {
-        std::vector<std::tuple<int, QByteArray, std::int32_t, qint64, qint64>> rows;
-        for (int list = 0; list < int(lists.size()); ++list)
-            for (const ResultRow& row : lists[std::size_t(list)].rows)
+        std::vector<std::tuple<ListKind, QByteArray, std::int32_t, qint64, qint64>> rows;
+        for (ListKind list : kAllLists)
+            for (const ResultRow& row : lists[list].rows)
                 rows.emplace_back(list, row.path, row.group, row.size, row.modified);
         return rows;
     };
@@ -306,7 +306,8 @@ TEST(SearchAgainstBytes, CollidingHashesGiveTheSameLists)
         SearchRunEvents events;
         ResultLists lists;
         RunSearch(criteria, lists, control, events);
-        return std::pair{listedGroups(lists[DuplicatesList]), listedGroups(lists[PortionsList])};
+        return std::pair{listedGroups(lists[ListKind::Duplicates]),
+                         listedGroups(lists[ListKind::Portions])};
     };
     const auto plain = search(nullptr);
     const auto colliding =

@@ -42,7 +42,7 @@ struct RecordingEvents : SearchRunEvents {
         if (stopAtRow == row)
             control.requestStop();
     }
-    void found(int list, const FileRecord&) override
+    void found(ListKind list, const FileRecord&) override
     {
         templates[list].insert(ProgressTemplate(control.progress()));
     }
@@ -64,12 +64,12 @@ struct RecordingEvents : SearchRunEvents {
     QStringList statuses;
     QStringList messages;
     std::vector<SearchProblem> skipped;
-    std::map<int, std::set<QString>> templates;
+    std::map<ListKind, std::set<QString>> templates;
     QString stopAtStatus;
     int stopAtRow = -1;
 };
 
-SearchCriteria criteriaFor(const QByteArray& folder, std::array<bool, 4> types,
+SearchCriteria criteriaFor(const QByteArray& folder, SearchTypes types,
                            const QByteArray& patterns = "*.*")
 {
     SearchCriteria c;
@@ -131,24 +131,24 @@ TEST(Search, EachTypeFillsItsList)
     const QByteArray root = s.tree.root();
 
     EXPECT_EQ(outcome.filesSearched, 10);
-    EXPECT_EQ(pathsOf(lists[ZeroSizeList], root),
+    EXPECT_EQ(pathsOf(lists[ListKind::ZeroSize], root),
               (QList<QByteArray>{"one/empty", "two/empty too"}));
-    EXPECT_EQ(groupsOf(lists[DuplicatesList], root),
+    EXPECT_EQ(groupsOf(lists[ListKind::Duplicates], root),
               (std::set<std::set<QByteArray>>{
                   {"one/photo.jpg", "three/photo-2.jpg", "two/copy of photo.jpg"}}));
-    EXPECT_EQ(pathsOf(lists[SameNameList], root),
+    EXPECT_EQ(pathsOf(lists[ListKind::SameName], root),
               (QList<QByteArray>{"one/Notes.TXT", "two/notes.txt"}));
-    EXPECT_EQ(groupsOf(lists[PortionsList], root),
+    EXPECT_EQ(groupsOf(lists[ListKind::Portions], root),
               (std::set<std::set<QByteArray>>{{"one/movie.part", "two/movie.full"}}));
-    EXPECT_TRUE(lists[ReadErrorsList].rows.empty());
+    EXPECT_TRUE(lists[ListKind::ReadErrors].rows.empty());
 
     // Values: the group number is a table index, no version cell.
-    const ResultRow& row = lists[DuplicatesList].rows.front();
+    const ResultRow& row = lists[ListKind::Duplicates].rows.front();
     EXPECT_EQ(row.size, 10000);
     EXPECT_GE(row.group, 0);
     EXPECT_LT(row.group, 10);
     EXPECT_FALSE(row.hasVersion);
-    EXPECT_EQ(lists[ZeroSizeList].rows.front().group, -1);
+    EXPECT_EQ(lists[ListKind::ZeroSize].rows.front().group, -1);
     EXPECT_NE(row.modified, kUnknownDate);
 }
 
@@ -168,13 +168,13 @@ TEST(Search, PhasesReportTheirTextsInOrder)
                            QStringLiteral("Searching file portions ..."),
                            QStringLiteral("Completed in T, searching 10 files.")}));
     EXPECT_EQ(
-        events.templates[DuplicatesList],
+        events.templates[ListKind::Duplicates],
         (std::set<QString>{QStringLiteral(
             "Showing search result - duplicate files... processing [value] of 10 files...")}));
-    EXPECT_EQ(events.templates[SameNameList],
+    EXPECT_EQ(events.templates[ListKind::SameName],
               (std::set<QString>{
                   QStringLiteral("Search files with same name in [value] of 10 files...")}));
-    EXPECT_EQ(events.templates[PortionsList],
+    EXPECT_EQ(events.templates[ListKind::Portions],
               (std::set<QString>{QStringLiteral(
                   "Showing search result - file portions... [value] of 10 files...")}));
     EXPECT_FALSE(control.progressShown);
@@ -207,8 +207,8 @@ TEST(Search, EmptyFilesAreListedOnlyWhenAsked)
     RecordingEvents events(control);
     ResultLists lists;
     RunSearch(criteriaFor(s.tree.root(), {false, true, false, false}), lists, control, events);
-    EXPECT_TRUE(lists[ZeroSizeList].rows.empty());
-    EXPECT_EQ(lists[DuplicatesList].rows.size(), 3u); // the empty files are not duplicates
+    EXPECT_TRUE(lists[ListKind::ZeroSize].rows.empty());
+    EXPECT_EQ(lists[ListKind::Duplicates].rows.size(), 3u); // the empty files are not duplicates
 }
 
 TEST(Search, StopDuringCollectionFindsNothing)
@@ -239,9 +239,9 @@ TEST(Search, StopBeforeTheDuplicatesComparisonKeepsZeroSizeRows)
     const auto outcome =
         RunSearch(criteriaFor(s.tree.root(), {true, true, true, false}), lists, control, events);
     EXPECT_EQ(outcome.filesSearched, 0);
-    EXPECT_EQ(lists[ZeroSizeList].rows.size(), 2u);
-    EXPECT_EQ(lists[SameNameList].rows.size(), 2u);
-    EXPECT_TRUE(lists[DuplicatesList].rows.empty());
+    EXPECT_EQ(lists[ListKind::ZeroSize].rows.size(), 2u);
+    EXPECT_EQ(lists[ListKind::SameName].rows.size(), 2u);
+    EXPECT_TRUE(lists[ListKind::Duplicates].rows.empty());
 }
 
 TEST(Search, StopDuringDuplicatesListsWhatWasFound)
@@ -270,7 +270,7 @@ TEST(Search, StopDuringDuplicatesListsWhatWasFound)
     EXPECT_TRUE(outcome.stopped);
     EXPECT_EQ(WithoutElapsedTime(outcome.completionText),
               QStringLiteral("Stopped after T, searching 6 files; the lists are incomplete."));
-    EXPECT_EQ(groupsOf(lists[DuplicatesList], tree.root()),
+    EXPECT_EQ(groupsOf(lists[ListKind::Duplicates], tree.root()),
               (std::set<std::set<QByteArray>>{{"small0", "small1", "small2"}}));
 }
 
@@ -291,10 +291,10 @@ TEST(Search, LongRunsOfOneSizeAreComparedWhole)
     ResultLists lists;
     RunSearch(criteriaFor(tree.root(), {false, true, false, false}), lists, control, events);
     std::multiset<std::size_t> sizes;
-    for (const auto& group : groupsOf(lists[DuplicatesList], tree.root()))
+    for (const auto& group : groupsOf(lists[ListKind::Duplicates], tree.root()))
         sizes.insert(group.size());
     EXPECT_EQ(sizes, (std::multiset<std::size_t>{2, 600}));
-    EXPECT_TRUE(lists[ReadErrorsList].rows.empty());
+    EXPECT_TRUE(lists[ListKind::ReadErrors].rows.empty());
 }
 
 TEST(Search, PortionsAreWholeBeginningsOfLargerFiles)
@@ -323,7 +323,7 @@ TEST(Search, PortionsAreWholeBeginningsOfLargerFiles)
     RecordingEvents events(control);
     ResultLists lists;
     RunSearch(criteriaFor(tree.root(), {false, false, false, true}), lists, control, events);
-    EXPECT_EQ(groupsOf(lists[PortionsList], tree.root()),
+    EXPECT_EQ(groupsOf(lists[ListKind::Portions], tree.root()),
               (std::set<std::set<QByteArray>>{{"begins/20480", "begins/30000", "begins/150000",
                                                "whole", "same size", "differs/after 100000",
                                                "differs/last byte"}}));
@@ -333,7 +333,7 @@ TEST(Search, PortionsAreWholeBeginningsOfLargerFiles)
     ::unlink(tree.path("begins/20480").constData());
     ::unlink(tree.path("begins/30000").constData());
     RunSearch(criteriaFor(tree.root(), {false, false, false, true}), lists, control, events);
-    EXPECT_EQ(groupsOf(lists[PortionsList], tree.root()),
+    EXPECT_EQ(groupsOf(lists[ListKind::Portions], tree.root()),
               (std::set<std::set<QByteArray>>{{"begins/150000", "whole", "same size"}}));
 }
 
@@ -359,7 +359,7 @@ TEST(Search, LongRunsOfOneHeadAreComparedForPortions)
     RecordingEvents events(control);
     ResultLists lists;
     RunSearch(criteriaFor(tree.root(), {false, false, false, true}), lists, control, events);
-    EXPECT_EQ(groupsOf(lists[PortionsList], tree.root()),
+    EXPECT_EQ(groupsOf(lists[ListKind::Portions], tree.root()),
               (std::set<std::set<QByteArray>>{plain, changed}));
 }
 
@@ -379,9 +379,9 @@ TEST(Search, PortionsGoOnPastFilesThatCannotBeRead)
     RecordingEvents events(control);
     ResultLists lists;
     RunSearch(criteriaFor(tree.root(), {false, false, false, true}), lists, control, events);
-    EXPECT_EQ(groupsOf(lists[PortionsList], tree.root()),
+    EXPECT_EQ(groupsOf(lists[ListKind::Portions], tree.root()),
               (std::set<std::set<QByteArray>>{{"a", "d"}}));
-    EXPECT_EQ(pathsOf(lists[ReadErrorsList], tree.root()), (QList<QByteArray>{"b", "c"}));
+    EXPECT_EQ(pathsOf(lists[ListKind::ReadErrors], tree.root()), (QList<QByteArray>{"b", "c"}));
     EXPECT_TRUE(events.messages.isEmpty());
 }
 
@@ -400,12 +400,12 @@ TEST(Search, FilesGoneSinceTheWalkAreListedWithTheZeroSizeFiles)
     RecordingEvents events(control);
     ResultLists lists;
     RunSearch(criteriaFor(tree.root(), {true, true, false, false}), lists, control, events);
-    EXPECT_EQ(groupsOf(lists[DuplicatesList], tree.root()),
+    EXPECT_EQ(groupsOf(lists[ListKind::Duplicates], tree.root()),
               (std::set<std::set<QByteArray>>{{"a", "c"}}));
-    ASSERT_EQ(pathsOf(lists[ZeroSizeList], tree.root()), (QList<QByteArray>{"b"}));
-    EXPECT_EQ(lists[ZeroSizeList].rows[0].size, -1);
-    EXPECT_EQ(lists[ZeroSizeList].rows[0].group, -1);
-    EXPECT_TRUE(lists[ReadErrorsList].rows.empty());
+    ASSERT_EQ(pathsOf(lists[ListKind::ZeroSize], tree.root()), (QList<QByteArray>{"b"}));
+    EXPECT_EQ(lists[ListKind::ZeroSize].rows[0].size, -1);
+    EXPECT_EQ(lists[ListKind::ZeroSize].rows[0].group, -1);
+    EXPECT_TRUE(lists[ListKind::ReadErrors].rows.empty());
 }
 
 TEST(Search, ReadErrorsAreListedOnce)
@@ -423,10 +423,10 @@ TEST(Search, ReadErrorsAreListedOnce)
     RecordingEvents events(control);
     ResultLists lists;
     RunSearch(criteriaFor(tree.root(), {false, true, false, true}), lists, control, events);
-    EXPECT_EQ(pathsOf(lists[ReadErrorsList], tree.root()),
+    EXPECT_EQ(pathsOf(lists[ListKind::ReadErrors], tree.root()),
               (QList<QByteArray>{"a/fails", "c/unique"}));
-    EXPECT_EQ(lists[ReadErrorsList].rows[0].group, -3);
-    EXPECT_TRUE(lists[DuplicatesList].rows.empty());
+    EXPECT_EQ(lists[ListKind::ReadErrors].rows[0].group, -3);
+    EXPECT_TRUE(lists[ListKind::Duplicates].rows.empty());
 }
 
 TEST(Search, EachRowsLimitsReachTheWalk)
@@ -488,7 +488,7 @@ TEST(Search, FoldersAreCleanedAndTheProtectedFolderStaysOutUnderAnySpelling)
         SearchCriteria c = criteriaFor(folder, {false, true, false, false});
         EXPECT_EQ(RunSearch(c, lists, control, events).filesSearched, 2);
         // pathsOf cuts the root off: an uncleaned folder would show in what is left.
-        EXPECT_EQ(pathsOf(lists[DuplicatesList], root),
+        EXPECT_EQ(pathsOf(lists[ListKind::Duplicates], root),
                   (QList<QByteArray>{"home/a.txt", "home/b.txt"}));
 
         c.options.protectWindowsFolder = false;
@@ -512,15 +512,15 @@ TEST(Search, FoldersTheWalkCannotReadAreReportedOnceWithTheirReason)
             GTEST_SKIP() << nobody.failure().toStdString();
         RunSearch(c, lists, control, events);
     }
-    ASSERT_EQ(lists[ReadErrorsList].rows.size(), 1u);
-    const ResultRow& row = lists[ReadErrorsList].rows.front();
+    ASSERT_EQ(lists[ListKind::ReadErrors].rows.size(), 1u);
+    const ResultRow& row = lists[ListKind::ReadErrors].rows.front();
     EXPECT_EQ(row.path, tree.path("locked/"));
     EXPECT_EQ(row.readErrorText(), QString::fromLocal8Bit(std::strerror(EACCES)));
     EXPECT_EQ(row.group, -3);
     EXPECT_EQ(events.unreadables,
               (std::vector<std::pair<QByteArray, int>>{{tree.path("locked/"), EACCES}}));
     EXPECT_TRUE(events.messages.isEmpty());
-    EXPECT_EQ(pathsOf(lists[DuplicatesList], tree.root()),
+    EXPECT_EQ(pathsOf(lists[ListKind::Duplicates], tree.root()),
               (QList<QByteArray>{"open/a.txt", "open/b.txt"}));
 }
 
@@ -597,10 +597,10 @@ TEST(Search, FilesBelowPathsLongerThanPathMaxAreComparedAndDated)
     ResultLists lists;
     RunSearch(criteriaFor(tree.root(), {false, true, false, false}), lists, control, events);
 
-    EXPECT_EQ(groupsOf(lists[DuplicatesList], tree.root()),
+    EXPECT_EQ(groupsOf(lists[ListKind::Duplicates], tree.root()),
               (std::set<std::set<QByteArray>>{{deep + "a.bin", deep + "b.bin"}}));
-    EXPECT_TRUE(lists[ReadErrorsList].rows.empty());
-    for (const ResultRow& row : lists[DuplicatesList].rows) {
+    EXPECT_TRUE(lists[ListKind::ReadErrors].rows.empty());
+    for (const ResultRow& row : lists[ListKind::Duplicates].rows) {
         struct stat st {};
         ASSERT_TRUE(lstatAnyDepth(row.path, &st));
         EXPECT_EQ(row.modified, st.st_mtim.tv_sec);
@@ -616,11 +616,11 @@ TEST(Search, VersionsOptionFillsTheVersionCellAndFlag)
     RecordingEvents events(control);
     ResultLists lists;
     RunSearch(c, lists, control, events);
-    ASSERT_FALSE(lists[DuplicatesList].rows.empty());
-    EXPECT_TRUE(lists[DuplicatesList].hasVersionFlag());
-    EXPECT_TRUE(lists[DuplicatesList].rows[0].hasVersion);
-    EXPECT_TRUE(lists[DuplicatesList].rows[0].version.isEmpty());
-    EXPECT_FALSE(lists[SameNameList].hasVersionFlag());
+    ASSERT_FALSE(lists[ListKind::Duplicates].rows.empty());
+    EXPECT_TRUE(lists[ListKind::Duplicates].hasVersionFlag());
+    EXPECT_TRUE(lists[ListKind::Duplicates].rows[0].hasVersion);
+    EXPECT_TRUE(lists[ListKind::Duplicates].rows[0].version.isEmpty());
+    EXPECT_FALSE(lists[ListKind::SameName].hasVersionFlag());
 }
 
 TEST(Search, RowsOfHugeFilesShowTheirWholeSize)

@@ -124,24 +124,26 @@ TEST_F(SettingsFile, ColumnWidthsPerListAndUnreadableOnesIgnored)
 {
     {
         SettingsStore store(file());
-        EXPECT_EQ(store.columnWidths(1), std::nullopt);
-        store.setColumnWidths(1, {120, 310, 80, 90, 140, 96});
-        store.setColumnWidths(3, {1, 2, 0, 4, 5, 6});
+        EXPECT_EQ(store.columnWidths(ListKind::Duplicates), std::nullopt);
+        store.setColumnWidths(ListKind::Duplicates, {120, 310, 80, 90, 140, 96});
+        store.setColumnWidths(ListKind::Portions, {1, 2, 0, 4, 5, 6});
         store.sync();
     }
     SettingsStore store(file());
-    EXPECT_EQ(store.columnWidths(1), (std::array<int, 6>{120, 310, 80, 90, 140, 96}));
-    EXPECT_EQ(store.columnWidths(3), (std::array<int, 6>{1, 2, 0, 4, 5, 6}));
-    EXPECT_EQ(store.columnWidths(2), std::nullopt);
+    EXPECT_EQ(store.columnWidths(ListKind::Duplicates),
+              (std::array<int, 6>{120, 310, 80, 90, 140, 96}));
+    EXPECT_EQ(store.columnWidths(ListKind::Portions), (std::array<int, 6>{1, 2, 0, 4, 5, 6}));
+    EXPECT_EQ(store.columnWidths(ListKind::SameName), std::nullopt);
     // Written by hand: unquoted numbers read back as a list and are taken; anything else is not.
     for (const char* stored : {"1,2,3,4,5", "1,2,3,4,5,6,7", "1,2,x,4,5,6", ""}) {
         raw()->setValue(QStringLiteral("Columns/List0"), QString::fromUtf8(stored));
-        EXPECT_EQ(SettingsStore(file()).columnWidths(0), std::nullopt) << stored;
+        EXPECT_EQ(SettingsStore(file()).columnWidths(ListKind::ZeroSize), std::nullopt) << stored;
     }
     raw()->setValue(QStringLiteral("Columns/List0"),
                     QStringList{QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("0"),
                                 QStringLiteral("9"), QStringLiteral("10"), QStringLiteral(" 11")});
-    EXPECT_EQ(SettingsStore(file()).columnWidths(0), (std::array<int, 6>{7, 8, 0, 9, 10, 11}));
+    EXPECT_EQ(SettingsStore(file()).columnWidths(ListKind::ZeroSize),
+              (std::array<int, 6>{7, 8, 0, 9, 10, 11}));
 }
 
 } // namespace

@@ -193,7 +193,7 @@ TEST(MarkGroups, GroupsAreRunsOfEqualNumbersAfterSortingAndSingleRowsAreUntouche
                  Row("c2", 3, "2001/01/01 00:00:00"), Row("a2", 1, "2001/01/01 00:00:00"),
                  Row("a3", 1, "2003/01/01 00:00:00")};
     int groups = 0;
-    MarkGroups(list, DuplicatesList, true, MarkColumn::Date, false, [&] { ++groups; });
+    MarkGroups(list, ListKind::Duplicates, true, MarkColumn::Date, false, [&] { ++groups; });
 
     EXPECT_EQ(Names(list), (std::vector<QByteArray>{"a1", "a2", "a3", "b", "c1", "c2", "d"}));
     EXPECT_EQ(Marks(list), (std::vector<bool>{true, false, true, false, true, false, true}));
@@ -222,14 +222,14 @@ TEST(MarkGroups, LastRowAloneAndLastGroupEndingAtTheEnd)
         for (std::size_t i = 0; i < c.groups.size(); ++i)
             list.rows.push_back(Row("f", c.groups[i], "2024/01/01 00:00:00", 100 + qint64(i)));
         int groups = 0;
-        MarkGroups(list, PortionsList, false, MarkColumn::Size, false, [&] { ++groups; });
+        MarkGroups(list, ListKind::Portions, false, MarkColumn::Size, false, [&] { ++groups; });
         EXPECT_EQ(Marks(list), c.expected) << c.what;
         EXPECT_EQ(groups, c.groupCount) << c.what;
     }
 
     ResultList empty;
     int groups = 0;
-    MarkGroups(empty, DuplicatesList, true, MarkColumn::Size, false, [&] { ++groups; });
+    MarkGroups(empty, ListKind::Duplicates, true, MarkColumn::Size, false, [&] { ++groups; });
     EXPECT_EQ(groups, 0);
 }
 
@@ -239,7 +239,7 @@ TEST(MarkGroups, SameNameListGroupsByNameWhateverTheGroupCells)
     list.rows = {Row("README.TXT", 5, "2003/01/01 00:00:00"),
                  Row("b.txt", 5, "2001/01/01 00:00:00"),
                  Row("readme.txt", 7, "2002/01/01 00:00:00")};
-    MarkGroups(list, SameNameList, true, MarkColumn::Date, false);
+    MarkGroups(list, ListKind::SameName, true, MarkColumn::Date, false);
 
     EXPECT_EQ(Names(list), (std::vector<QByteArray>{"b.txt", "README.TXT", "readme.txt"}));
     EXPECT_EQ(Marks(list), (std::vector<bool>{false, true, false}));
@@ -254,14 +254,14 @@ TEST(MarkGroups, OtherListsGroupByTheGroupCellNotTheName)
         r.group = -1;
         zeroSize.rows.push_back(r);
     }
-    MarkGroups(zeroSize, ZeroSizeList, true, MarkColumn::Date, false);
+    MarkGroups(zeroSize, ListKind::ZeroSize, true, MarkColumn::Date, false);
     EXPECT_EQ(Marks(zeroSize), (std::vector<bool>{true, false, true}));
 
     // Same names in different groups are no group in the duplicates list.
     ResultList duplicates;
     duplicates.rows = {Row("same", 1, "2003/01/01 00:00:00"),
                        Row("same", 2, "2001/01/01 00:00:00")};
-    MarkGroups(duplicates, DuplicatesList, true, MarkColumn::Date, false);
+    MarkGroups(duplicates, ListKind::Duplicates, true, MarkColumn::Date, false);
     EXPECT_EQ(Marks(duplicates), (std::vector<bool>{false, false}));
 }
 
@@ -291,7 +291,7 @@ TEST(RunSmartMarking, FolderRuleComparesFoldersExactly)
         SmartMarkingSettings s = NoRules();
         s.selectedFolders = c.folders;
         s.subFolders = c.subFolders;
-        RunSmartMarking(list, DuplicatesList, s);
+        RunSmartMarking(list, ListKind::Duplicates, s);
         EXPECT_EQ(Marks(list), c.expected) << c.what;
     }
 }
@@ -315,7 +315,7 @@ TEST(RunSmartMarking, PatternRuleSplitsAtSemicolonsAndIgnoresCase)
                      Row("notes", 5)};
         SmartMarkingSettings s = NoRules();
         s.patterns = QString::fromUtf8(c.patterns);
-        RunSmartMarking(list, DuplicatesList, s);
+        RunSmartMarking(list, ListKind::Duplicates, s);
         EXPECT_EQ(Marks(list), c.expected) << c.patterns;
     }
 }
@@ -326,7 +326,7 @@ TEST(RunSmartMarking, NonAsciiNamesAreMatchedAsText)
     list.rows = {Row("\xc3\x89t\xc3\xa9.txt", 1), Row("ete.txt", 2)}; // "Été.txt"
     SmartMarkingSettings s = NoRules();
     s.patterns = QStringLiteral("\u00e9t?.txt");
-    RunSmartMarking(list, DuplicatesList, s);
+    RunSmartMarking(list, ListKind::Duplicates, s);
     EXPECT_EQ(Marks(list), (std::vector<bool>{true, false}));
 }
 
@@ -438,7 +438,7 @@ TEST(RunSmartMarking, EveryChoiceOfEveryRule)
         ResultList list = ThreeWayGroup();
         SmartMarkingSettings s = NoRules();
         c.set(s);
-        RunSmartMarking(list, DuplicatesList, s);
+        RunSmartMarking(list, ListKind::Duplicates, s);
         EXPECT_EQ(Marks(list), c.expected) << c.what;
     }
 }
@@ -455,7 +455,7 @@ TEST(RunSmartMarking, NewerFileKeepsTheOldestAndOlderFileTheNewest)
                      Row("c", 1, "2002/12/31 00:00:00")};
         SmartMarkingSettings s = NoRules();
         s.byDate = c.byDate;
-        RunSmartMarking(list, DuplicatesList, s);
+        RunSmartMarking(list, ListKind::Duplicates, s);
         EXPECT_EQ(Marks(list), c.expected) << c.byDate;
     }
 }
@@ -471,7 +471,7 @@ TEST(RunSmartMarking, KeepNewestFilesWithEveryNameClearsTheLatestRowOfEachGroup)
     s.keepAtLeastOne = true;
     s.keepDate = 1;
     int groups = 0;
-    RunSmartMarking(list, DuplicatesList, s, [&] { ++groups; });
+    RunSmartMarking(list, ListKind::Duplicates, s, [&] { ++groups; });
 
     EXPECT_EQ(Names(list), (std::vector<QByteArray>{"a1", "a2", "a3", "b1", "b2", "c"}));
     // "c" is alone in its group: no rule of a group touches it, so the pattern's mark stays.
@@ -489,7 +489,7 @@ TEST(RunSmartMarking, AfterGroupRunsForEveryGroupOfEveryRule)
     s.byDate = 1;
     s.bySize = 2;
     int groups = 0;
-    RunSmartMarking(list, DuplicatesList, s, [&] { ++groups; });
+    RunSmartMarking(list, ListKind::Duplicates, s, [&] { ++groups; });
     EXPECT_EQ(groups, 6);
 }
 

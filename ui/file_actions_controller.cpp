@@ -81,7 +81,7 @@ bool FileActionsController::isBusy() const
 
 const ResultRow* FileActionsController::selectedRow()
 {
-    const int current = m_tabs.current();
+    const ListKind current = m_tabs.current();
     QTableView* view = m_tabs.view(current);
     QModelIndex index = view->currentIndex();
     if (!index.isValid() || !view->selectionModel()->isRowSelected(index.row(), {})) {
@@ -163,7 +163,7 @@ std::vector<std::size_t> FileActionsController::markedOrExplain(const QString& n
     return marked;
 }
 
-bool FileActionsController::confirm(const ResultList& list, int listIndex,
+bool FileActionsController::confirm(const ResultList& list, ListKind listIndex,
                                     const std::vector<std::size_t>& marked, const QString& question,
                                     const QString& what)
 {
@@ -203,7 +203,7 @@ void FileActionsController::deleteMarked()
 {
     if (isBusy())
         return;
-    const int current = m_tabs.current();
+    const ListKind current = m_tabs.current();
     const ResultList& list = m_store.list(current);
     const auto marked = markedOrExplain(QStringLiteral("Please mark files before deletion."));
     if (marked.empty())
@@ -219,7 +219,7 @@ void FileActionsController::moveMarked()
 {
     if (isBusy())
         return;
-    const int current = m_tabs.current();
+    const ListKind current = m_tabs.current();
     const ResultList& list = m_store.list(current);
     const auto marked = markedOrExplain(QStringLiteral("Please mark files before moving files."));
     if (marked.empty())
@@ -251,7 +251,7 @@ void FileActionsController::moveMarked()
 }
 
 void FileActionsController::actOnMarked(
-    int current, const std::vector<std::size_t>& marked, const QString& what,
+    ListKind current, const std::vector<std::size_t>& marked, const QString& what,
     const std::function<platform::ActionResult(const QByteArray&)>& act,
     const std::function<void(bool allDone)>& after)
 {
@@ -306,7 +306,7 @@ void FileActionsController::preview()
 {
     if (isBusy())
         return;
-    const int current = m_tabs.current();
+    const ListKind current = m_tabs.current();
     QTableView* view = m_tabs.view(current);
     const QModelIndex index = view->currentIndex();
     const auto& rows = m_store.list(current).rows;

@@ -57,11 +57,11 @@ private:
     std::vector<std::size_t> markedOrExplain(const QString& nothingMarked);
     // Asks `question` with what the marked rows amount to, then, when they are every copy of
     // some groups, asks again naming them. Both default to No. True to go on.
-    bool confirm(const ResultList& list, int listIndex, const std::vector<std::size_t>& marked,
+    bool confirm(const ResultList& list, ListKind listIndex, const std::vector<std::size_t>& marked,
                  const QString& question, const QString& what);
     // Runs `act` on every marked file as a job; afterwards rows of files gone from their place
     // leave the list and `after` learns whether every file was done.
-    void actOnMarked(int current, const std::vector<std::size_t>& marked, const QString& what,
+    void actOnMarked(ListKind current, const std::vector<std::size_t>& marked, const QString& what,
                      const std::function<platform::ActionResult(const QByteArray&)>& act,
                      const std::function<void(bool allDone)>& after = {});
 

@@ -3,6 +3,8 @@
 // job: while the list waits, the worker works out the order and the rows in it (copies that share
 // their texts), and the window's thread then swaps them in, the selection and the current row
 // moving with their rows.
+#include "list_index.h"
+
 #include <QObject>
 
 #include <cstddef>
@@ -21,7 +23,7 @@ public:
 
     // Sorts `list` by the column (1-based) in the direction (0 ascending). False when it cannot
     // start now: another job runs.
-    bool sort(int list, int column, int direction);
+    bool sort(ListKind list, int column, int direction);
 
     // Lists of more rows than this are sorted as a job; below it a sort takes a few
     // milliseconds. Tests set 0 to sort every list as a job.

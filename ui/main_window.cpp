@@ -89,7 +89,7 @@ MainWindow::MainWindow(SettingsStore& settings, Dialogs& dialogs, QWidget* paren
         updateMenuStates();
         resultFilesMenu->popup(QCursor::pos());
     });
-    for (int i = 0; i < kResultListCount; ++i) {
+    for (ListKind i : kAllLists) {
         QTableView* view = m_results->view(i);
         connect(view, &QAbstractItemView::clicked, this, [this] {
             m_fileActions->preview();
@@ -340,9 +340,10 @@ void MainWindow::showResults()
 {
     // A search or a load sorts and colours its lists in its job (PrepareForShowing): here a
     // list is only sorted and coloured when it did not come that way.
-    for (const auto& [list, column] :
-         {std::pair{DuplicatesList, int(GroupColumn)}, std::pair{SameNameList, int(NameColumn)},
-          std::pair{ZeroSizeList, int(NameColumn)}, std::pair{PortionsList, int(GroupColumn)}}) {
+    for (const auto& [list, column] : {std::pair{ListKind::Duplicates, int(GroupColumn)},
+                                       std::pair{ListKind::SameName, int(NameColumn)},
+                                       std::pair{ListKind::ZeroSize, int(NameColumn)},
+                                       std::pair{ListKind::Portions, int(GroupColumn)}}) {
         const ResultList& rows = m_store->list(list);
         if (rows.sorted && rows.sortColumn == column - 1 && rows.sortDirection == 0) {
             m_store->model(list)->setHeaderArrow(column - 1, 0);
@@ -352,7 +353,7 @@ void MainWindow::showResults()
         m_store->colourGroups(list);
     }
     m_results->updateCounts();
-    m_results->setCurrentIndex(FrontListAfterShowing(m_results->current(), m_store->lists()));
+    m_results->setCurrent(FrontListAfterShowing(m_results->current(), m_store->lists()));
     updateMenuStates();
 }
 
@@ -376,7 +377,7 @@ void MainWindow::updateStatusLine()
         return; // the status line shows the job's progress
     // The marks are counted as they change and the selection by its ranges, so that this stays
     // quick at any length of list.
-    const int current = m_results->current();
+    const ListKind current = m_results->current();
     const ResultListModel::MarkTotals marked = m_store->model(current)->markTotals();
     const ResultTabs::SelectionTotals selected = m_results->selectionTotals(current);
     ListStats stats;

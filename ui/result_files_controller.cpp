@@ -88,18 +88,18 @@ void ResultFilesController::loadFile(const QString& fileName)
         [fileName, session](JobControl& control) mutable {
             Loaded loaded;
             loaded.session = std::move(session);
-            qint64 lastList = -1;
-            loaded.result = LoadResultList(
-                fileName, loaded.session,
-                [&control, &lastList](int list, qint64 done, qint64 count, const QString& msg) {
-                    if (list != lastList) {
-                        control.setProgressTemplate(msg);
-                        control.total = count;
-                        control.progressShown = true;
-                        lastList = list;
-                    }
-                    control.setCounter(done);
-                });
+            std::optional<ListKind> lastList;
+            loaded.result = LoadResultList(fileName, loaded.session,
+                                           [&control, &lastList](ListKind list, qint64 done,
+                                                                 qint64 count, const QString& msg) {
+                                               if (list != lastList) {
+                                                   control.setProgressTemplate(msg);
+                                                   control.total = count;
+                                                   control.progressShown = true;
+                                                   lastList = list;
+                                               }
+                                               control.setCounter(done);
+                                           });
             if (loaded.result.ok)
                 PrepareForShowing(loaded.session.lists);
             return loaded;
@@ -200,7 +200,7 @@ void ResultFilesController::exportCommand()
     if (path.isEmpty())
         return;
     m_csvFile = path;
-    const int current = m_tabs.current();
+    const ListKind current = m_tabs.current();
     QStringList captions;
     std::array<bool, 6> visible{};
     QTableView* view = m_tabs.view(current);
@@ -232,7 +232,7 @@ void ResultFilesController::showVersionsCommand()
 {
     if (isBusy())
         return;
-    const int current = m_tabs.current();
+    const ListKind current = m_tabs.current();
     const ResultList& list = m_store.list(current);
     m_progress.startJob(QStringLiteral("Showing version... [value] of ") +
                             QString::number(qint64(list.rows.size())),
@@ -259,7 +259,7 @@ void ResultFilesController::smartMarkingCommand()
 {
     if (isBusy())
         return;
-    const int current = m_tabs.current();
+    const ListKind current = m_tabs.current();
     // The rows selected now, for the dialog's "Get Selections".
     const RowRuns selected = m_tabs.selectedRows(current);
     // The folder list of the dialog can be long to gather: a job of its own.
@@ -281,7 +281,7 @@ void ResultFilesController::smartMarkingCommand()
         });
 }
 
-void ResultFilesController::openSmartMarking(int list, const QList<QByteArray>& folders,
+void ResultFilesController::openSmartMarking(ListKind list, const QList<QByteArray>& folders,
                                              const RowRuns& selected)
 {
     auto* dialog = new SmartMarkingDialog(m_store.list(list), list, m_settings, m_dialogs,
@@ -294,7 +294,7 @@ void ResultFilesController::openSmartMarking(int list, const QList<QByteArray>& 
     dialog->open();
 }
 
-void ResultFilesController::runSmartMarking(int list, const SmartMarkingSettings& settings)
+void ResultFilesController::runSmartMarking(ListKind list, const SmartMarkingSettings& settings)
 {
     if (isBusy())
         return;
@@ -327,7 +327,7 @@ void ResultFilesController::markSelected()
 {
     if (isBusy())
         return;
-    const int current = m_tabs.current();
+    const ListKind current = m_tabs.current();
     m_store.markRows(current, m_tabs.selectedRows(current));
 }
 

@@ -61,8 +61,8 @@ private:
     bool isBusy() const;
     bool saveResultList(const QString& fileName, bool remember);
     // `selected`: the rows selected in the view when the command was given.
-    void openSmartMarking(int list, const QList<QByteArray>& folders, const RowRuns& selected);
-    void runSmartMarking(int list, const SmartMarkingSettings& settings);
+    void openSmartMarking(ListKind list, const QList<QByteArray>& folders, const RowRuns& selected);
+    void runSmartMarking(ListKind list, const SmartMarkingSettings& settings);
 
     ResultStore& m_store;
     ResultTabs& m_tabs;

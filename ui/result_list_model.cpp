@@ -13,7 +13,7 @@
 
 namespace dedupix::ui {
 
-ResultListModel::ResultListModel(int listIndex, QObject* parent)
+ResultListModel::ResultListModel(ListKind listIndex, QObject* parent)
     : QAbstractTableModel(parent), m_index(listIndex), m_list(std::make_shared<ResultList>()),
       m_headers(ColumnCaptions(listIndex))
 {

@@ -20,7 +20,7 @@ namespace dedupix::ui {
 class ResultListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    ResultListModel(int listIndex, QObject* parent = nullptr);
+    ResultListModel(ListKind listIndex, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -29,7 +29,7 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-    int listIndex() const { return m_index; }
+    ListKind listIndex() const { return m_index; }
     const ResultList& list() const { return *m_list; }
     // The rows as they are now, for a job: shared rather than copied, and never changed after.
     std::shared_ptr<const ResultList> snapshot() const { return m_list; }
@@ -79,7 +79,7 @@ private:
     void renamed(const QByteArray& oldPath, const QByteArray& newPath, const FileStamp* before,
                  const FileStamp* after);
 
-    int m_index;
+    ListKind m_index;
     std::shared_ptr<ResultList> m_list;
     // The list to change: the shared one, or a copy of it first while a snapshot still reads it.
     ResultList& own();

@@ -4,38 +4,38 @@ namespace dedupix::ui {
 
 ResultStore::ResultStore(QObject* parent) : QObject(parent)
 {
-    for (int i = 0; i < kResultListCount; ++i)
-        m_models[std::size_t(i)] = new ResultListModel(i, this);
+    for (ListKind i : kAllLists)
+        m_models[i] = new ResultListModel(i, this);
 }
 
 ResultListsView ResultStore::lists() const
 {
-    std::array<const ResultList*, kResultListCount> lists{};
-    for (int i = 0; i < kResultListCount; ++i)
-        lists[std::size_t(i)] = &list(i);
+    PerList<const ResultList*> lists{};
+    for (ListKind i : kAllLists)
+        lists[i] = &list(i);
     return ResultListsView(lists);
 }
 
 ResultListSnapshots ResultStore::snapshots() const
 {
     ResultListSnapshots lists;
-    for (int i = 0; i < kResultListCount; ++i)
-        lists[std::size_t(i)] = snapshot(i);
+    for (ListKind i : kAllLists)
+        lists[i] = snapshot(i);
     return lists;
 }
 
 void ResultStore::replaceAll(ResultLists lists, bool foundWithFuzzy)
 {
     m_foundWithFuzzy = foundWithFuzzy;
-    for (int i = 0; i < kResultListCount; ++i)
-        model(i)->replace(std::move(lists[std::size_t(i)]));
+    for (ListKind i : kAllLists)
+        model(i)->replace(std::move(lists[i]));
     Q_EMIT listsReplaced();
 }
 
 void ResultStore::clearAll()
 {
     m_foundWithFuzzy = false;
-    for (int i = 0; i < kResultListCount; ++i) {
+    for (ListKind i : kAllLists) {
         // The sort direction stays with the list: a header click flips it, and a new search
         // does not reset which way the next click goes.
         ResultList empty;
@@ -53,7 +53,7 @@ void ResultStore::renamed(const QByteArray& oldPath, const QByteArray& newPath,
     // Only the change time may differ: anything else is not what the rename did.
     const bool carried = before && after && before->sameFileAs(*after) &&
                          before->size == after->size && before->modifiedNs == after->modifiedNs;
-    for (int i = 0; i < kResultListCount; ++i)
+    for (ListKind i : kAllLists)
         model(i)->renamed(oldPath, newPath, carried ? &*before : nullptr,
                           carried ? &*after : nullptr);
 }

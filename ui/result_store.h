@@ -8,7 +8,6 @@
 
 #include <QObject>
 
-#include <array>
 #include <optional>
 
 namespace dedupix::ui {
@@ -19,35 +18,38 @@ public:
     explicit ResultStore(QObject* parent = nullptr);
 
     ResultListsView lists() const;
-    const ResultList& list(int index) const { return model(index)->list(); }
-    std::shared_ptr<const ResultList> snapshot(int index) const { return model(index)->snapshot(); }
+    const ResultList& list(ListKind index) const { return model(index)->list(); }
+    std::shared_ptr<const ResultList> snapshot(ListKind index) const
+    {
+        return model(index)->snapshot();
+    }
     ResultListSnapshots snapshots() const;
-    ResultListModel* model(int index) const { return m_models[std::size_t(index)]; }
+    ResultListModel* model(ListKind index) const { return m_models[index]; }
 
     // Marks: of every row, of the rows of some runs [first, last] (others stay), or one per row.
-    void setAllMarks(int list, bool marked) { model(list)->setAllMarks(marked); }
-    void markRows(int list, const RowRuns& runs) { model(list)->markRows(runs); }
-    void setMarks(int list, const std::vector<char>& marks) { model(list)->setMarks(marks); }
+    void setAllMarks(ListKind list, bool marked) { model(list)->setAllMarks(marked); }
+    void markRows(ListKind list, const RowRuns& runs) { model(list)->markRows(runs); }
+    void setMarks(ListKind list, const std::vector<char>& marks) { model(list)->setMarks(marks); }
     // The versions of every row, which sets the list's flag.
-    void setVersions(int list, std::vector<QByteArray> versions)
+    void setVersions(ListKind list, std::vector<QByteArray> versions)
     {
         model(list)->setVersions(std::move(versions));
     }
     // Sorts by the column (1-based) in the direction, at once or by a plan made beforehand.
-    void sort(int list, int column, int direction) { model(list)->sort(column, direction); }
-    void applySortPlan(int list, SortPlan plan, int column, int direction)
+    void sort(ListKind list, int column, int direction) { model(list)->sort(column, direction); }
+    void applySortPlan(ListKind list, SortPlan plan, int column, int direction)
     {
         model(list)->applySortPlan(std::move(plan), column, direction);
     }
     // Colours the groups of a list in the order its rows have now.
-    void colourGroups(int list) { model(list)->colourGroups(); }
+    void colourGroups(ListKind list) { model(list)->colourGroups(); }
     // Removes the rows at the indexes (ascending).
-    void removeRows(int list, const std::vector<std::size_t>& rows)
+    void removeRows(ListKind list, const std::vector<std::size_t>& rows)
     {
         model(list)->removeRowsAt(rows);
     }
     // One list anew as a whole.
-    void replaceList(int list, ResultList rows) { model(list)->replace(std::move(rows)); }
+    void replaceList(ListKind list, ResultList rows) { model(list)->replace(std::move(rows)); }
 
     // New lists as a whole, after a search or a load; `foundWithFuzzy`: by a search with Simple
     // Fuzzy Match, so that the files of a Duplicates or Portions group may differ.
@@ -67,7 +69,7 @@ Q_SIGNALS:
 
 private:
     bool m_foundWithFuzzy = false;
-    std::array<ResultListModel*, kResultListCount> m_models{};
+    PerList<ResultListModel*> m_models{};
 };
 
 } // namespace dedupix::ui

@@ -26,7 +26,7 @@ ResultTabs::ResultTabs(ResultStore& store, SettingsStore& settings, ListSorter& 
     // Every tab's caption whole, counts included: no scrolling tab strip, no shortened captions.
     tabBar()->setUsesScrollButtons(false);
     setElideMode(Qt::ElideNone);
-    for (int i = 0; i < kResultListCount; ++i) {
+    for (ListKind i : kAllLists) {
         auto* view = new QTableView;
         ResultListModel* model = store.model(i);
         view->setModel(model);
@@ -52,7 +52,7 @@ ResultTabs::ResultTabs(ResultStore& store, SettingsStore& settings, ListSorter& 
         connect(model, &ResultListModel::markToggled, this, &ResultTabs::marksOrSelectionChanged);
         connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                 &ResultTabs::marksOrSelectionChanged);
-        m_views[std::size_t(i)] = view;
+        m_views[i] = view;
         setUpColumns(i);
         connect(view->horizontalHeader(), &QHeaderView::sectionResized, this,
                 [this, i](int section, int oldSize, int newSize) {
@@ -73,9 +73,9 @@ constexpr std::array<int, 6> kColumnCharacters{24, 30, 6, 13, 0, 16};
 
 } // namespace
 
-void ResultTabs::setUpColumns(int list)
+void ResultTabs::setUpColumns(ListKind list)
 {
-    QTableView* view = m_views[std::size_t(list)];
+    QTableView* view = m_views[list];
     const ResultListModel* model = m_store.model(list);
     const auto shown = DesignedColumnWidths(list);
     const QFontMetrics metrics(view->font());
@@ -95,14 +95,14 @@ void ResultTabs::setUpColumns(int list)
             std::max(kColumnCharacters[std::size_t(c)] * metrics.averageCharWidth(), minimum);
         // Name and Folder shrink with the window down to their designed widths; below that the
         // list scrolls rather than cut every name short.
-        m_minimumWidths[std::size_t(list)][std::size_t(c)] =
+        m_minimumWidths[list][std::size_t(c)] =
             c == kNameColumn || c == kFolderColumn ? designed[std::size_t(c)] : minimum;
     }
     const auto stored = m_settings.columnWidths(list);
     setColumnWidths(list, stored ? RestoredColumnWidths(designed, *stored) : designed);
 }
 
-int ResultTabs::columnsWidth(int list) const
+int ResultTabs::columnsWidth(ListKind list) const
 {
     int width = 0;
     for (int w : columnWidths(list))
@@ -113,9 +113,9 @@ int ResultTabs::columnsWidth(int list) const
 QSize ResultTabs::sizeHint() const
 {
     // Every column of the widest list whole, beside a scroll bar, and a dozen rows.
-    const QTableView* view = m_views.front();
+    const QTableView* view = m_views[ListKind::ZeroSize];
     int columns = 0;
-    for (int i = 0; i < kResultListCount; ++i)
+    for (ListKind i : kAllLists)
         columns = std::max(columns, columnsWidth(i));
     const int frame =
         2 * view->frameWidth() + 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
@@ -126,32 +126,31 @@ QSize ResultTabs::sizeHint() const
                                                  rows + frame};
 }
 
-ColumnWidthList ResultTabs::columnWidths(int list) const
+ColumnWidthList ResultTabs::columnWidths(ListKind list) const
 {
-    const QTableView* view = m_views[std::size_t(list)];
+    const QTableView* view = m_views[list];
     ColumnWidthList widths{};
     for (int c = 0; c < int(widths.size()); ++c)
         widths[std::size_t(c)] = view->isColumnHidden(c) ? 0 : view->columnWidth(c);
     return widths;
 }
 
-void ResultTabs::setColumnWidths(int list, const ColumnWidthList& widths)
+void ResultTabs::setColumnWidths(ListKind list, const ColumnWidthList& widths)
 {
     const QScopedValueRollback fitting(m_fitting, true);
-    QTableView* view = m_views[std::size_t(list)];
+    QTableView* view = m_views[list];
     for (int c = 0; c < int(widths.size()); ++c)
         if (!view->isColumnHidden(c) && view->columnWidth(c) != widths[std::size_t(c)])
             view->setColumnWidth(c, widths[std::size_t(c)]);
 }
 
-void ResultTabs::fitColumns(int list)
+void ResultTabs::fitColumns(ListKind list)
 {
-    const int available = m_views[std::size_t(list)]->viewport()->width();
-    setColumnWidths(
-        list, FitNameAndFolder(available, columnWidths(list), m_minimumWidths[std::size_t(list)]));
+    const int available = m_views[list]->viewport()->width();
+    setColumnWidths(list, FitNameAndFolder(available, columnWidths(list), m_minimumWidths[list]));
 }
 
-void ResultTabs::onSectionResized(int list, int section, int oldSize, int newSize)
+void ResultTabs::onSectionResized(ListKind list, int section, int oldSize, int newSize)
 {
     if (m_fitting)
         return;
@@ -161,7 +160,7 @@ void ResultTabs::onSectionResized(int list, int section, int oldSize, int newSiz
     if (section == kNameColumn) {
         ColumnWidthList widths = columnWidths(list);
         widths[kFolderColumn] = std::max(widths[kFolderColumn] - (newSize - oldSize),
-                                         m_minimumWidths[std::size_t(list)][kFolderColumn]);
+                                         m_minimumWidths[list][kFolderColumn]);
         setColumnWidths(list, widths);
     }
     m_settings.setColumnWidths(list, columnWidths(list));
@@ -170,29 +169,30 @@ void ResultTabs::onSectionResized(int list, int section, int oldSize, int newSiz
 bool ResultTabs::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Resize)
-        for (int i = 0; i < kResultListCount; ++i)
-            if (watched == m_views[std::size_t(i)]->viewport())
+        for (ListKind i : kAllLists)
+            if (watched == m_views[i]->viewport())
                 fitColumns(i);
     return QTabWidget::eventFilter(watched, event);
 }
 
 void ResultTabs::updateCounts()
 {
-    for (int i = 0; i < kResultListCount; ++i)
-        setTabText(i, TabCaption(tabText(i), qint64(m_store.list(i).rows.size())));
+    for (ListKind i : kAllLists)
+        setTabText(ListNumber(i),
+                   TabCaption(tabText(ListNumber(i)), qint64(m_store.list(i).rows.size())));
 }
 
-bool ResultTabs::sortList(int list, int column, int direction)
+bool ResultTabs::sortList(ListKind list, int column, int direction)
 {
     // The selection and the current row travel with their rows.
     return m_sorter.sort(list, column, direction);
 }
 
-void ResultTabs::removeRows(int list, const std::vector<std::size_t>& rows)
+void ResultTabs::removeRows(ListKind list, const std::vector<std::size_t>& rows)
 {
     if (rows.empty())
         return;
-    QItemSelectionModel* selection = m_views[std::size_t(list)]->selectionModel();
+    QItemSelectionModel* selection = m_views[list]->selectionModel();
     const QModelIndex current = selection->currentIndex();
     const std::size_t rowCount = m_store.list(list).rows.size();
     // The selection comes down before the rows go and goes up again on the rows that stay:
@@ -220,11 +220,11 @@ void ResultTabs::removeRows(int list, const std::vector<std::size_t>& rows)
 void ResultTabs::setBusyCheck(const std::function<bool()>& busy)
 {
     m_busy = busy;
-    for (int i = 0; i < kResultListCount; ++i)
+    for (ListKind i : kAllLists)
         model(i)->setBusyCheck(busy);
 }
 
-void ResultTabs::onHeaderClicked(int list, int section)
+void ResultTabs::onHeaderClicked(ListKind list, int section)
 {
     if (m_busy && m_busy())
         return;
@@ -233,9 +233,9 @@ void ResultTabs::onHeaderClicked(int list, int section)
     sortList(list, section + 1, direction);
 }
 
-RowRuns ResultTabs::selectedRows(int list) const
+RowRuns ResultTabs::selectedRows(ListKind list) const
 {
-    const QItemSelectionModel* selection = m_views[std::size_t(list)]->selectionModel();
+    const QItemSelectionModel* selection = m_views[list]->selectionModel();
     const int lastColumn = model(list)->columnCount() - 1;
     std::vector<std::pair<int, int>> runs;
     // A row selection spans every column; a range of some columns only (made by code, not by
@@ -261,7 +261,7 @@ RowRuns ResultTabs::selectedRows(int list) const
     return merged;
 }
 
-ResultTabs::SelectionTotals ResultTabs::selectionTotals(int list) const
+ResultTabs::SelectionTotals ResultTabs::selectionTotals(ListKind list) const
 {
     ListStats stats;
     CountSelection(m_store.list(list), selectedRows(list), stats);

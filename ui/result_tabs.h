@@ -29,30 +29,32 @@ public:
     ResultTabs(ResultStore& store, SettingsStore& settings, ListSorter& sorter,
                QWidget* parent = nullptr);
 
-    QTableView* view(int list) const { return m_views[std::size_t(list)]; }
-    ResultListModel* model(int list) const { return m_store.model(list); }
+    QTableView* view(ListKind list) const { return m_views[list]; }
+    ResultListModel* model(ListKind list) const { return m_store.model(list); }
     // The owner of the lists the tabs show, the one that changes them.
     ResultStore& store() const { return m_store; }
-    int current() const { return currentIndex(); } // the list in front
+    // The list in front; each list's tab is at its ListNumber.
+    ListKind current() const { return ListAt(currentIndex()); }
+    void setCurrent(ListKind list) { setCurrentIndex(ListNumber(list)); }
 
     // Tab captions with the row counts.
     void updateCounts();
     // Sorts a list by a column (1-based) in a direction and puts the arrow in its header; a
     // long list is sorted as a job. False when it cannot start now.
-    bool sortList(int list, int column, int direction);
+    bool sortList(ListKind list, int column, int direction);
     // Removes the rows at the indexes (ascending) from a list. The selection stays with the rows
     // that stay; a current row that goes moves to the row above the removed rows around it (below
     // them at the top of the list).
-    void removeRows(int list, const std::vector<std::size_t>& rows);
+    void removeRows(ListKind list, const std::vector<std::size_t>& rows);
     // The selected rows of a list as runs [first, last], ascending and apart, from the view's
     // selection.
-    RowRuns selectedRows(int list) const;
+    RowRuns selectedRows(ListKind list) const;
     // The selected rows of a list and their bytes, from the view's selection.
     struct SelectionTotals {
         qint64 count = 0;
         qint64 bytes = 0;
     };
-    SelectionTotals selectionTotals(int list) const;
+    SelectionTotals selectionTotals(ListKind list) const;
     // While `busy` holds, header clicks do not sort and check boxes do not mark.
     void setBusyCheck(const std::function<bool()>& busy);
 
@@ -66,22 +68,22 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void onHeaderClicked(int list, int section);
-    void setUpColumns(int list);
-    ColumnWidthList columnWidths(int list) const;
-    int columnsWidth(int list) const;
-    void setColumnWidths(int list, const ColumnWidthList& widths);
+    void onHeaderClicked(ListKind list, int section);
+    void setUpColumns(ListKind list);
+    ColumnWidthList columnWidths(ListKind list) const;
+    int columnsWidth(ListKind list) const;
+    void setColumnWidths(ListKind list, const ColumnWidthList& widths);
     // Name and Folder take the width the other columns leave.
-    void fitColumns(int list);
-    void onSectionResized(int list, int section, int oldSize, int newSize);
+    void fitColumns(ListKind list);
+    void onSectionResized(ListKind list, int section, int oldSize, int newSize);
 
     ResultStore& m_store;
     SettingsStore& m_settings;
     ListSorter& m_sorter;
-    std::array<ColumnWidthList, kResultListCount> m_minimumWidths{};
+    PerList<ColumnWidthList> m_minimumWidths{};
     bool m_fitting = false;
     std::function<bool()> m_busy;
-    std::array<QTableView*, kResultListCount> m_views{};
+    PerList<QTableView*> m_views{};
 };
 
 } // namespace dedupix::ui

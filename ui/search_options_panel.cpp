@@ -28,7 +28,7 @@ SearchOptionsPanel::SearchOptionsPanel(QWidget* parent) : QWidget(parent)
     searchTypeList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     searchTypeList->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     // A little room below the last entry, so that its box does not touch the frame.
-    searchTypeList->setFixedHeight(searchTypeList->sizeHintForRow(0) * kSearchTypeCount +
+    searchTypeList->setFixedHeight(searchTypeList->sizeHintForRow(0) * int(kSearchTypeCount) +
                                    2 * searchTypeList->frameWidth() + 2);
     fuzzyMatchCheck = new QCheckBox(QStringLiteral("Simple Fuzzy Match"), optionsGroup);
     fuzzyMatchCheck->setToolTip(QStringLiteral(
@@ -82,18 +82,23 @@ QSize SearchOptionsPanel::sizeHint() const
     return minimumSizeHint();
 }
 
-std::array<bool, kSearchTypeCount> SearchOptionsPanel::searchTypes() const
+QListWidgetItem* SearchOptionsPanel::typeItem(SearchType type) const
 {
-    std::array<bool, kSearchTypeCount> types{};
-    for (int i = 0; i < kSearchTypeCount; ++i)
-        types[std::size_t(i)] = searchTypeList->item(i)->checkState() == Qt::Checked;
+    return searchTypeList->item(int(type));
+}
+
+SearchTypes SearchOptionsPanel::searchTypes() const
+{
+    SearchTypes types{};
+    for (SearchType type : kAllSearchTypes)
+        types[type] = typeItem(type)->checkState() == Qt::Checked;
     return types;
 }
 
-void SearchOptionsPanel::setSearchTypes(const std::array<bool, kSearchTypeCount>& types)
+void SearchOptionsPanel::setSearchTypes(const SearchTypes& types)
 {
-    for (int i = 0; i < kSearchTypeCount; ++i)
-        searchTypeList->item(i)->setCheckState(types[std::size_t(i)] ? Qt::Checked : Qt::Unchecked);
+    for (SearchType type : kAllSearchTypes)
+        typeItem(type)->setCheckState(types[type] ? Qt::Checked : Qt::Unchecked);
 }
 
 SearchOptions SearchOptionsPanel::options() const

@@ -8,6 +8,7 @@
 class QCheckBox;
 class QGroupBox;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 
 namespace dedupix::ui {
@@ -17,8 +18,8 @@ class SearchOptionsPanel : public QWidget {
 public:
     explicit SearchOptionsPanel(QWidget* parent = nullptr);
 
-    std::array<bool, kSearchTypeCount> searchTypes() const;
-    void setSearchTypes(const std::array<bool, kSearchTypeCount>& types);
+    SearchTypes searchTypes() const;
+    void setSearchTypes(const SearchTypes& types);
     SearchOptions options() const;
     void setOptions(const SearchOptions& options);
     // True when at least one search type is checked.
@@ -35,6 +36,10 @@ public:
     QCheckBox* fileVersionCheck = nullptr;
     QPushButton* searchButton = nullptr;
     QPushButton* newSearchButton = nullptr;
+
+private:
+    // The entry of a search type: the list shows the types in their order.
+    QListWidgetItem* typeItem(SearchType type) const;
 };
 
 } // namespace dedupix::ui

@@ -52,7 +52,7 @@ const QString kUnspecified = QStringLiteral("(Unspecified)");
 
 } // namespace
 
-SmartMarkingDialog::SmartMarkingDialog(const ResultList& list, int listIndex,
+SmartMarkingDialog::SmartMarkingDialog(const ResultList& list, ListKind listIndex,
                                        SettingsStore& settings, Dialogs& dialogs, QWidget* parent,
                                        const QList<QByteArray>& folders, RowRuns selected)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -171,7 +171,7 @@ void SmartMarkingDialog::initSmartMarking(const QList<QByteArray>& folders)
     for (QComboBox* box : {sizeChoice, versionChoice, dateChoice, keepByVersionChoice})
         box->setCurrentIndex(0);
     keepByDateChoice->setCurrentIndex(1);
-    sizeChoice->setEnabled(m_listIndex == PortionsList);
+    sizeChoice->setEnabled(m_listIndex == ListKind::Portions);
     const bool versions = m_hasVersions;
     versionChoice->setEnabled(versions);
     keepByVersionChoice->setEnabled(versions);

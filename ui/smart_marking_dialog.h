@@ -30,7 +30,7 @@ public:
     // CollectFolders gives them, gathered beforehand since that can take long; `selected` are
     // the rows selected in its view, as runs [first, last]. The dialog reads the list only here:
     // it may change while the dialog is open.
-    SmartMarkingDialog(const ResultList& list, int listIndex, SettingsStore& settings,
+    SmartMarkingDialog(const ResultList& list, ListKind listIndex, SettingsStore& settings,
                        Dialogs& dialogs, QWidget* parent = nullptr,
                        const QList<QByteArray>& folders = {}, RowRuns selected = {});
 
@@ -69,7 +69,7 @@ private:
 
     bool m_hasVersions;
     QSet<QByteArray> m_selectedFolders; // the folders of the rows selected, for Get Selections
-    int m_listIndex;
+    ListKind m_listIndex;
     SettingsStore& m_settings;
     Dialogs& m_dialogs;
 };

@@ -86,16 +86,16 @@ std::map<qint32, GroupSizes> sizesByGroup(const ResultList& list)
 
 } // namespace
 
-std::vector<std::size_t> RowsLosingContent(const ResultList& list, int listIndex,
+std::vector<std::size_t> RowsLosingContent(const ResultList& list, ListKind listIndex,
                                            const std::vector<std::size_t>& rows)
 {
-    if (listIndex != DuplicatesList && listIndex != PortionsList)
+    if (listIndex != ListKind::Duplicates && listIndex != ListKind::Portions)
         return {};
     std::vector<char> chosen(list.rows.size(), 0);
     for (std::size_t r : rows)
         chosen.at(r) = 1;
     // In the Portions list only the largest files hold every byte of their group.
-    const bool largestOnly = listIndex == PortionsList;
+    const bool largestOnly = listIndex == ListKind::Portions;
     const std::map<qint32, GroupSizes> sizes =
         largestOnly ? sizesByGroup(list) : std::map<qint32, GroupSizes>{};
     const auto holdsEveryByte = [&](const ResultRow& row) {
@@ -116,7 +116,7 @@ std::vector<std::size_t> RowsLosingContent(const ResultList& list, int listIndex
     return losing;
 }
 
-std::vector<std::size_t> GroupsLosingEveryCopy(const ResultList& list, int listIndex,
+std::vector<std::size_t> GroupsLosingEveryCopy(const ResultList& list, ListKind listIndex,
                                                const std::vector<std::size_t>& rows)
 {
     std::vector<std::size_t> firsts;
@@ -128,10 +128,10 @@ std::vector<std::size_t> GroupsLosingEveryCopy(const ResultList& list, int listI
     return firsts;
 }
 
-std::vector<QString> LosingContentReasons(const ResultList& list, int listIndex,
+std::vector<QString> LosingContentReasons(const ResultList& list, ListKind listIndex,
                                           const std::vector<std::size_t>& rows)
 {
-    if (listIndex != PortionsList)
+    if (listIndex != ListKind::Portions)
         return std::vector<QString>(rows.size(),
                                     QStringLiteral("it would leave no copy of its group"));
     const std::map<qint32, GroupSizes> sizes = sizesByGroup(list); // once for all the rows
@@ -147,12 +147,12 @@ std::vector<QString> LosingContentReasons(const ResultList& list, int listIndex,
     return reasons;
 }
 
-QString LosingContentReason(const ResultList& list, int listIndex, std::size_t row)
+QString LosingContentReason(const ResultList& list, ListKind listIndex, std::size_t row)
 {
     return LosingContentReasons(list, listIndex, {row}).front();
 }
 
-QString LosingEveryCopyQuestion(const ResultList& list, int listIndex,
+QString LosingEveryCopyQuestion(const ResultList& list, ListKind listIndex,
                                 const std::vector<std::size_t>& groups, const QString& what)
 {
     constexpr std::size_t kNamed = 5;
@@ -166,7 +166,7 @@ QString LosingEveryCopyQuestion(const ResultList& list, int listIndex,
     const std::vector<QString> reasons = LosingContentReasons(list, listIndex, named);
     for (std::size_t i = 0; i < named.size(); ++i) {
         text += QFile::decodeName(list.rows.at(named[i]).path);
-        if (listIndex == PortionsList)
+        if (listIndex == ListKind::Portions)
             text += QStringLiteral(" (") + reasons[i] + QLatin1Char(')');
         text += kLineEnd;
     }
@@ -175,7 +175,7 @@ QString LosingEveryCopyQuestion(const ResultList& list, int listIndex,
     return text + kLineEnd + QStringLiteral("Go on all the same?");
 }
 
-MarkedFilesPlan PlanMarkedFiles(const ResultList& list, int listIndex,
+MarkedFilesPlan PlanMarkedFiles(const ResultList& list, ListKind listIndex,
                                 const std::vector<std::size_t>& marked)
 {
     const auto listed = [&list](std::size_t r) {
@@ -186,7 +186,7 @@ MarkedFilesPlan PlanMarkedFiles(const ResultList& list, int listIndex,
     plan.compareBytes = NeedsContentCheck(list, marked);
     std::map<qint32, int> groupAt;      // group number -> index into keeperGroups
     std::map<qint32, qint64> largestAt; // group number -> its largest unmarked file
-    if (listIndex == DuplicatesList || listIndex == PortionsList) {
+    if (listIndex == ListKind::Duplicates || listIndex == ListKind::Portions) {
         for (std::size_t r = 0; r < list.rows.size(); ++r) {
             const ResultRow& row = list.rows[r];
             if (row.marked)

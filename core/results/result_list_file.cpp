@@ -33,7 +33,8 @@ namespace {
 const QByteArray kSeparator = QByteArrayLiteral("|-");
 const QByteArray kLineEnd = QByteArrayLiteral("\r\n");
 // The read-error list is rebuilt by every search, so the file keeps only the first four.
-constexpr int kWrittenListCount = 4;
+constexpr std::array kWrittenLists{ListKind::ZeroSize, ListKind::Duplicates, ListKind::SameName,
+                                   ListKind::Portions};
 constexpr int kResultFieldCount = 7;
 constexpr int kVersionResultFieldCount = 8;
 
@@ -214,9 +215,9 @@ private:
 // A list flag is "Ver" or empty, but one read from an edited file may hold anything.
 std::optional<QString> FindUnwritableFlag(ResultListsView lists)
 {
-    for (int i = 0; i < kWrittenListCount; ++i) {
-        if (!Writable(lists[i].tag))
-            return QStringLiteral("the flag of the list \"") + ResultListCaption(i) +
+    for (ListKind list : kWrittenLists) {
+        if (!Writable(lists[list].tag))
+            return QStringLiteral("the flag of the list \"") + ResultListCaption(list) +
                    QStringLiteral("\" contains \"|-\" or a line break, which this file format "
                                   "cannot hold");
     }
@@ -264,9 +265,9 @@ void WriteCriteria(QIODevice& device, const SearchCriteria& criteria, WrittenRow
 
 void WriteLists(QIODevice& device, ResultListsView lists, WrittenRows& written)
 {
-    WriteLine(device, NumberLine(kWrittenListCount));
-    for (int i = 0; i < kWrittenListCount; ++i) {
-        const ResultList& list = lists[i];
+    WriteLine(device, NumberLine(qint64(kWrittenLists.size())));
+    for (ListKind kind : kWrittenLists) {
+        const ResultList& list = lists[kind];
         const std::vector<const ResultRow*> rows = written.resultRows(list);
         WriteLine(device, NumberLine(qint64(rows.size())));
         WriteLine(device, list.tag);
@@ -613,7 +614,7 @@ void ReadCriteria(LineReader& reader, SearchCriteria& criteria)
 }
 
 // `countLine` goes into the progress text as it was read, blanks included.
-void ReadList(LineReader& reader, int index, const QByteArray& countLine, ResultList& list,
+void ReadList(LineReader& reader, ListKind kind, const QByteArray& countLine, ResultList& list,
               const LoadProgressFn& progress)
 {
     const int rowCount = reader.nextCount();
@@ -621,7 +622,7 @@ void ReadList(LineReader& reader, int index, const QByteArray& countLine, Result
     const bool withVersion = list.tag == kVersionFlag;
     const QString message =
         QStringLiteral("Loading result list %1 of %2 - processing [value] of %3 files...")
-            .arg(QString::number(index + 1), QString::fromUtf8(countLine),
+            .arg(QString::number(ListNumber(kind) + 1), QString::fromUtf8(countLine),
                  QString::number(rowCount));
     // Room for the rows announced, but no more than the rest of the file can hold: a row's line
     // has at least six separators, a flag and a line end.
@@ -632,7 +633,7 @@ void ReadList(LineReader& reader, int index, const QByteArray& countLine, Result
     for (int i = 0; i < rowCount; ++i) {
         list.rows.push_back(ResultRowFromLine(reader.nextInPlace(), withVersion, reader, fields));
         if (progress)
-            progress(index, i + 1, rowCount, message);
+            progress(kind, i + 1, rowCount, message);
     }
 }
 
@@ -640,13 +641,13 @@ void ReadLists(LineReader& reader, ResultLists& lists, const LoadProgressFn& pro
 {
     const QByteArray countLine = reader.nextShort().toByteArray();
     const int listCount = reader.count(countLine);
-    if (listCount > kResultListCount)
+    if (listCount > int(kResultListCount))
         reader.fail(TooManyListsError, QStringLiteral("%1 result lists are announced, but only %2 "
                                                       "exist")
                                            .arg(listCount)
                                            .arg(kResultListCount));
     for (int i = 0; i < listCount; ++i)
-        ReadList(reader, i, countLine, lists[i], progress);
+        ReadList(reader, ListAt(i), countLine, lists[ListAt(i)], progress);
 }
 
 // What a path that is not a regular file is, for the message that refuses it; nothing for a

@@ -6,24 +6,24 @@
 
 namespace dedupix {
 
-QString ResultListCaption(int index)
+QString ResultListCaption(ListKind list)
 {
-    switch (index) {
-    case ZeroSizeList: return QStringLiteral("Zero Size");
-    case DuplicatesList: return QStringLiteral("Duplicates");
-    case SameNameList: return QStringLiteral("Same Name");
-    case PortionsList: return QStringLiteral("Portions");
-    case ReadErrorsList: return QStringLiteral("Report - read errors");
+    switch (list) {
+    case ListKind::ZeroSize: return QStringLiteral("Zero Size");
+    case ListKind::Duplicates: return QStringLiteral("Duplicates");
+    case ListKind::SameName: return QStringLiteral("Same Name");
+    case ListKind::Portions: return QStringLiteral("Portions");
+    case ListKind::ReadErrors: return QStringLiteral("Report - read errors");
     }
     return {};
 }
 
-bool StartsNewGroup(int listIndex, const ResultRow& previous, const ResultRow& row)
+bool StartsNewGroup(ListKind listIndex, const ResultRow& previous, const ResultRow& row)
 {
     switch (listIndex) {
-    case DuplicatesList:
-    case PortionsList: return row.group != previous.group;
-    case SameNameList: return CompareNamesIgnoringCase(row.name(), previous.name()) != 0;
+    case ListKind::Duplicates:
+    case ListKind::Portions: return row.group != previous.group;
+    case ListKind::SameName: return CompareNamesIgnoringCase(row.name(), previous.name()) != 0;
     default: return false;
     }
 }

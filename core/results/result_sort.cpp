@@ -361,10 +361,10 @@ void SortRows(ResultList& list, int column, int direction)
 
 void SortForShowing(ResultLists& lists)
 {
-    SortRows(lists[DuplicatesList], GroupColumn, 0);
-    SortRows(lists[SameNameList], NameColumn, 0);
-    SortRows(lists[ZeroSizeList], NameColumn, 0);
-    SortRows(lists[PortionsList], GroupColumn, 0);
+    SortRows(lists[ListKind::Duplicates], GroupColumn, 0);
+    SortRows(lists[ListKind::SameName], NameColumn, 0);
+    SortRows(lists[ListKind::ZeroSize], NameColumn, 0);
+    SortRows(lists[ListKind::Portions], GroupColumn, 0);
 }
 
 } // namespace dedupix

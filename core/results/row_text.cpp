@@ -109,12 +109,12 @@ QByteArray CellText(const ResultRow& row, int column)
     return {};
 }
 
-QStringList ColumnCaptions(int listIndex)
+QStringList ColumnCaptions(ListKind listIndex)
 {
     // The zero-size list spells its version column with a capital V. The captions also head the
     // CSV export, where a reader may match them letter for letter.
-    const QString version =
-        listIndex == ZeroSizeList ? QStringLiteral("File Version") : QStringLiteral("File version");
+    const QString version = listIndex == ListKind::ZeroSize ? QStringLiteral("File Version")
+                                                            : QStringLiteral("File version");
     return {QStringLiteral("Name"),          QStringLiteral("In Folder"),
             QStringLiteral("Duplicate #"),   QStringLiteral("Size (Bytes)"),
             QStringLiteral("Date Modified"), version};

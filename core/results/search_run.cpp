@@ -28,9 +28,9 @@ public:
         m_events.statusText(PhaseStatusText(phase));
     }
     void pathRowStarted(int row) override { m_events.pathRowStarted(row); }
-    void found(int list, const FileRecord& record) override
+    void found(ListKind list, const FileRecord& record) override
     {
-        AddResultItem(m_lists[std::size_t(list)], record, m_showVersion);
+        AddResultItem(m_lists[list], record, m_showVersion);
         m_events.found(list, record);
     }
     void problem(const SearchProblem& problem) override
@@ -41,7 +41,7 @@ public:
             // Several walks over one folder (a row per pattern, rows that overlap) meet it again.
             if (!m_unreadable.insert(problem.path).second)
                 return;
-            m_lists[ReadErrorsList].rows.push_back(UnreadableRow(problem.path, problem.error));
+            m_lists[ListKind::ReadErrors].rows.push_back(UnreadableRow(problem.path, problem.error));
         }
         m_events.problem(problem);
     }

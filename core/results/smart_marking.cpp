@@ -176,16 +176,16 @@ void markByPatterns(ResultList& list, const QString& patterns)
 }
 
 // A dialog choice: 0 leaves the list alone, 1 keeps the lowest key, 2 the highest.
-void applyChoice(ResultList& list, int listIndex, int choice, MarkColumn column, bool keepOnly,
+void applyChoice(ResultList& list, ListKind listIndex, int choice, MarkColumn column, bool keepOnly,
                  const std::function<void()>& afterGroup)
 {
     if (choice == 1 || choice == 2)
         MarkGroups(list, listIndex, choice == 1, column, keepOnly, afterGroup);
 }
 
-bool sameGroup(const ResultRow& a, const ResultRow& b, int listIndex)
+bool sameGroup(const ResultRow& a, const ResultRow& b, ListKind listIndex)
 {
-    if (listIndex == SameNameList)
+    if (listIndex == ListKind::SameName)
         return CompareNamesIgnoringCase(a.name(), b.name()) == 0;
     return a.group == b.group;
 }
@@ -235,7 +235,7 @@ std::optional<Message> CheckSmartMarking(const SmartMarkingSettings& settings)
         QStringLiteral("Dedupix")};
 }
 
-void RunSmartMarking(ResultList& list, int listIndex, const SmartMarkingSettings& settings,
+void RunSmartMarking(ResultList& list, ListKind listIndex, const SmartMarkingSettings& settings,
                      const std::function<void()>& afterGroup)
 {
     markByFolders(list, settings);
@@ -268,13 +268,13 @@ SmartMarks SmartMarks::of(const ResultList& before, const ResultList& after)
     return result;
 }
 
-void MarkGroups(ResultList& list, int listIndex, bool keepLowest, MarkColumn column, bool keepOnly,
-                const std::function<void()>& afterGroup)
+void MarkGroups(ResultList& list, ListKind listIndex, bool keepLowest, MarkColumn column,
+                bool keepOnly, const std::function<void()>& afterGroup)
 {
     if (list.rows.empty())
         return;
     // Groups are runs of equal keys, so the list is put in group order first.
-    SortRows(list, listIndex == SameNameList ? NameColumn : GroupColumn, 0);
+    SortRows(list, listIndex == ListKind::SameName ? NameColumn : GroupColumn, 0);
     bool open = false;
     std::size_t first = 0;
     const auto endGroup = [&](std::size_t last) {

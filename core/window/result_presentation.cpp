@@ -10,9 +10,10 @@
 namespace dedupix {
 namespace {
 
-bool isGroupedList(int listIndex)
+bool isGroupedList(ListKind listIndex)
 {
-    return listIndex == DuplicatesList || listIndex == SameNameList || listIndex == PortionsList;
+    return listIndex == ListKind::Duplicates || listIndex == ListKind::SameName ||
+           listIndex == ListKind::Portions;
 }
 
 } // namespace
@@ -24,26 +25,26 @@ QString TabCaption(const QString& caption, qint64 rows)
     return base + QLatin1Char('(') + QString::number(rows) + QLatin1Char(')');
 }
 
-std::array<int, 6> DesignedColumnWidths(int listIndex)
+std::array<int, 6> DesignedColumnWidths(ListKind listIndex)
 {
     switch (listIndex) {
     // Zero-size files have neither a group nor a size worth showing.
-    case ZeroSizeList: return {1440, 3000, 0, 0, 1440, 0};
-    case DuplicatesList:
-    case PortionsList: return {1440, 3000, 1200, 1000, 1440, 1440};
+    case ListKind::ZeroSize: return {1440, 3000, 0, 0, 1440, 0};
+    case ListKind::Duplicates:
+    case ListKind::Portions: return {1440, 3000, 1200, 1000, 1440, 1440};
     // Same names and read errors have no group number.
-    case SameNameList:
-    case ReadErrorsList: return {1440, 3000, 0, 1000, 1440, 1440};
+    case ListKind::SameName:
+    case ListKind::ReadErrors: return {1440, 3000, 0, 1000, 1440, 1440};
     default: return {};
     }
 }
 
-void ColorGroups(ResultList& list, int listIndex)
+void ColorGroups(ResultList& list, ListKind listIndex)
 {
     list.colours = {};
     if (!isGroupedList(listIndex) || list.rows.size() < 2)
         return;
-    const bool byName = listIndex == SameNameList;
+    const bool byName = listIndex == ListKind::SameName;
     int colour = 0;
     for (std::size_t k = 0; k < list.rows.size(); ++k) {
         const ResultRow& row = list.rows[k];
@@ -85,13 +86,13 @@ const std::pair<QByteArray, qint8>* nameEntry(const GroupColours& colours, QByte
 
 } // namespace
 
-int GroupColour(const ResultList& list, int listIndex, const ResultRow& row)
+int GroupColour(const ResultList& list, ListKind listIndex, const ResultRow& row)
 {
-    if (listIndex == SameNameList) {
+    if (listIndex == ListKind::SameName) {
         const auto* entry = nameEntry(list.colours, row.name());
         return entry ? entry->second : -1;
     }
-    if (listIndex != DuplicatesList && listIndex != PortionsList)
+    if (listIndex != ListKind::Duplicates && listIndex != ListKind::Portions)
         return -1;
     const qint32 group = row.group;
     const auto* entry = findGroup(
@@ -100,10 +101,10 @@ int GroupColour(const ResultList& list, int listIndex, const ResultRow& row)
     return entry ? entry->second : -1;
 }
 
-void CarryGroupColour(ResultList& list, int listIndex, const ResultRow& before,
+void CarryGroupColour(ResultList& list, ListKind listIndex, const ResultRow& before,
                       const ResultRow& after)
 {
-    if (listIndex != SameNameList || nameEntry(list.colours, after.name()))
+    if (listIndex != ListKind::SameName || nameEntry(list.colours, after.name()))
         return;
     const int colour = GroupColour(list, listIndex, before);
     if (colour < 0)
@@ -119,20 +120,20 @@ void CarryGroupColour(ResultList& list, int listIndex, const ResultRow& before,
 void PrepareForShowing(ResultLists& lists)
 {
     SortForShowing(lists);
-    for (int list : {DuplicatesList, SameNameList, PortionsList})
-        ColorGroups(lists[std::size_t(list)], list);
+    for (ListKind list : {ListKind::Duplicates, ListKind::SameName, ListKind::Portions})
+        ColorGroups(lists[list], list);
 }
 
-int FrontListAfterShowing(int current, ResultListsView lists)
+ListKind FrontListAfterShowing(ListKind current, ResultListsView lists)
 {
-    if (current >= 0 && current < kResultListCount && !lists[current].rows.empty())
+    if (!lists[current].rows.empty())
         return current;
     // Each non-empty list of the four searches is brought forward in turn, so the last one
     // stays in front; the read-error report never pushes itself forward.
-    int front = current;
-    for (int i = ZeroSizeList; i <= PortionsList; ++i)
-        if (!lists[i].rows.empty())
-            front = i;
+    ListKind front = current;
+    for (ListKind list : kAllLists)
+        if (list != ListKind::ReadErrors && !lists[list].rows.empty())
+            front = list;
     return front;
 }
 

@@ -11,9 +11,9 @@ QString historyKey(const QString& section, int n)
     return section + QLatin1Char('/') + QString::number(n);
 }
 
-QString columnsKey(int list)
+QString columnsKey(ListKind list)
 {
-    return QStringLiteral("Columns/List") + QString::number(list);
+    return QStringLiteral("Columns/List") + QString::number(ListNumber(list));
 }
 
 } // namespace
@@ -99,12 +99,12 @@ const QString kTaskColumnKey = QStringLiteral("Window/TaskColumnWidth");
 
 } // namespace
 
-std::optional<std::array<int, 6>> SettingsStore::columnWidths(int list) const
+std::optional<std::array<int, 6>> SettingsStore::columnWidths(ListKind list) const
 {
     return readNumbers<6>(m_settings->value(columnsKey(list)));
 }
 
-void SettingsStore::setColumnWidths(int list, const std::array<int, 6>& widths)
+void SettingsStore::setColumnWidths(ListKind list, const std::array<int, 6>& widths)
 {
     m_settings->setValue(columnsKey(list), numbersText(widths));
 }

@@ -90,7 +90,7 @@ struct Searched {
         f.addFolder(tree.root());
         w.searchOptions()->setSearchTypes({false, true, false, false});
         EXPECT_TRUE(f.searchAndWait());
-        w.results()->setCurrentIndex(DuplicatesList);
+        w.results()->setCurrent(ListKind::Duplicates);
         EXPECT_TRUE(w.saveResultListFile(listFile));
         EXPECT_TRUE(waitForIdle(w));
         f.dialogs.file = [this](const ui::FileDialogRequest& r) {
@@ -105,10 +105,10 @@ struct Searched {
             ++inputBoxes;
             return QStringLiteral("renamed.jpg");
         };
-        setMark(w, DuplicatesList, 1);
+        setMark(w, ListKind::Duplicates, 1);
         // A current row that is not selected: preview would show it, the file commands would
         // ask for a selection.
-        QTableView* view = w.results()->view(DuplicatesList);
+        QTableView* view = w.results()->view(ListKind::Duplicates);
         view->clearSelection();
         view->selectionModel()->setCurrentIndex(view->model()->index(0, 0),
                                                 QItemSelectionModel::NoUpdate);
@@ -120,7 +120,7 @@ struct Searched {
         f.dialogs.text = {};
     }
     ui::MainWindow& w() { return f.window(); }
-    const std::vector<ResultRow>& rows() { return w().lists()[DuplicatesList].rows; }
+    const std::vector<ResultRow>& rows() { return w().lists()[ListKind::Duplicates].rows; }
     ui::SmartMarkingDialog* openDialog()
     {
         for (auto* dialog : w().findChildren<ui::SmartMarkingDialog*>())
@@ -132,7 +132,7 @@ struct Searched {
 
 bool sameLists(const ResultLists& a, const ResultLists& b)
 {
-    for (std::size_t i = 0; i < a.size(); ++i)
+    for (ListKind i : kAllLists)
         if (a[i].rows != b[i].rows || a[i].tag != b[i].tag || a[i].sorted != b[i].sorted ||
             a[i].sortColumn != b[i].sortColumn || a[i].sortDirection != b[i].sortDirection)
             return false;
@@ -183,7 +183,7 @@ void tryEveryListCommand(Searched& s)
     for (QAction* action : listActions(w))
         if (!(searching && action == w.searchAction))
             Q_EMIT action->triggered(false);
-    const int current = w.results()->current();
+    const ListKind current = w.results()->current();
     QTableView* view = w.results()->view(current);
     ui::ResultListModel* model = w.results()->model(current);
     const QModelIndex first = model->index(0, 0);
@@ -224,7 +224,7 @@ TEST(BusyWindow, NoListCommandRunsWhileAJobRuns)
          [](Searched& s) { EXPECT_TRUE(QFile::exists(s.csvFile)); }},
         {"versions", 1, [](Searched& s) { s.w().showVersionsCommand(); },
          [](Searched& s) {
-             EXPECT_TRUE(s.w().lists()[DuplicatesList].hasVersionFlag());
+             EXPECT_TRUE(s.w().lists()[ListKind::Duplicates].hasVersionFlag());
              for (const ResultRow& row : s.rows())
                  EXPECT_TRUE(row.hasVersion);
          }},
@@ -252,10 +252,14 @@ TEST(BusyWindow, NoListCommandRunsWhileAJobRuns)
         {"sort", 1,
          [](Searched& s) {
              s.w().sorter()->setJobRowLimit(0);
-             Q_EMIT s.w().results()->view(DuplicatesList)->horizontalHeader()->sectionClicked(0);
+             Q_EMIT s.w()
+                 .results()
+                 ->view(ListKind::Duplicates)
+                 ->horizontalHeader()
+                 ->sectionClicked(0);
          },
          [](Searched& s) {
-             EXPECT_EQ(s.w().results()->model(DuplicatesList)->headerCaption(0),
+             EXPECT_EQ(s.w().results()->model(ListKind::Duplicates)->headerCaption(0),
                        QStringLiteral("v Name"));
              EXPECT_EQ(s.rows().front().name(), QByteArrayView("photo.jpg"));
              EXPECT_EQ(s.rows().back().name(), QByteArrayView("photo copy.jpg"));
@@ -317,7 +321,7 @@ TEST(BusyWindow, ClosingStopsTheJobAndWaitsForIt)
     Searched s;
     ui::MainWindow& w = s.w();
     for (std::size_t row = 0; row < s.rows().size(); ++row)
-        setMark(w, DuplicatesList, row);
+        setMark(w, ListKind::Duplicates, row);
     std::vector<QByteArray> paths;
     for (const ResultRow& row : s.rows())
         paths.push_back(row.path);
@@ -341,7 +345,7 @@ TEST(BusyWindow, ClosingWhileASortRunsLeavesTheRowsAsTheyWere)
     const std::vector<ResultRow> rows = s.rows();
     w.sorter()->setJobRowLimit(0);
     HeldJob hold(w, 1);
-    Q_EMIT w.results()->view(DuplicatesList)->horizontalHeader()->sectionClicked(0);
+    Q_EMIT w.results()->view(ListKind::Duplicates)->horizontalHeader()->sectionClicked(0);
     ASSERT_TRUE(hold.waitUntilHeld());
 
     w.close();

@@ -76,10 +76,10 @@ struct Searched {
         f.addFolder(tree.root());
         f.window().searchOptions()->setSearchTypes({false, true, false, false});
         EXPECT_TRUE(f.searchAndWait());
-        f.window().results()->setCurrentIndex(DuplicatesList);
+        f.window().results()->setCurrent(ListKind::Duplicates);
     }
-    const std::vector<ResultRow>& rows() { return f.window().lists()[DuplicatesList].rows; }
-    void mark(std::size_t row) { setMark(f.window(), DuplicatesList, row); }
+    const std::vector<ResultRow>& rows() { return f.window().lists()[ListKind::Duplicates].rows; }
+    void mark(std::size_t row) { setMark(f.window(), ListKind::Duplicates, row); }
     void markAll()
     {
         for (std::size_t row = 0; row < rows().size(); ++row)
@@ -116,7 +116,8 @@ TEST(Delete, MarkedFilesGoToTheTrashAndLeaveTheList)
     QFile info(QFile::decodeName(trash.info()) + trashed[0] + QStringLiteral(".trashinfo"));
     ASSERT_TRUE(info.open(QIODevice::ReadOnly));
     EXPECT_TRUE(info.readAll().contains("Path=" + gone.toPercentEncoding("/")));
-    EXPECT_EQ(w.results()->tabText(DuplicatesList), QStringLiteral("Duplicates(2)"));
+    EXPECT_EQ(w.results()->tabText(ListNumber(ListKind::Duplicates)),
+              QStringLiteral("Duplicates(2)"));
 }
 
 TEST(Delete, FilesThatCannotBeTrashedKeepTheirRowsAndMarks)
@@ -151,9 +152,9 @@ TEST(Delete, EveryCopyOfAGroupGoesOnlyAfterASecondYes)
              SmartMarkingSettings settings;
              settings.patterns = QStringLiteral("*");
              settings.keepAtLeastOne = false;
-             ResultList marked = s.f.window().lists()[DuplicatesList];
-             RunSmartMarking(marked, DuplicatesList, settings);
-             s.f.window().results()->store().replaceList(DuplicatesList, std::move(marked));
+             ResultList marked = s.f.window().lists()[ListKind::Duplicates];
+             RunSmartMarking(marked, ListKind::Duplicates, settings);
+             s.f.window().results()->store().replaceList(ListKind::Duplicates, std::move(marked));
          }},
     };
     for (const Case& c : cases) {
@@ -274,10 +275,10 @@ TEST(Delete, FuzzyGroupsAreAskedAboutAndComparingAgainIsOffered)
         w.searchOptions()->setSearchTypes({false, true, false, false});
         w.searchOptions()->fuzzyMatchCheck->setChecked(fuzzy);
         ASSERT_TRUE(f.searchAndWait());
-        w.results()->setCurrentIndex(DuplicatesList);
-        const auto& rows = w.lists()[DuplicatesList].rows;
+        w.results()->setCurrent(ListKind::Duplicates);
+        const auto& rows = w.lists()[ListKind::Duplicates].rows;
         ASSERT_EQ(rows.size(), 2u);
-        setMark(w, DuplicatesList, 1);
+        setMark(w, ListKind::Duplicates, 1);
         const QByteArray marked = rows[1].path;
 
         f.answer = QMessageBox::No;
@@ -308,7 +309,7 @@ TEST(Delete, ARenamedFileStillGoes)
     Searched s;
     Answers answers(s.f);
     ui::MainWindow& w = s.f.window();
-    w.results()->view(DuplicatesList)->selectRow(1);
+    w.results()->view(ListKind::Duplicates)->selectRow(1);
     answers.newName = QStringLiteral("renamed.jpg");
     w.renameAction->trigger();
     ASSERT_EQ(s.rows()[1].name(), QByteArray("renamed.jpg"));
@@ -329,7 +330,7 @@ TEST(Rename, KeepsTakenNamesAndRenamesOtherwise)
     ASSERT_EQ(s.f.messages.size(), 1);
     EXPECT_EQ(s.f.messages[0].caption, QStringLiteral("Select file"));
 
-    QTableView* view = w.results()->view(DuplicatesList);
+    QTableView* view = w.results()->view(ListKind::Duplicates);
     std::size_t row = 0;
     while (s.rows()[row].folder() != s.tree.path("a/"))
         ++row;
@@ -364,7 +365,7 @@ TEST(Rename, NamesThatLeadOutOfTheFolderAreRefused)
     std::size_t row = 0;
     while (s.rows()[row].folder() != s.tree.path("b/"))
         ++row;
-    w.results()->view(DuplicatesList)->selectRow(int(row));
+    w.results()->view(ListKind::Duplicates)->selectRow(int(row));
     const QByteArray old = s.rows()[row].path;
     s.tree.mkdir("b/sub");
     for (const QString& name :
@@ -402,9 +403,9 @@ QTableView* listInFront(ui::MainWindow& w, FixtureTree& tree,
         row.path = tree.root() + name;
         list.rows.push_back(row);
     }
-    w.results()->setCurrentIndex(SameNameList);
-    w.results()->store().replaceList(SameNameList, list);
-    return w.results()->view(SameNameList);
+    w.results()->setCurrent(ListKind::SameName);
+    w.results()->store().replaceList(ListKind::SameName, list);
+    return w.results()->view(ListKind::SameName);
 }
 
 } // namespace
@@ -577,21 +578,21 @@ TEST(Menus, EnablingRulesForEveryState)
     };
     struct Case {
         const char* state;
-        int list;
+        ListKind list;
         int fileEnabled, sessionEnabled;
     } cases[] = {
-        {"rows in front", DuplicatesList, 12, 3},
-        {"empty list in front", ZeroSizeList, 0, 3},
+        {"rows in front", ListKind::Duplicates, 12, 3},
+        {"empty list in front", ListKind::ZeroSize, 0, 3},
     };
     for (const Case& c : cases) {
-        w.results()->setCurrentIndex(c.list);
+        w.results()->setCurrent(c.list);
         Q_EMIT w.resultFilesMenu->aboutToShow();
         Q_EMIT w.searchSessionMenu->aboutToShow();
         EXPECT_EQ(states(fileItems), c.fileEnabled) << c.state;
         EXPECT_EQ(states(sessionItems), c.sessionEnabled) << c.state;
     }
     // While a search runs, nothing of either menu can be used.
-    w.results()->setCurrentIndex(DuplicatesList);
+    w.results()->setCurrent(ListKind::Duplicates);
     HeldSearch hold(w);
     QSignalSpy finished(&w, &ui::MainWindow::searchFinished);
     w.search();
@@ -641,13 +642,13 @@ TEST(ResultStore, ChangesReachTheViewsAsTheirOwnSignals)
     ui::MainWindow& w = f.window();
     f.addFolder(sample.tree.root());
     ASSERT_TRUE(f.searchAndWait());
-    w.results()->setCurrentIndex(DuplicatesList);
-    ui::ResultListModel* model = w.results()->model(DuplicatesList);
-    QTableView* view = w.results()->view(DuplicatesList);
+    w.results()->setCurrent(ListKind::Duplicates);
+    ui::ResultListModel* model = w.results()->model(ListKind::Duplicates);
+    QTableView* view = w.results()->view(ListKind::Duplicates);
     QSignalSpy resets(model, &QAbstractItemModel::modelReset);
     QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
     QSignalSpy layouts(model, &QAbstractItemModel::layoutChanged);
-    const ResultList& dups = w.lists()[DuplicatesList];
+    const ResultList& dups = w.lists()[ListKind::Duplicates];
     ASSERT_EQ(dups.rows.size(), 5u);
 
     // Sorting takes the selection and the current row along with their row.
@@ -666,18 +667,14 @@ TEST(ResultStore, ChangesReachTheViewsAsTheirOwnSignals)
     w.renameAction->trigger();
     const QByteArray sea = sample.tree.path("photos/sea.jpg");
     ASSERT_TRUE(QFile::exists(QFile::decodeName(sea)));
-    for (int list : {DuplicatesList, SameNameList}) {
-        EXPECT_EQ(rowOf(w.lists()[std::size_t(list)], beach),
-                  w.lists()[std::size_t(list)].rows.size())
-            << list;
-        EXPECT_LT(rowOf(w.lists()[std::size_t(list)], sea),
-                  w.lists()[std::size_t(list)].rows.size())
-            << list;
+    for (ListKind list : {ListKind::Duplicates, ListKind::SameName}) {
+        EXPECT_EQ(rowOf(w.lists()[list], beach), w.lists()[list].rows.size()) << ListNumber(list);
+        EXPECT_LT(rowOf(w.lists()[list], sea), w.lists()[list].rows.size()) << ListNumber(list);
     }
 
     // Deleting takes out just the rows of the files that went.
     const QByteArray song = sample.tree.path("music/song.mp3");
-    setMark(w, DuplicatesList, rowOf(dups, song));
+    setMark(w, ListKind::Duplicates, rowOf(dups, song));
     w.deleteMarkedAction->trigger();
     ASSERT_TRUE(waitForIdle(w));
     EXPECT_EQ(dups.rows.size(), 4u);
@@ -691,7 +688,7 @@ TEST(OpenFile, SaysSoWhenNoProgramCanOpenIt)
 {
     Searched s;
     ui::MainWindow& w = s.f.window();
-    w.results()->view(DuplicatesList)->selectRow(0);
+    w.results()->view(ListKind::Duplicates)->selectRow(0);
     const QByteArray path = s.rows()[0].path;
     s.f.dialogs.openFails = true;
     w.openFileAction->trigger();

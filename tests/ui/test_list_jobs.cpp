@@ -37,27 +37,26 @@ struct SearchedSample {
 };
 
 // The path of the row the view's current index is on, and of each selected row.
-QByteArray currentPath(ui::MainWindow& w, int list)
+QByteArray currentPath(ui::MainWindow& w, ListKind list)
 {
     const QModelIndex current = w.results()->view(list)->currentIndex();
-    return current.isValid() ? w.lists()[std::size_t(list)].rows[std::size_t(current.row())].path
-                             : QByteArray();
+    return current.isValid() ? w.lists()[list].rows[std::size_t(current.row())].path : QByteArray();
 }
 
-QList<QByteArray> selectedPaths(ui::MainWindow& w, int list)
+QList<QByteArray> selectedPaths(ui::MainWindow& w, ListKind list)
 {
     QList<QByteArray> paths;
     for (const QModelIndex& index : w.results()->view(list)->selectionModel()->selectedRows())
-        paths << w.lists()[std::size_t(list)].rows[std::size_t(index.row())].path;
+        paths << w.lists()[list].rows[std::size_t(index.row())].path;
     std::sort(paths.begin(), paths.end());
     return paths;
 }
 
 // The status line as a count of every row gives it: marks from the rows, the selection from
 // the view's selected rows.
-QString countedStatus(ui::MainWindow& w, int list)
+QString countedStatus(ui::MainWindow& w, ListKind list)
 {
-    const ResultList& counted = w.lists()[std::size_t(list)];
+    const ResultList& counted = w.lists()[list];
     RowRuns selected;
     for (const QModelIndex& index : w.results()->view(list)->selectionModel()->selectedRows())
         selected.emplace_back(std::size_t(index.row()), std::size_t(index.row()));
@@ -74,9 +73,9 @@ TEST(ListSorting, AsAJobGivesTheOrderOfASortAtOnce)
     SearchedSample s;
     ui::MainWindow& w = s.w();
     w.sorter()->setJobRowLimit(0);
-    for (int list : {DuplicatesList, SameNameList}) {
+    for (ListKind list : {ListKind::Duplicates, ListKind::SameName}) {
         QTableView* view = w.results()->view(list);
-        w.results()->setCurrentIndex(list);
+        w.results()->setCurrent(list);
         // Two rows selected, the current one among them.
         view->selectionModel()->setCurrentIndex(view->model()->index(1, 0),
                                                 QItemSelectionModel::ClearAndSelect |
@@ -85,9 +84,9 @@ TEST(ListSorting, AsAJobGivesTheOrderOfASortAtOnce)
                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
         for (int direction : {1, 0}) {
             for (int column = NameColumn; column <= VersionColumn; ++column) {
-                SCOPED_TRACE(testing::Message() << "list " << list << " column " << column
-                                                << " direction " << direction);
-                ResultList atOnce = w.lists()[std::size_t(list)];
+                SCOPED_TRACE(testing::Message() << "list " << ListNumber(list) << " column "
+                                                << column << " direction " << direction);
+                ResultList atOnce = w.lists()[list];
                 SortRows(atOnce, column, direction);
                 const QByteArray current = currentPath(w, list);
                 const QList<QByteArray> selected = selectedPaths(w, list);
@@ -96,7 +95,7 @@ TEST(ListSorting, AsAJobGivesTheOrderOfASortAtOnce)
                 EXPECT_TRUE(w.isBusy());
                 ASSERT_TRUE(waitForIdle(w));
 
-                const ResultList& sorted = w.lists()[std::size_t(list)];
+                const ResultList& sorted = w.lists()[list];
                 EXPECT_TRUE(sorted.rows == atOnce.rows);
                 EXPECT_EQ(sorted.sortColumn, column - 1);
                 EXPECT_EQ(sorted.sortDirection, direction);
@@ -116,21 +115,21 @@ TEST(ListSorting, AHeaderClickSortsALongListAsAJob)
 {
     SearchedSample s;
     ui::MainWindow& w = s.w();
-    w.results()->setCurrentIndex(DuplicatesList);
-    QHeaderView* header = w.results()->view(DuplicatesList)->horizontalHeader();
+    w.results()->setCurrent(ListKind::Duplicates);
+    QHeaderView* header = w.results()->view(ListKind::Duplicates)->horizontalHeader();
     // A short list is sorted at once.
     Q_EMIT header->sectionClicked(0);
     EXPECT_FALSE(w.isBusy());
-    EXPECT_EQ(w.results()->model(DuplicatesList)->headerCaption(0), QStringLiteral("v Name"));
+    EXPECT_EQ(w.results()->model(ListKind::Duplicates)->headerCaption(0), QStringLiteral("v Name"));
 
     w.sorter()->setJobRowLimit(0);
-    ResultList expected = w.lists()[DuplicatesList];
+    ResultList expected = w.lists()[ListKind::Duplicates];
     SortRows(expected, SizeColumn, 0);
     Q_EMIT header->sectionClicked(SizeColumn - 1);
     EXPECT_TRUE(w.isBusy());
     ASSERT_TRUE(waitForIdle(w));
-    EXPECT_TRUE(w.lists()[DuplicatesList].rows == expected.rows);
-    EXPECT_EQ(w.results()->model(DuplicatesList)->headerCaption(SizeColumn - 1),
+    EXPECT_TRUE(w.lists()[ListKind::Duplicates].rows == expected.rows);
+    EXPECT_EQ(w.results()->model(ListKind::Duplicates)->headerCaption(SizeColumn - 1),
               QStringLiteral("^ Size (Bytes)"));
 }
 
@@ -142,15 +141,15 @@ TEST(StatusLine, CountsStayRightThroughEveryChange)
     const QByteArray target = s.sample.tree.mkdir("target");
     const QString listFile = QFile::decodeName(s.sample.tree.path("marks.Dedupix"));
     s.f.dialogs.file = [&](const ui::FileDialogRequest&) { return QFile::decodeName(target); };
-    w.results()->setCurrentIndex(DuplicatesList);
-    ui::ResultListModel* model = w.results()->model(DuplicatesList);
-    QTableView* view = w.results()->view(DuplicatesList);
+    w.results()->setCurrent(ListKind::Duplicates);
+    ui::ResultListModel* model = w.results()->model(ListKind::Duplicates);
+    QTableView* view = w.results()->view(ListKind::Duplicates);
     QItemSelectionModel* selection = view->selectionModel();
     const auto check = [&](int row, bool marked) {
         model->setData(model->index(row, 0), marked ? Qt::Checked : Qt::Unchecked,
                        Qt::CheckStateRole);
     };
-    const auto rows = [&] { return int(w.lists()[DuplicatesList].rows.size()); };
+    const auto rows = [&] { return int(w.lists()[ListKind::Duplicates].rows.size()); };
     struct Step {
         const char* what;
         std::function<void()> run;
@@ -200,9 +199,9 @@ TEST(StatusLine, CountsStayRightThroughEveryChange)
         w.updateMenuStates();
         step.run();
         ASSERT_TRUE(waitForIdle(w));
-        w.results()->setCurrentIndex(DuplicatesList);
+        w.results()->setCurrent(ListKind::Duplicates);
         w.updateStatusLine();
-        EXPECT_EQ(w.statusText(), countedStatus(w, DuplicatesList));
+        EXPECT_EQ(w.statusText(), countedStatus(w, ListKind::Duplicates));
     }
     // The steps did what they say: rows went, and the marks came back with the list.
     EXPECT_EQ(rows(), 2);
@@ -256,14 +255,14 @@ TEST(ListRemoval, ScatteredRowsGoInOneStepAndTheRestKeepTheirSelectionMarksAndSt
     };
     SearchedSample s;
     ui::MainWindow& w = s.w();
-    w.results()->setCurrentIndex(DuplicatesList);
-    ui::ResultListModel* model = w.results()->model(DuplicatesList);
-    QTableView* view = w.results()->view(DuplicatesList);
+    w.results()->setCurrent(ListKind::Duplicates);
+    ui::ResultListModel* model = w.results()->model(ListKind::Duplicates);
+    QTableView* view = w.results()->view(ListKind::Duplicates);
     QItemSelectionModel* selection = view->selectionModel();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        w.results()->store().replaceList(DuplicatesList, MadeUpRows(20));
-        const std::vector<ResultRow> before = w.lists()[DuplicatesList].rows;
+        w.results()->store().replaceList(ListKind::Duplicates, MadeUpRows(20));
+        const std::vector<ResultRow> before = w.lists()[ListKind::Duplicates].rows;
         selection->setCurrentIndex(model->index(c.current, 1), QItemSelectionModel::NoUpdate);
         for (int row : c.selected)
             selection->select(model->index(row, 0),
@@ -271,7 +270,7 @@ TEST(ListRemoval, ScatteredRowsGoInOneStepAndTheRestKeepTheirSelectionMarksAndSt
         if (c.selected == every)
             view->selectAll();
 
-        w.results()->removeRows(DuplicatesList, c.removed);
+        w.results()->removeRows(ListKind::Duplicates, c.removed);
 
         QList<QByteArray> kept;
         QList<QByteArray> keptSelected;
@@ -283,17 +282,17 @@ TEST(ListRemoval, ScatteredRowsGoInOneStepAndTheRestKeepTheirSelectionMarksAndSt
                 keptSelected << before[std::size_t(row)].path;
         }
         QList<QByteArray> rows;
-        for (const ResultRow& row : w.lists()[DuplicatesList].rows)
+        for (const ResultRow& row : w.lists()[ListKind::Duplicates].rows)
             rows << row.path;
         EXPECT_EQ(rows, kept);
         EXPECT_EQ(model->rowCount(), kept.size());
         EXPECT_EQ(view->verticalHeader()->count(), kept.size());
         std::sort(keptSelected.begin(), keptSelected.end());
-        EXPECT_EQ(selectedPaths(w, DuplicatesList), keptSelected);
-        EXPECT_EQ(currentPath(w, DuplicatesList),
+        EXPECT_EQ(selectedPaths(w, ListKind::Duplicates), keptSelected);
+        EXPECT_EQ(currentPath(w, ListKind::Duplicates),
                   c.currentAfter < 0 ? QByteArray() : before[std::size_t(c.currentAfter)].path);
         // The totals kept as marks change are those of the rows left.
-        ResultList counted = w.lists()[DuplicatesList];
+        ResultList counted = w.lists()[ListKind::Duplicates];
         qint64 marked = 0;
         qint64 markedBytes = 0;
         for (const ResultRow& row : counted.rows) {
@@ -303,6 +302,6 @@ TEST(ListRemoval, ScatteredRowsGoInOneStepAndTheRestKeepTheirSelectionMarksAndSt
         EXPECT_EQ(model->markTotals().count, marked);
         EXPECT_EQ(model->markTotals().bytes, markedBytes);
         w.updateStatusLine();
-        EXPECT_EQ(w.statusText(), countedStatus(w, DuplicatesList));
+        EXPECT_EQ(w.statusText(), countedStatus(w, ListKind::Duplicates));
     }
 }

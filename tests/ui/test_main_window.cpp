@@ -157,7 +157,7 @@ TEST(Search, FillsTheListsWithCaptionsColoursAndFrontTab)
     WindowFixture f;
     ui::MainWindow& w = f.window();
     std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
-    for (int i = 0; i < 5; ++i)
+    for (ListKind i : kAllLists)
         testers.push_back(std::make_unique<QAbstractItemModelTester>(
             w.results()->model(i), QAbstractItemModelTester::FailureReportingMode::Fatal));
     f.addFolder(sample.tree.root());
@@ -169,31 +169,31 @@ TEST(Search, FillsTheListsWithCaptionsColoursAndFrontTab)
                            QStringLiteral("Same Name(6)"), QStringLiteral("Portions(0)"),
                            QStringLiteral("Report - read errors(0)")}));
     // The current list (Zero Size) has a row, so it stays in front.
-    EXPECT_EQ(w.results()->current(), ZeroSizeList);
+    EXPECT_EQ(w.results()->current(), ListKind::ZeroSize);
     EXPECT_EQ(w.searchOptions()->searchButton->text(), QStringLiteral("&Search"));
     EXPECT_TRUE(w.criteria()->isEnabled());
 
     // Duplicates sorted by group and coloured group by group.
-    const auto& rows = w.lists()[DuplicatesList].rows;
+    const auto& rows = w.lists()[ListKind::Duplicates].rows;
     ASSERT_EQ(rows.size(), 5u);
     for (std::size_t r = 1; r < rows.size(); ++r)
         EXPECT_LE(rows[r - 1].group, rows[r].group);
-    const auto* model = w.results()->model(DuplicatesList);
+    const auto* model = w.results()->model(ListKind::Duplicates);
     EXPECT_EQ(model->data(model->index(0, 1), Qt::ForegroundRole).value<QColor>(),
               QColor(51, 153, 0));
     EXPECT_EQ(model->data(model->index(4, 1), Qt::ForegroundRole).value<QColor>(),
               QColor(204, 51, 0));
-    EXPECT_EQ(w.results()->model(DuplicatesList)->headerCaption(2),
+    EXPECT_EQ(w.results()->model(ListKind::Duplicates)->headerCaption(2),
               QStringLiteral("^ Duplicate #"));
 
     // With an empty current list the last non-empty list of the first four comes to the front.
-    w.results()->setCurrentIndex(PortionsList);
+    w.results()->setCurrent(ListKind::Portions);
     w.criteria()->setRows({});
     f.addFolder(sample.tree.path("music"));
     f.addFolder(sample.tree.path("backup"));
     w.searchOptions()->setSearchTypes({true, true, false, false});
     ASSERT_TRUE(f.searchAndWait());
-    EXPECT_EQ(w.results()->current(), DuplicatesList);
+    EXPECT_EQ(w.results()->current(), ListKind::Duplicates);
 }
 
 TEST(Search, AFolderInTheProtectedFolderIsSkippedWithAMessageUntilUnchecked)
@@ -285,7 +285,7 @@ TEST(Search, CancelAsksAndStopsOnYesOnly)
         // The run being compared when the stop came is cut short and lists nothing, and no
         // later run is compared; on No, both runs are.
         const std::size_t expected = answer == QMessageBox::Yes ? 0u : 5u;
-        EXPECT_EQ(f.window().lists()[DuplicatesList].rows.size(), expected);
+        EXPECT_EQ(f.window().lists()[ListKind::Duplicates].rows.size(), expected);
         EXPECT_EQ(
             WithoutElapsedTime(f.window().statusText()),
             answer == QMessageBox::Yes
@@ -301,17 +301,19 @@ TEST(Results, HeaderClicksFlipTheListsDirection)
     f.addFolder(sample.tree.root());
     ASSERT_TRUE(f.searchAndWait());
     ui::ResultTabs* tabs = f.window().results();
-    QHeaderView* header = tabs->view(DuplicatesList)->horizontalHeader();
+    QHeaderView* header = tabs->view(ListKind::Duplicates)->horizontalHeader();
     Q_EMIT header->sectionClicked(3); // "Size (Bytes)"
-    const auto& rows = f.window().lists()[DuplicatesList].rows;
+    const auto& rows = f.window().lists()[ListKind::Duplicates].rows;
     EXPECT_EQ(rows.front().size, 5000);
-    EXPECT_EQ(tabs->model(DuplicatesList)->headerCaption(3), QStringLiteral("v Size (Bytes)"));
-    EXPECT_EQ(tabs->model(DuplicatesList)->headerCaption(2), QStringLiteral("Duplicate #"));
+    EXPECT_EQ(tabs->model(ListKind::Duplicates)->headerCaption(3),
+              QStringLiteral("v Size (Bytes)"));
+    EXPECT_EQ(tabs->model(ListKind::Duplicates)->headerCaption(2), QStringLiteral("Duplicate #"));
     Q_EMIT header->sectionClicked(3);
     EXPECT_EQ(rows.front().size, 3000);
-    EXPECT_EQ(tabs->model(DuplicatesList)->headerCaption(3), QStringLiteral("^ Size (Bytes)"));
+    EXPECT_EQ(tabs->model(ListKind::Duplicates)->headerCaption(3),
+              QStringLiteral("^ Size (Bytes)"));
     Q_EMIT header->sectionClicked(0);
-    EXPECT_EQ(tabs->model(DuplicatesList)->headerCaption(0), QStringLiteral("v Name"));
+    EXPECT_EQ(tabs->model(ListKind::Duplicates)->headerCaption(0), QStringLiteral("v Name"));
 }
 
 TEST(Results, MarksAndTheStatusLine)
@@ -321,7 +323,7 @@ TEST(Results, MarksAndTheStatusLine)
     ui::MainWindow& w = f.window();
     f.addFolder(sample.tree.root());
     ASSERT_TRUE(f.searchAndWait());
-    w.results()->setCurrentIndex(DuplicatesList);
+    w.results()->setCurrent(ListKind::Duplicates);
     w.updateMenuStates();
     ASSERT_TRUE(w.markAllAction->isEnabled());
     w.markAllAction->trigger();
@@ -334,25 +336,25 @@ TEST(Results, MarksAndTheStatusLine)
 
     // Clearing every mark counts again too.
     w.clearMarksAction->trigger();
-    for (const ResultRow& row : w.lists()[DuplicatesList].rows)
+    for (const ResultRow& row : w.lists()[ListKind::Duplicates].rows)
         EXPECT_FALSE(row.marked);
     EXPECT_TRUE(waitUntil(
         [&] { return w.statusText().startsWith(QStringLiteral("0 files (0 Bytes) marked")); },
         3000))
         << w.statusText().toStdString();
-    QTableView* view = w.results()->view(DuplicatesList);
+    QTableView* view = w.results()->view(ListKind::Duplicates);
     view->selectRow(0);
     w.markSelectedAction->trigger();
-    EXPECT_TRUE(w.lists()[DuplicatesList].rows[0].marked);
-    EXPECT_FALSE(w.lists()[DuplicatesList].rows[1].marked);
+    EXPECT_TRUE(w.lists()[ListKind::Duplicates].rows[0].marked);
+    EXPECT_FALSE(w.lists()[ListKind::Duplicates].rows[1].marked);
     w.updateStatusLine();
     EXPECT_TRUE(w.statusText().startsWith(QStringLiteral("1 files (")));
     EXPECT_TRUE(w.statusText().contains(QStringLiteral("1 files (")));
 
     // A mark set with the check box goes into the row.
-    auto* model = w.results()->model(DuplicatesList);
+    auto* model = w.results()->model(ListKind::Duplicates);
     model->setData(model->index(2, 0), Qt::Checked, Qt::CheckStateRole);
-    EXPECT_TRUE(w.lists()[DuplicatesList].rows[2].marked);
+    EXPECT_TRUE(w.lists()[ListKind::Duplicates].rows[2].marked);
 }
 
 TEST(Menus, ResultFilesItemsNeedRowsInTheVisibleList)
@@ -367,10 +369,10 @@ TEST(Menus, ResultFilesItemsNeedRowsInTheVisibleList)
     f.addFolder(sample.tree.root());
     w.searchOptions()->setSearchTypes({false, true, false, false});
     ASSERT_TRUE(f.searchAndWait());
-    w.results()->setCurrentIndex(ZeroSizeList);
+    w.results()->setCurrent(ListKind::ZeroSize);
     EXPECT_FALSE(w.markAllAction->isEnabled());
     EXPECT_FALSE(w.clearMarksAction->isEnabled());
-    w.results()->setCurrentIndex(DuplicatesList);
+    w.results()->setCurrent(ListKind::Duplicates);
     EXPECT_TRUE(w.markAllAction->isEnabled());
     EXPECT_TRUE(w.markSelectedAction->isEnabled());
     EXPECT_TRUE(w.clearMarksAction->isEnabled());
@@ -388,13 +390,14 @@ TEST(NewSearch, ResetsCriteriaAndListsButKeepsOptions)
     ASSERT_TRUE(f.searchAndWait());
     w.newSearch();
     EXPECT_EQ(w.criteria()->pathList->topLevelItemCount(), 0);
-    EXPECT_EQ(w.searchOptions()->searchTypes(), (std::array<bool, 4>{true, true, true, false}));
+    EXPECT_EQ(w.searchOptions()->searchTypes(), (SearchTypes{true, true, true, false}));
     EXPECT_TRUE(w.searchOptions()->hiddenFilesCheck->isChecked());
     EXPECT_TRUE(w.criteria()->minSizeEdit->text().isEmpty());
     EXPECT_EQ(w.criteria()->pathBox->currentText(), QFile::decodeName(sample.tree.root()));
-    for (std::size_t list = 0; list < kResultListCount; ++list)
+    for (ListKind list : kAllLists)
         EXPECT_TRUE(w.lists()[list].rows.empty());
-    EXPECT_EQ(w.results()->tabText(DuplicatesList), QStringLiteral("Duplicates(0)"));
+    EXPECT_EQ(w.results()->tabText(ListNumber(ListKind::Duplicates)),
+              QStringLiteral("Duplicates(0)"));
     EXPECT_EQ(w.statusText(), QStringLiteral("Dedupix is ready."));
 }
 
@@ -450,7 +453,7 @@ TEST(WindowSize, NoSearchNewSearchOrLoadResizesTheWindow)
     EXPECT_EQ(w.geometry(), area) << "new search";
     w.loadResultListFile(listFile);
     ASSERT_TRUE(waitForIdle(w));
-    ASSERT_FALSE(w.lists()[DuplicatesList].rows.empty());
+    ASSERT_FALSE(w.lists()[ListKind::Duplicates].rows.empty());
     QApplication::processEvents();
     EXPECT_EQ(w.geometry(), area) << "load";
 }
@@ -471,7 +474,7 @@ TEST(WindowSize, PlaceSizeSplitAndColumnsAreKeptForTheNextStart)
     split = {split[0] + 25, split[1] - 25};
     w->splitter()->setSizes(split);
     ASSERT_EQ(w->splitter()->sizes(), split);
-    QHeaderView* header = w->results()->view(DuplicatesList)->horizontalHeader();
+    QHeaderView* header = w->results()->view(ListKind::Duplicates)->horizontalHeader();
     header->resizeSection(SizeColumn - 1, header->sectionSize(SizeColumn - 1) + 17);
     const int sizeColumn = header->sectionSize(SizeColumn - 1);
 
@@ -480,7 +483,7 @@ TEST(WindowSize, PlaceSizeSplitAndColumnsAreKeptForTheNextStart)
     QApplication::processEvents();
     EXPECT_EQ(w->geometry(), area);
     EXPECT_EQ(w->splitter()->sizes(), split);
-    EXPECT_EQ(w->results()->view(DuplicatesList)->columnWidth(SizeColumn - 1), sizeColumn);
+    EXPECT_EQ(w->results()->view(ListKind::Duplicates)->columnWidth(SizeColumn - 1), sizeColumn);
 
     // Maximized: it opens maximized and returns to the area it had before.
     w->showMaximized();

@@ -215,8 +215,9 @@ TEST(ReadableWindow, NoTextIsCutInTheDialogs)
     showAndSettle(&tip);
     EXPECT_EQ(cutTextsOnEveryPage(&tip), QStringList());
 
-    const ResultList& duplicates = fx.window().lists()[DuplicatesList];
-    SmartMarkingDialog marking(duplicates, DuplicatesList, fx.settings(), fx.dialogs, &fx.window());
+    const ResultList& duplicates = fx.window().lists()[ListKind::Duplicates];
+    SmartMarkingDialog marking(duplicates, ListKind::Duplicates, fx.settings(), fx.dialogs,
+                               &fx.window());
     showAndSettle(&marking);
     EXPECT_EQ(cutTextsOnEveryPage(&marking), QStringList());
 
@@ -248,8 +249,8 @@ TEST(ResultColumns, NameAndFolderTakeTheRestAndTheUsersWidthsAreKept)
     fx.addFolder(sample.tree.root());
     ASSERT_TRUE(fx.searchAndWait());
     QApplication::processEvents();
-    QTableView* view = fx.window().results()->view(DuplicatesList);
-    fx.window().results()->setCurrentIndex(DuplicatesList);
+    QTableView* view = fx.window().results()->view(ListKind::Duplicates);
+    fx.window().results()->setCurrent(ListKind::Duplicates);
     // Wide enough for every column at its caption's width (at the first size a window has,
     // Name and Folder keep their narrowest and the list scrolls).
     fx.window().resize(fx.window().sizeHint());
@@ -287,8 +288,8 @@ TEST(ResultColumns, NameAndFolderTakeTheRestAndTheUsersWidthsAreKept)
     fx.window().resize(windowSize);
     fx.window().showResults();
     QApplication::processEvents();
-    view = fx.window().results()->view(DuplicatesList);
-    fx.window().results()->setCurrentIndex(DuplicatesList);
+    view = fx.window().results()->view(ListKind::Duplicates);
+    fx.window().results()->setCurrent(ListKind::Duplicates);
     QApplication::processEvents();
     EXPECT_EQ(view->columnWidth(kSizeSection), size + 25);
     EXPECT_NEAR(double(view->columnWidth(0)) / view->columnWidth(1), double(userName) / userFolder,
@@ -312,11 +313,11 @@ TEST(WindowSize, OpensOnALaptopScreenWithEveryTextAndColumnWhole)
     QApplication::processEvents();
     ASSERT_EQ(w.size(), opened.size()) << "the layout allows the opening size";
 
-    for (int list = 0; list < kResultListCount; ++list) {
-        w.results()->setCurrentIndex(list);
+    for (ListKind list : kAllLists) {
+        w.results()->setCurrent(list);
         QApplication::processEvents();
         const QTableView* view = w.results()->view(list);
-        SCOPED_TRACE(w.results()->tabText(list).toStdString());
+        SCOPED_TRACE(w.results()->tabText(ListNumber(list)).toStdString());
         EXPECT_LE(visibleColumnsWidth(view), view->viewport()->width())
             << "every column in view, none scrolled out";
         const QHeaderView* header = view->horizontalHeader();

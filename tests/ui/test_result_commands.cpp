@@ -56,8 +56,8 @@ TEST(ResultListFiles, SavedListsLoadBackCellByCell)
     f.addFolder(sample.tree.root());
     w.searchOptions()->fileVersionCheck->setChecked(true);
     ASSERT_TRUE(f.searchAndWait());
-    setMark(w, DuplicatesList, 1);
-    setMark(w, SameNameList, 0);
+    setMark(w, ListKind::Duplicates, 1);
+    setMark(w, ListKind::SameName, 0);
     const ResultLists before = w.lists().copy();
 
     // Save with no remembered name asks for one.
@@ -77,23 +77,24 @@ TEST(ResultListFiles, SavedListsLoadBackCellByCell)
     EXPECT_EQ(dialogs.asked.size(), 1);
 
     w.newSearch();
-    EXPECT_TRUE(w.lists()[DuplicatesList].rows.empty());
+    EXPECT_TRUE(w.lists()[ListKind::Duplicates].rows.empty());
     w.loadResultListAction->trigger();
     ASSERT_TRUE(waitForIdle(w));
     EXPECT_EQ(dialogs.asked.back().title, QStringLiteral("Dedupix - load search result list"));
     EXPECT_EQ(dialogs.asked.back().initialName, QStringLiteral("Untitled.Dedupix"));
     EXPECT_TRUE(f.messages.isEmpty());
-    for (int i = 0; i < 4; ++i) {
-        const ResultList& a = before[std::size_t(i)];
-        const ResultList& b = w.lists()[std::size_t(i)];
-        ASSERT_EQ(a.rows.size(), b.rows.size()) << i;
+    for (ListKind i :
+         {ListKind::ZeroSize, ListKind::Duplicates, ListKind::SameName, ListKind::Portions}) {
+        const ResultList& a = before[i];
+        const ResultList& b = w.lists()[i];
+        ASSERT_EQ(a.rows.size(), b.rows.size()) << ListNumber(i);
         EXPECT_EQ(a.tag, b.tag);
         for (std::size_t r = 0; r < a.rows.size(); ++r) {
             ResultRow x = a.rows[r], y = b.rows[r];
             // The file keeps no identities: acting on a loaded list compares bytes instead.
             EXPECT_FALSE(y.stamp().known());
             x.setStamp(y.stamp());
-            EXPECT_EQ(x, y) << "list " << i << " row " << r;
+            EXPECT_EQ(x, y) << "list " << ListNumber(i) << " row " << r;
         }
     }
     EXPECT_EQ(w.criteria()->pathList->topLevelItemCount(), 1);
@@ -169,9 +170,9 @@ TEST(ResultListFiles, FailedSaveLeavesTheEarlierFile)
     ASSERT_TRUE(f.searchAndWait());
     const QByteArray earlier = sample.tree.write("keep.Dedupix", "earlier content");
     // A list flag the file cannot hold (rows with such names are left out instead).
-    ResultList badTag = w.lists()[DuplicatesList];
+    ResultList badTag = w.lists()[ListKind::Duplicates];
     badTag.tag = "Ver\nx";
-    w.results()->store().replaceList(DuplicatesList, std::move(badTag));
+    w.results()->store().replaceList(ListKind::Duplicates, std::move(badTag));
     dialogs.path = QFile::decodeName(earlier);
     w.saveResultListAsAction->trigger();
     ASSERT_TRUE(waitForIdle(w));
@@ -192,18 +193,18 @@ TEST(CsvExport, WritesTheVisibleColumnsAndOffersToOpen)
     ui::MainWindow& w = f.window();
     f.addFolder(sample.tree.path("music"));
     ASSERT_TRUE(f.searchAndWait());
-    w.results()->setCurrentIndex(SameNameList);
-    w.results()->store().replaceList(SameNameList, {});
-    w.results()->setCurrentIndex(DuplicatesList);
-    ASSERT_EQ(w.lists()[DuplicatesList].rows.size(), 0u); // one song only: make rows by hand
+    w.results()->setCurrent(ListKind::SameName);
+    w.results()->store().replaceList(ListKind::SameName, {});
+    w.results()->setCurrent(ListKind::Duplicates);
+    ASSERT_EQ(w.lists()[ListKind::Duplicates].rows.size(), 0u); // one song only: make rows by hand
     ResultRow row;
     row.path = "/m/a\"b,c.mp3";
     row.group = 0;
     row.size = 2048;
     ResultList made;
     made.rows.push_back(row);
-    w.results()->store().replaceList(DuplicatesList, made);
-    w.results()->view(DuplicatesList)->setColumnHidden(4, true); // no "Date Modified"
+    w.results()->store().replaceList(ListKind::Duplicates, made);
+    w.results()->view(ListKind::Duplicates)->setColumnHidden(4, true); // no "Date Modified"
     w.updateMenuStates();
     dialogs.path = QFile::decodeName(sample.tree.path("out.csv"));
     w.exportAction->trigger();
@@ -236,13 +237,13 @@ TEST(Versions, ShowFileVersionFillsTheColumnAndFlag)
     ui::MainWindow& w = f.window();
     f.addFolder(tree.root());
     ASSERT_TRUE(f.searchAndWait());
-    w.results()->setCurrentIndex(DuplicatesList);
-    EXPECT_FALSE(w.lists()[DuplicatesList].hasVersionFlag());
+    w.results()->setCurrent(ListKind::Duplicates);
+    EXPECT_FALSE(w.lists()[ListKind::Duplicates].hasVersionFlag());
     w.showVersionsAction->trigger();
     ASSERT_TRUE(waitForIdle(w));
-    EXPECT_TRUE(w.lists()[DuplicatesList].hasVersionFlag());
+    EXPECT_TRUE(w.lists()[ListKind::Duplicates].hasVersionFlag());
     int withVersion = 0;
-    for (const ResultRow& row : w.lists()[DuplicatesList].rows) {
+    for (const ResultRow& row : w.lists()[ListKind::Duplicates].rows) {
         EXPECT_TRUE(row.hasVersion);
         if (row.name() == "app.dll") {
             EXPECT_EQ(row.version, QByteArray("5.01.2600.00"));
@@ -253,11 +254,11 @@ TEST(Versions, ShowFileVersionFillsTheColumnAndFlag)
     }
     EXPECT_EQ(withVersion, 2);
     EXPECT_EQ(w.results()
-                  ->model(DuplicatesList)
-                  ->data(w.results()->model(DuplicatesList)->index(0, 5), Qt::DisplayRole)
+                  ->model(ListKind::Duplicates)
+                  ->data(w.results()->model(ListKind::Duplicates)->index(0, 5), Qt::DisplayRole)
                   .toString()
                   .isEmpty(),
-              w.lists()[DuplicatesList].rows[0].version.isEmpty());
+              w.lists()[ListKind::Duplicates].rows[0].version.isEmpty());
     EXPECT_EQ(w.statusText(), QStringLiteral("Dedupix is ready."));
 }
 
@@ -271,19 +272,21 @@ TEST(SmartMarkingDialog, FolderListDisabledRulesAndPatternHistory)
     ASSERT_TRUE(f.searchAndWait());
 
     {
-        ui::SmartMarkingDialog same(w.lists()[SameNameList], SameNameList, f.settings(), f.dialogs);
+        ui::SmartMarkingDialog same(w.lists()[ListKind::SameName], ListKind::SameName, f.settings(),
+                                    f.dialogs);
         EXPECT_FALSE(same.sizeChoice->isEnabled());
         EXPECT_FALSE(same.versionChoice->isEnabled());
         EXPECT_FALSE(same.keepByVersionChoice->isEnabled());
         EXPECT_EQ(same.keepByDateChoice->currentIndex(), 1);
         ResultList portions;
-        ui::SmartMarkingDialog portionsDialog(portions, PortionsList, f.settings(), f.dialogs);
+        ui::SmartMarkingDialog portionsDialog(portions, ListKind::Portions, f.settings(),
+                                              f.dialogs);
         EXPECT_TRUE(portionsDialog.sizeChoice->isEnabled());
     }
 
     // The window gathers the folders first, then opens the dialog.
-    const ResultList& dups = w.lists()[DuplicatesList];
-    w.results()->setCurrentIndex(DuplicatesList);
+    const ResultList& dups = w.lists()[ListKind::Duplicates];
+    w.results()->setCurrent(ListKind::Duplicates);
     w.smartMarkingAction->trigger();
     ASSERT_TRUE(waitForIdle(w));
     auto* dialog = w.findChild<ui::SmartMarkingDialog*>();
@@ -320,8 +323,8 @@ TEST(SmartMarkingDialog, FolderListDisabledRulesAndPatternHistory)
     EXPECT_EQ(f.settings().readHistory(kPatternHistory), (QStringList{QStringLiteral("*.jpg")}));
 
     f.restart();
-    ui::SmartMarkingDialog again(f.window().lists()[DuplicatesList], DuplicatesList, f.settings(),
-                                 f.dialogs);
+    ui::SmartMarkingDialog again(f.window().lists()[ListKind::Duplicates], ListKind::Duplicates,
+                                 f.settings(), f.dialogs);
     ASSERT_EQ(again.patternBox->count(), 1);
     EXPECT_EQ(again.patternBox->itemText(0), QStringLiteral("*.jpg"));
     EXPECT_TRUE(again.patternBox->currentText().isEmpty());

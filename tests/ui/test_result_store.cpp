@@ -59,49 +59,49 @@ TEST(ResultStore, EachChangeEmitsItsOwnSignalAndNoReset)
         int first = -1, last = -1, left = -1, right = -1;
     };
     const std::vector<Case> cases{
-        {"mark all", [](ui::ResultStore& s) { s.setAllMarks(DuplicatesList, true); }, 1, 0, 0, 0, 5,
-         0, 0},
+        {"mark all", [](ui::ResultStore& s) { s.setAllMarks(ListKind::Duplicates, true); }, 1, 0, 0,
+         0, 5, 0, 0},
         {"mark some rows",
          [](ui::ResultStore& s) {
-             s.markRows(DuplicatesList, {{1, 2}});
+             s.markRows(ListKind::Duplicates, {{1, 2}});
          },
          1, 0, 0, 1, 2, 0, 0},
         {"marks one per row",
          [](ui::ResultStore& s) {
-             s.setMarks(DuplicatesList, {1, 0, 0, 0, 0, 1});
+             s.setMarks(ListKind::Duplicates, {1, 0, 0, 0, 0, 1});
          },
          1, 0, 0, 0, 5, 0, 0},
         {"versions",
          [](ui::ResultStore& s) {
-             s.setVersions(DuplicatesList, std::vector<QByteArray>(6, "1.0"));
+             s.setVersions(ListKind::Duplicates, std::vector<QByteArray>(6, "1.0"));
          },
          1, 0, 0, 0, 5, 5, 5},
         {"rename", [](ui::ResultStore& s) { s.renamed("/data/f3", "/data/g3"); }, 1, 0, 0, 3, 3, 0,
          5},
         {"remove a run of rows",
          [](ui::ResultStore& s) {
-             s.removeRows(DuplicatesList, {2, 3});
+             s.removeRows(ListKind::Duplicates, {2, 3});
          },
          0, 1, 0},
         {"remove scattered rows",
          [](ui::ResultStore& s) {
-             s.removeRows(DuplicatesList, {0, 4});
+             s.removeRows(ListKind::Duplicates, {0, 4});
          },
          0, 0, 1},
-        {"sort", [](ui::ResultStore& s) { s.sort(DuplicatesList, 3, 1); }, 0, 0, 1},
+        {"sort", [](ui::ResultStore& s) { s.sort(ListKind::Duplicates, 3, 1); }, 0, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ui::ResultStore store;
-        QAbstractItemModelTester tester(store.model(DuplicatesList),
+        QAbstractItemModelTester tester(store.model(ListKind::Duplicates),
                                         QAbstractItemModelTester::FailureReportingMode::Fatal);
-        store.replaceList(DuplicatesList, sixRows());
-        ModelSignals heard(store.model(DuplicatesList));
+        store.replaceList(ListKind::Duplicates, sixRows());
+        ModelSignals heard(store.model(ListKind::Duplicates));
         // What a job was given before the change stays as it was.
-        const std::shared_ptr<const ResultList> snapshot = store.snapshot(DuplicatesList);
+        const std::shared_ptr<const ResultList> snapshot = store.snapshot(ListKind::Duplicates);
         c.change(store);
         EXPECT_EQ(snapshot->rows, sixRows().rows);
-        EXPECT_NE(store.list(DuplicatesList).rows, sixRows().rows);
+        EXPECT_NE(store.list(ListKind::Duplicates).rows, sixRows().rows);
         EXPECT_EQ(heard.reset.count(), 0);
         EXPECT_EQ(heard.changed.count(), c.changed);
         EXPECT_EQ(heard.removed.count(), c.removed);
@@ -118,31 +118,31 @@ TEST(ResultStore, EachChangeEmitsItsOwnSignalAndNoReset)
 
     // A whole new list is a reset, and the marks are counted with it.
     ui::ResultStore store;
-    ModelSignals heard(store.model(DuplicatesList));
+    ModelSignals heard(store.model(ListKind::Duplicates));
     ResultList marked = sixRows();
     marked.rows[4].marked = true;
-    store.replaceList(DuplicatesList, marked);
+    store.replaceList(ListKind::Duplicates, marked);
     EXPECT_EQ(heard.reset.count(), 1);
-    EXPECT_EQ(store.model(DuplicatesList)->markTotals().count, 1);
-    EXPECT_EQ(store.model(DuplicatesList)->markTotals().bytes, 50);
-    store.markRows(DuplicatesList, {{0, 0}, {4, 5}});
-    EXPECT_EQ(store.model(DuplicatesList)->markTotals().count, 3);
-    EXPECT_EQ(store.model(DuplicatesList)->markTotals().bytes, 10 + 50 + 60);
+    EXPECT_EQ(store.model(ListKind::Duplicates)->markTotals().count, 1);
+    EXPECT_EQ(store.model(ListKind::Duplicates)->markTotals().bytes, 50);
+    store.markRows(ListKind::Duplicates, {{0, 0}, {4, 5}});
+    EXPECT_EQ(store.model(ListKind::Duplicates)->markTotals().count, 3);
+    EXPECT_EQ(store.model(ListKind::Duplicates)->markTotals().bytes, 10 + 50 + 60);
 }
 
 TEST(ResultStore, GroupColoursFollowTheRowsThroughASort)
 {
     ui::ResultStore store;
-    store.replaceList(DuplicatesList, sixRows());
-    store.colourGroups(DuplicatesList);
+    store.replaceList(ListKind::Duplicates, sixRows());
+    store.colourGroups(ListKind::Duplicates);
     const auto colourOf = [&store](int row) {
-        const auto* model = store.model(DuplicatesList);
+        const auto* model = store.model(ListKind::Duplicates);
         return model->data(model->index(row, 0), Qt::ForegroundRole).value<QColor>();
     };
     const QColor first = colourOf(0), last = colourOf(5);
     EXPECT_NE(first, last);
-    store.sort(DuplicatesList, 4, 1); // by size, descending: the last row comes first
-    EXPECT_EQ(store.list(DuplicatesList).rows[0].path, QByteArray("/data/f5"));
+    store.sort(ListKind::Duplicates, 4, 1); // by size, descending: the last row comes first
+    EXPECT_EQ(store.list(ListKind::Duplicates).rows[0].path, QByteArray("/data/f5"));
     EXPECT_EQ(colourOf(0), last);
     EXPECT_EQ(colourOf(5), first);
 }
@@ -154,12 +154,12 @@ TEST(SelectionCommands, UseTheViewsSelection)
     ui::MainWindow& w = f.window();
     f.addFolder(sample.tree.root());
     ASSERT_TRUE(f.searchAndWait());
-    w.results()->setCurrentIndex(DuplicatesList);
-    const ResultList& dups = w.lists()[DuplicatesList];
+    w.results()->setCurrent(ListKind::Duplicates);
+    const ResultList& dups = w.lists()[ListKind::Duplicates];
     ASSERT_GE(dups.rows.size(), 4u);
 
     // Two rows apart: exactly those are marked.
-    QTableView* view = w.results()->view(DuplicatesList);
+    QTableView* view = w.results()->view(ListKind::Duplicates);
     QItemSelectionModel* selection = view->selectionModel();
     selection->select(view->model()->index(0, 0),
                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
@@ -187,7 +187,7 @@ TEST(SelectionCommands, UseTheViewsSelection)
               QStringList{QFile::decodeName(dups.rows[std::size_t(pick)].folder().toByteArray())});
 
     // Its Clear Marks goes through the list's owner: the views hear of it.
-    QSignalSpy toggled(w.results()->model(DuplicatesList), &ui::ResultListModel::markToggled);
+    QSignalSpy toggled(w.results()->model(ListKind::Duplicates), &ui::ResultListModel::markToggled);
     dialog->clearMarks();
     EXPECT_EQ(toggled.count(), 1);
     for (const ResultRow& row : dups.rows)
@@ -198,26 +198,26 @@ TEST(SelectionCommands, UseTheViewsSelection)
 TEST(JobSnapshots, ShareTheListUntilTheWindowChangesItWhileAJobReadsIt)
 {
     ui::ResultStore store;
-    store.replaceList(DuplicatesList, sixRows());
-    const ResultList* shown = &store.list(DuplicatesList);
+    store.replaceList(ListKind::Duplicates, sixRows());
+    const ResultList* shown = &store.list(ListKind::Duplicates);
     {
-        const auto snapshot = store.snapshot(DuplicatesList);
+        const auto snapshot = store.snapshot(ListKind::Duplicates);
         EXPECT_EQ(snapshot.get(), shown) << "a snapshot is not a copy";
     }
-    store.setAllMarks(DuplicatesList, true);
-    EXPECT_EQ(&store.list(DuplicatesList), shown) << "no job reads it: changed in place";
+    store.setAllMarks(ListKind::Duplicates, true);
+    EXPECT_EQ(&store.list(ListKind::Duplicates), shown) << "no job reads it: changed in place";
 
-    auto snapshot = store.snapshot(DuplicatesList);
-    store.setAllMarks(DuplicatesList, false);
+    auto snapshot = store.snapshot(ListKind::Duplicates);
+    store.setAllMarks(ListKind::Duplicates, false);
     EXPECT_TRUE(snapshot->rows[0].marked);
-    EXPECT_FALSE(store.list(DuplicatesList).rows[0].marked);
-    EXPECT_EQ(store.model(DuplicatesList)->markTotals().count, 0);
+    EXPECT_FALSE(store.list(ListKind::Duplicates).rows[0].marked);
+    EXPECT_EQ(store.model(ListKind::Duplicates)->markTotals().count, 0);
 
     // A new list replaces the window's without touching the snapshot's rows.
-    snapshot = store.snapshot(DuplicatesList);
-    store.replaceList(DuplicatesList, {});
+    snapshot = store.snapshot(ListKind::Duplicates);
+    store.replaceList(ListKind::Duplicates, {});
     EXPECT_EQ(snapshot->rows.size(), 6u);
-    EXPECT_TRUE(store.list(DuplicatesList).rows.empty());
+    EXPECT_TRUE(store.list(ListKind::Duplicates).rows.empty());
 }
 
 TEST(JobSnapshots, ASaveWritesTheListsAsTheyWereWhenItStarted)
@@ -228,7 +228,7 @@ TEST(JobSnapshots, ASaveWritesTheListsAsTheyWereWhenItStarted)
     f.addFolder(sample.tree.root());
     ASSERT_TRUE(f.searchAndWait());
     const ResultLists before = w.lists().copy();
-    ASSERT_FALSE(before[DuplicatesList].rows.empty());
+    ASSERT_FALSE(before[ListKind::Duplicates].rows.empty());
 
     // The job waits until the list it was given has been emptied in the window.
     std::atomic<bool> held = false, release = false;
@@ -240,14 +240,16 @@ TEST(JobSnapshots, ASaveWritesTheListsAsTheyWereWhenItStarted)
     const QString file = QFile::decodeName(sample.tree.path("held.Dedupix"));
     w.saveResultListFile(file);
     ASSERT_TRUE(waitUntil([&] { return held.load(); }));
-    w.results()->store().replaceList(DuplicatesList, {});
+    w.results()->store().replaceList(ListKind::Duplicates, {});
     release = true;
     ASSERT_TRUE(waitForIdle(w));
     w.jobs()->setBeforeWork({});
 
     SearchSession saved;
     ASSERT_TRUE(LoadResultList(file, saved).ok);
-    ASSERT_EQ(saved.lists[DuplicatesList].rows.size(), before[DuplicatesList].rows.size());
-    for (std::size_t r = 0; r < before[DuplicatesList].rows.size(); ++r)
-        EXPECT_EQ(saved.lists[DuplicatesList].rows[r].path, before[DuplicatesList].rows[r].path);
+    ASSERT_EQ(saved.lists[ListKind::Duplicates].rows.size(),
+              before[ListKind::Duplicates].rows.size());
+    for (std::size_t r = 0; r < before[ListKind::Duplicates].rows.size(); ++r)
+        EXPECT_EQ(saved.lists[ListKind::Duplicates].rows[r].path,
+                  before[ListKind::Duplicates].rows[r].path);
 }

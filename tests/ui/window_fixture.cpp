@@ -137,7 +137,7 @@ bool HeldSearch::waitUntilHeld()
     return waitUntil([this] { return m_entered.load(); });
 }
 
-void setMark(ui::MainWindow& window, int list, std::size_t row, bool marked)
+void setMark(ui::MainWindow& window, ListKind list, std::size_t row, bool marked)
 {
     ui::ResultListModel* model = window.results()->model(list);
     model->setData(model->index(int(row), 0), marked ? Qt::Checked : Qt::Unchecked,

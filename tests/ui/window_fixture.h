@@ -115,7 +115,7 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000);
 // Runs the event loop until no job of the window runs any more and its outcome is shown.
 bool waitForIdle(ui::MainWindow& window, int timeoutMs = 20000);
 // Marks (or unmarks) a row of a list through its check box, as a click does.
-void setMark(ui::MainWindow& window, int list, std::size_t row, bool marked = true);
+void setMark(ui::MainWindow& window, ListKind list, std::size_t row, bool marked = true);
 
 } // namespace dedupix::test
 

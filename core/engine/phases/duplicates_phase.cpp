@@ -9,10 +9,10 @@ namespace dedupix {
 std::size_t ZeroSizePhase(SearchContext& ctx)
 {
     std::size_t i = 0;
-    const bool listThem = ctx.typeChecked(ZeroSizeType);
+    const bool listThem = ctx.typeChecked(SearchType::ZeroSize);
     while (i < ctx.table.size() && ctx.table[i].Size <= 0) {
         if (listThem)
-            ctx.addRow(ZeroSizeList, i);
+            ctx.addRow(ListKind::ZeroSize, i);
         ++i;
     }
     return i;
@@ -77,7 +77,7 @@ void DuplicatesPhase(SearchContext& ctx, std::size_t start)
 void DuplicateResultsPhase(SearchContext& ctx)
 {
     // The listed groups are cleared: the portions search starts from files in no group.
-    ctx.listGroups(DuplicatesList, SearchPhase::ListingDuplicates, true);
+    ctx.listGroups(ListKind::Duplicates, SearchPhase::ListingDuplicates, true);
 }
 
 } // namespace dedupix

@@ -208,7 +208,7 @@ void PortionsPhase(SearchContext& ctx)
                     [&](const FileRun& run) { ComparePortionsRun(ctx, run.first, run.last); });
     }
 
-    ctx.listGroups(PortionsList, SearchPhase::ListingPortions, false);
+    ctx.listGroups(ListKind::Portions, SearchPhase::ListingPortions, false);
 }
 
 } // namespace dedupix

@@ -19,10 +19,10 @@ bool SameNamePhase(SearchContext& ctx)
     bool inRun = false;
     for (std::int64_t i = 1; i <= U; ++i) {
         if (sameName(i, i - 1)) {
-            ctx.addRow(SameNameList, std::size_t(i - 1));
+            ctx.addRow(ListKind::SameName, std::size_t(i - 1));
             inRun = true;
         } else if (inRun) {
-            ctx.addRow(SameNameList, std::size_t(i - 1)); // the last member of the run
+            ctx.addRow(ListKind::SameName, std::size_t(i - 1)); // the last member of the run
             inRun = false;
         }
         ctx.control.setCounter(i);
@@ -30,7 +30,7 @@ bool SameNamePhase(SearchContext& ctx)
             return false;
     }
     if (U >= 1 && sameName(U, U - 1))
-        ctx.addRow(SameNameList, std::size_t(U));
+        ctx.addRow(ListKind::SameName, std::size_t(U));
     return true;
 }
 

@@ -9,16 +9,16 @@ void SearchContext::listFailure(std::size_t index)
         return;
     r.errorListed = true;
     if (r.Group == ReadError) {
-        addRow(ReadErrorsList, index);
-    } else if (r.Group == Vanished && typeChecked(ZeroSizeType)) {
+        addRow(ListKind::ReadErrors, index);
+    } else if (r.Group == Vanished && typeChecked(SearchType::ZeroSize)) {
         r.Size = -1;
         r.Group = NoGroup; // shown as in no group, like any zero-size row
-        addRow(ZeroSizeList, index);
+        addRow(ListKind::ZeroSize, index);
         r.Group = Vanished;
     }
 }
 
-void SearchContext::listGroups(int list, SearchPhase phase, bool clearListedGroups)
+void SearchContext::listGroups(ListKind list, SearchPhase phase, bool clearListedGroups)
 {
     progress(phase);
     for (std::size_t i = 0; i < table.size(); ++i) {

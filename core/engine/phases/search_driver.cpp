@@ -170,7 +170,7 @@ qint64 SearchDriver::run(const SearchCriteria& criteria, SearchControl& control,
     if (!loadTable(files, table, ctx))
         return finish(0);
 
-    if (criteria.types[SameFileNameType] && N >= 2 && !SameNamePhase(ctx))
+    if (criteria.types[SearchType::SameFileName] && N >= 2 && !SameNamePhase(ctx))
         return finish(0);
 
     QuickSort(table, 0, std::int64_t(table.size()) - 1, CompareKey::BySize);
@@ -179,13 +179,13 @@ qint64 SearchDriver::run(const SearchCriteria& criteria, SearchControl& control,
     const std::size_t start = ZeroSizePhase(ctx);
 
     ctx.progress(SearchPhase::Duplicates);
-    if (criteria.types[DuplicatesType]) {
+    if (criteria.types[SearchType::Duplicates]) {
         if (ctx.stopped())
             return finish(0);
         DuplicatesPhase(ctx, start);
     }
     DuplicateResultsPhase(ctx);
-    if (criteria.types[PortionsType])
+    if (criteria.types[SearchType::Portions])
         PortionsPhase(ctx);
     return finish(N);
 }

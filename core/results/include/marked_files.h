@@ -27,19 +27,19 @@ QString AmountLine(const ResultList& list, const std::vector<std::size_t>& rows)
 // Duplicates list every chosen row of a group with no row left unchosen; in the Portions list,
 // where only the largest file holds every byte, the largest files of a group when all of them
 // are chosen. Empty for the other lists.
-std::vector<std::size_t> RowsLosingContent(const ResultList& list, int listIndex,
+std::vector<std::size_t> RowsLosingContent(const ResultList& list, ListKind listIndex,
                                            const std::vector<std::size_t>& rows);
 // The same by group: the first such row of each group, in list order.
-std::vector<std::size_t> GroupsLosingEveryCopy(const ResultList& list, int listIndex,
+std::vector<std::size_t> GroupsLosingEveryCopy(const ResultList& list, ListKind listIndex,
                                                const std::vector<std::size_t>& rows);
 // Why a row of RowsLosingContent is kept back: its group would have no copy left, or (Portions)
 // "the largest file holds N bytes no other file has".
-QString LosingContentReason(const ResultList& list, int listIndex, std::size_t row);
+QString LosingContentReason(const ResultList& list, ListKind listIndex, std::size_t row);
 // The same for many rows at once, reading the list once.
-std::vector<QString> LosingContentReasons(const ResultList& list, int listIndex,
+std::vector<QString> LosingContentReasons(const ResultList& list, ListKind listIndex,
                                           const std::vector<std::size_t>& rows);
 // The question that says so: how many groups, the first few of them by a file of each.
-QString LosingEveryCopyQuestion(const ResultList& list, int listIndex,
+QString LosingEveryCopyQuestion(const ResultList& list, ListKind listIndex,
                                 const std::vector<std::size_t>& groups, const QString& what);
 
 // What delete and move check right before each file goes: the file as its row shows it, and, in
@@ -70,16 +70,16 @@ struct MarkedFilesPlan {
         return at < 0 ? none : keeperGroups[std::size_t(at)];
     }
 };
-MarkedFilesPlan PlanMarkedFiles(const ResultList& list, int listIndex,
+MarkedFilesPlan PlanMarkedFiles(const ResultList& list, ListKind listIndex,
                                 const std::vector<std::size_t>& marked);
 
 // Whether any of the rows was loaded from a file, so that acting on them reads them again.
 bool NeedsContentCheck(const ResultList& list, const std::vector<std::size_t>& rows);
 
 // The lists whose groups "Simple Fuzzy Match" finds: their files may differ.
-inline bool FuzzyMatchApplies(int listIndex)
+inline bool FuzzyMatchApplies(ListKind listIndex)
 {
-    return listIndex == DuplicatesList || listIndex == PortionsList;
+    return listIndex == ListKind::Duplicates || listIndex == ListKind::Portions;
 }
 
 // Removes the rows at `done` (positions, any order) and keeps every other row, its mark included.

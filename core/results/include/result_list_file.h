@@ -22,9 +22,9 @@ struct ResultFileMessage : Message {
     QList<QByteArray> leftOutPathRows;
 };
 
-// Progress of a load, called after every row: list index, rows of that list read, its row count.
-using LoadProgressFn =
-    std::function<void(int list, qint64 rowsRead, qint64 rowCount, const QString& progressMsg)>;
+// Progress of a load, called after every row: the list, rows of that list read, its row count.
+using LoadProgressFn = std::function<void(ListKind list, qint64 rowsRead, qint64 rowCount,
+                                          const QString& progressMsg)>;
 
 // Writes the session to `fileName` through a temporary file that replaces the target only when
 // everything was written. A row with a text that this line format cannot hold ("|-" or a line

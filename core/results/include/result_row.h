@@ -90,48 +90,44 @@ struct ResultList {
     bool hasVersionFlag() const { return tag == kVersionFlag; }
 };
 
-using ResultLists = std::array<ResultList, kResultListCount>;
+using ResultLists = PerList<ResultList>;
 // The five lists as one job reads them, shared with the window that shows them.
-using ResultListSnapshots = std::array<std::shared_ptr<const ResultList>, kResultListCount>;
+using ResultListSnapshots = PerList<std::shared_ptr<const ResultList>>;
 
 // The five lists wherever they are held, for code that only reads them.
 class ResultListsView {
 public:
     ResultListsView(const ResultLists& lists)
     {
-        for (std::size_t i = 0; i < lists.size(); ++i)
-            m_lists[i] = &lists[i];
+        for (ListKind list : kAllLists)
+            m_lists[list] = &lists[list];
     }
     ResultListsView(const ResultListSnapshots& lists)
     {
-        for (std::size_t i = 0; i < lists.size(); ++i)
-            m_lists[i] = lists[i].get();
+        for (ListKind list : kAllLists)
+            m_lists[list] = lists[list].get();
     }
-    explicit ResultListsView(const std::array<const ResultList*, kResultListCount>& lists)
-        : m_lists(lists)
-    {
-    }
-    const ResultList& operator[](std::size_t index) const { return *m_lists[index]; }
-    static constexpr std::size_t size() { return kResultListCount; }
+    explicit ResultListsView(const PerList<const ResultList*>& lists) : m_lists(lists) {}
+    const ResultList& operator[](ListKind list) const { return *m_lists[list]; }
     // A copy of every list, for a reader that must keep them as they are now.
     ResultLists copy() const
     {
         ResultLists lists;
-        for (std::size_t i = 0; i < lists.size(); ++i)
-            lists[i] = *m_lists[i];
+        for (ListKind list : kAllLists)
+            lists[list] = *m_lists[list];
         return lists;
     }
 
 private:
-    std::array<const ResultList*, kResultListCount> m_lists{};
+    PerList<const ResultList*> m_lists{};
 };
 
 // "Zero Size", "Duplicates", "Same Name", "Portions", "Report - read errors".
-QString ResultListCaption(int index);
+QString ResultListCaption(ListKind list);
 
 // Whether `row` begins a new group after `previous` in list `listIndex`, the list sorted for
 // showing: the duplicates and portions lists number their groups, the same-name list groups by
 // name (names that differ only in case are the same name); the other lists have no groups.
-bool StartsNewGroup(int listIndex, const ResultRow& previous, const ResultRow& row);
+bool StartsNewGroup(ListKind listIndex, const ResultRow& previous, const ResultRow& row);
 
 } // namespace dedupix

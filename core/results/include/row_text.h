@@ -51,7 +51,7 @@ QByteArray CellText(const ResultRow& row, int column);
 
 // "Name", "In Folder", "Duplicate #", "Size (Bytes)", "Date Modified", "File version"
 // ("File Version" in list 0).
-QStringList ColumnCaptions(int listIndex);
+QStringList ColumnCaptions(ListKind listIndex);
 // A header caption with the sort arrow: "^ " ascending, "v " descending; `caption` may carry
 // an old arrow, which is dropped.
 QString HeaderWithArrow(const QString& caption, int direction);

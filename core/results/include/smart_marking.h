@@ -39,7 +39,7 @@ std::optional<Message> CheckSmartMarking(const SmartMarkingSettings& settings);
 // folder rule, pattern rule, keep rule by date and by version, group rules by date, size and
 // version, in that order.
 // `afterGroup` runs after every group (to let the window breathe).
-void RunSmartMarking(ResultList& list, int listIndex, const SmartMarkingSettings& settings,
+void RunSmartMarking(ResultList& list, ListKind listIndex, const SmartMarkingSettings& settings,
                      const std::function<void()>& afterGroup = {});
 
 // What the rules did to a copy of a list, to be applied to the list itself: whether they sorted
@@ -55,8 +55,8 @@ struct SmartMarks {
 
 // Sorts the list by its group key ("Name" for the "Same Name" list, "Duplicate #" otherwise)
 // and applies MarkGroup to every run of two or more rows with equal keys.
-void MarkGroups(ResultList& list, int listIndex, bool keepLowest, MarkColumn column, bool keepOnly,
-                const std::function<void()>& afterGroup = {});
+void MarkGroups(ResultList& list, ListKind listIndex, bool keepLowest, MarkColumn column,
+                bool keepOnly, const std::function<void()>& afterGroup = {});
 
 // Rows first..last (0-based, inclusive) form a group: the row with the lowest (or highest) key,
 // the earliest such row on ties, is unmarked; with keepOnly false every other row is marked.

@@ -23,16 +23,16 @@ constexpr std::array<std::array<int, 3>, kGroupColourCount> kGroupColours{
 QString TabCaption(const QString& caption, qint64 rows);
 
 // Designed widths in twips; 0 hides a column.
-std::array<int, 6> DesignedColumnWidths(int listIndex);
+std::array<int, 6> DesignedColumnWidths(ListKind listIndex);
 
 // Colours the groups in the order of the rows (lists 1, 2 and 3): fills the list's colours with
 // a palette index per group. A list of one row keeps the default colour.
-void ColorGroups(ResultList& list, int listIndex);
+void ColorGroups(ResultList& list, ListKind listIndex);
 // The palette index of the row's group in list `listIndex`; -1 for the default text colour.
-int GroupColour(const ResultList& list, int listIndex, const ResultRow& row);
+int GroupColour(const ResultList& list, ListKind listIndex, const ResultRow& row);
 // A renamed row of the same-name list keeps the colour it had (`before`): its new name, when no
 // group of the list has it, takes that colour.
-void CarryGroupColour(ResultList& list, int listIndex, const ResultRow& before,
+void CarryGroupColour(ResultList& list, ListKind listIndex, const ResultRow& before,
                       const ResultRow& after);
 
 // The lists as a finished search or a loaded file shows them: sorted (SortForShowing) and their
@@ -41,7 +41,7 @@ void PrepareForShowing(ResultLists& lists);
 
 // The list in front after showing results: the current one when it has rows, else the last
 // non-empty one of lists 0 to 3, else the current one.
-int FrontListAfterShowing(int current, ResultListsView lists);
+ListKind FrontListAfterShowing(ListKind current, ResultListsView lists);
 
 void SetAllMarks(ResultList& list, bool marked);
 // Marks the rows of the runs [first, last] (the view's selection); other marks stay.

@@ -1,15 +1,43 @@
 #pragma once
-// The five lists a search fills, by index.
+// The five lists a search fills.
+#include "enum_array.h"
+#include "path_row.h"
+
+#include <array>
+#include <cstddef>
 
 namespace dedupix {
 
-enum ResultListIndex {
-    ZeroSizeList = 0,
-    DuplicatesList = 1,
-    SameNameList = 2,
-    PortionsList = 3,
-    ReadErrorsList = 4,
-};
-constexpr int kResultListCount = 5;
+// In the order of the window's tabs and of the result-list file.
+enum class ListKind { ZeroSize, Duplicates, SameName, Portions, ReadErrors };
+constexpr std::size_t kResultListCount = 5;
+constexpr std::array<ListKind, kResultListCount> kAllLists{ListKind::ZeroSize, ListKind::Duplicates,
+                                                           ListKind::SameName, ListKind::Portions,
+                                                           ListKind::ReadErrors};
+
+// One thing for each list.
+template <class T> using PerList = EnumArray<ListKind, T, kResultListCount>;
+
+// A list's place among the lists: its tab, its number in the result-list file and the settings.
+constexpr int ListNumber(ListKind list)
+{
+    return int(list);
+}
+// The list at a place that ListNumber gives (0 to 4).
+constexpr ListKind ListAt(int number)
+{
+    return ListKind(number);
+}
+
+// Each search type fills the list of the same place; the read errors come with any search, so
+// SearchTypeOf takes any list but ListKind::ReadErrors.
+constexpr ListKind ListOf(SearchType type)
+{
+    return ListKind(type);
+}
+constexpr SearchType SearchTypeOf(ListKind list)
+{
+    return SearchType(list);
+}
 
 } // namespace dedupix

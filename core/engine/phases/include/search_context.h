@@ -15,13 +15,13 @@ struct SearchContext {
 
     bool stopped() const { return control.stopRequested(); }
     bool typeChecked(SearchType type) const { return criteria.types[type]; }
-    void addRow(int list, std::size_t index) { events.found(list, table[index]); }
+    void addRow(ListKind list, std::size_t index) { events.found(list, table[index]); }
     // Lists a file that failed once: a read error, or a file gone since the walk among the
     // zero-size files (size -1) when that type is checked.
     void listFailure(std::size_t index);
     // Lists every record in a group into `list` and every failure not listed yet, in table
     // order, in the progress phase `phase`.
-    void listGroups(int list, SearchPhase phase, bool clearListedGroups);
+    void listGroups(ListKind list, SearchPhase phase, bool clearListedGroups);
     void announce(SearchPhase phase) { events.phaseStarted(phase); }
     // The phase the progress display shows from now on.
     void progress(SearchPhase phase) { control.phase = phase; }

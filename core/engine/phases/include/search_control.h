@@ -115,9 +115,8 @@ public:
     virtual void phaseStarted(SearchPhase /*phase*/) {}
     // The path row (0-based) whose folders are being walked.
     virtual void pathRowStarted(int /*row*/) {}
-    // A file found for list `list` (ResultListIndex), with its size and group as the record
-    // holds them now.
-    virtual void found(int /*list*/, const FileRecord& /*record*/) {}
+    // A file found for list `list`, with its size and group as the record holds them now.
+    virtual void found(ListKind /*list*/, const FileRecord& /*record*/) {}
     // What the search could not search: the files of an unreadable folder, or of a path row
     // left out, are missing from the lists.
     virtual void problem(const SearchProblem& /*problem*/) {}

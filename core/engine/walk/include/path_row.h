@@ -1,5 +1,7 @@
 #pragma once
 // A row of the path list and the search criteria as a whole.
+#include "enum_array.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -31,8 +33,13 @@ struct PathRow {
     friend bool operator==(const PathRow&, const PathRow&) = default;
 };
 
-enum SearchType { ZeroSizeType = 0, DuplicatesType = 1, SameFileNameType = 2, PortionsType = 3 };
-constexpr int kSearchTypeCount = 4;
+// What a search looks for, in the order the search-type list shows them.
+enum class SearchType { ZeroSize, Duplicates, SameFileName, Portions };
+constexpr std::size_t kSearchTypeCount = 4;
+constexpr std::array<SearchType, kSearchTypeCount> kAllSearchTypes{
+    SearchType::ZeroSize, SearchType::Duplicates, SearchType::SameFileName, SearchType::Portions};
+// Which search types are checked.
+using SearchTypes = EnumArray<SearchType, bool, kSearchTypeCount>;
 
 struct SearchOptions {
     bool simpleFuzzyMatch = false;
@@ -46,7 +53,7 @@ struct SearchCriteria {
     QList<PathRow> rows;
     // "Zero Size", "Duplicates", "Same File Name" checked, "Portions" not, as a new search has
     // them.
-    std::array<bool, kSearchTypeCount> types{true, true, true, false};
+    SearchTypes types{true, true, true, false};
     SearchOptions options;
     friend bool operator==(const SearchCriteria&, const SearchCriteria&) = default;
 };
