@@ -137,8 +137,9 @@ int main(int argc, char** argv)
                                                 QItemSelectionModel::Rows);
     for (int column = 1; column <= 6; ++column) {
         for (int click = 0; click < 2; ++click) {
-            const QByteArray what = "sort by column " + QByteArray::number(column) +
-                                    (list.sortDirection == 0 ? " descending" : " ascending");
+            const QByteArray what =
+                "sort by column " + QByteArray::number(column) +
+                (list.sortDirection == SortDirection::Ascending ? " descending" : " ascending");
             timed(
                 what.constData(),
                 [&] { Q_EMIT view->horizontalHeader()->sectionClicked(column - 1); }, idle);
@@ -147,7 +148,7 @@ int main(int argc, char** argv)
     timed(
         "sort by group (ascending)",
         [&] {
-            if (list.sortDirection == 1)
+            if (list.sortDirection == SortDirection::Descending)
                 Q_EMIT view->horizontalHeader()->sectionClicked(3);
             else
                 Q_EMIT view->horizontalHeader()->sectionClicked(2);

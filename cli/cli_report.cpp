@@ -12,8 +12,8 @@ namespace {
 // file that the search never found.
 QByteArray rowLine(const ResultList& list, const ResultRow& row)
 {
-    QByteArray line = CellText(row, GroupColumn) + "  " + CellText(row, SizeColumn) + "  " +
-                      CellText(row, DateColumn) + "  ";
+    QByteArray line = CellText(row, Column::Group) + "  " + CellText(row, Column::Size) + "  " +
+                      CellText(row, Column::Date) + "  ";
     if (list.hasVersionFlag()) {
         QByteArray version = row.hasVersion ? EscapeControlBytes(row.version) : QByteArray();
         line += version.leftJustified(16, ' ') + "  ";

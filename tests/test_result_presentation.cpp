@@ -103,8 +103,10 @@ TEST(SortArrow, ReplacesAnyOldArrow)
         SCOPED_TRACE(c.caption);
         const QString caption = QString::fromUtf8(c.caption);
         EXPECT_EQ(HeaderWithoutArrow(caption), QString::fromUtf8(c.without));
-        EXPECT_EQ(HeaderWithArrow(caption, 0), QString::fromUtf8(c.ascending));
-        EXPECT_EQ(HeaderWithArrow(caption, 1), QString::fromUtf8(c.descending));
+        EXPECT_EQ(HeaderWithArrow(caption, SortDirection::Ascending),
+                  QString::fromUtf8(c.ascending));
+        EXPECT_EQ(HeaderWithArrow(caption, SortDirection::Descending),
+                  QString::fromUtf8(c.descending));
     }
 }
 

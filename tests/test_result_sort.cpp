@@ -45,14 +45,14 @@ TEST(SortRows, VersionColumnOrdersPartByPartAsNumbers)
                  VersionRow("1.2", "1.2"),
                  VersionRow("1.02", "1.02")};
 
-    SortRows(list, VersionColumn, 0);
+    SortRows(list, Column::Version, SortDirection::Ascending);
     // Rows without a version first; equal versions keep their order.
     EXPECT_EQ(Names(list), (std::vector<QByteArray>{"none", "no cell", "1.2", "1.02", "1.10",
                                                     "win8", "old10", "win10"}));
-    EXPECT_EQ(list.sortColumn, VersionColumn - 1);
+    EXPECT_EQ(list.sortColumn, Column::Version);
     EXPECT_TRUE(list.sorted);
 
-    SortRows(list, VersionColumn, 1);
+    SortRows(list, Column::Version, SortDirection::Descending);
     EXPECT_EQ(Names(list), (std::vector<QByteArray>{"win10", "old10", "win8", "1.10", "1.2", "1.02",
                                                     "none", "no cell"}));
     // The cells stay with their rows.
@@ -61,16 +61,16 @@ TEST(SortRows, VersionColumnOrdersPartByPartAsNumbers)
 
 // The plain way to the same order: a stable sort of the rows by each row's key. SortRows takes a
 // faster way and must give exactly this order.
-void ReferenceSort(ResultList& list, int column, int direction)
+void ReferenceSort(ResultList& list, Column column, SortDirection direction)
 {
     const auto less = [column](const ResultRow& a, const ResultRow& b) {
         switch (column) {
-        case NameColumn: return NameSortKey(a.name()) < NameSortKey(b.name());
-        case FolderColumn: return NameSortKey(a.folder()) < NameSortKey(b.folder());
-        case GroupColumn: return a.group < b.group;
-        case SizeColumn: return a.size < b.size;
-        case DateColumn: return a.modified < b.modified;
-        case VersionColumn:
+        case Column::Name: return NameSortKey(a.name()) < NameSortKey(b.name());
+        case Column::Folder: return NameSortKey(a.folder()) < NameSortKey(b.folder());
+        case Column::Group: return a.group < b.group;
+        case Column::Size: return a.size < b.size;
+        case Column::Date: return a.modified < b.modified;
+        case Column::Version:
             return CompareVersions(a.hasVersion ? a.version : QByteArray(),
                                    b.hasVersion ? b.version : QByteArray()) < 0;
         default: return false;
@@ -78,7 +78,7 @@ void ReferenceSort(ResultList& list, int column, int direction)
     };
     std::stable_sort(list.rows.begin(), list.rows.end(),
                      [&](const ResultRow& a, const ResultRow& b) {
-                         return direction == 0 ? less(a, b) : less(b, a);
+                         return direction == SortDirection::Ascending ? less(a, b) : less(b, a);
                      });
 }
 
@@ -147,16 +147,17 @@ ResultList TrickyRows()
 TEST(SortRows, EveryColumnAndDirectionGiveThePlainStableSortsOrder)
 {
     const ResultList tricky = TrickyRows();
-    for (int direction : {0, 1}) {
-        for (int column = 0; column <= 7; ++column) {
-            SCOPED_TRACE(testing::Message() << "column " << column << " direction " << direction);
+    for (SortDirection direction : {SortDirection::Ascending, SortDirection::Descending}) {
+        for (Column column : kAllColumns) {
+            SCOPED_TRACE(testing::Message()
+                         << "column " << int(column) << " direction " << int(direction));
             ResultList fast = tricky;
             ResultList plain = tricky;
             SortRows(fast, column, direction);
             ReferenceSort(plain, column, direction);
             EXPECT_TRUE(fast.rows == plain.rows);
             EXPECT_TRUE(fast.sorted);
-            EXPECT_EQ(fast.sortColumn, column - 1);
+            EXPECT_EQ(fast.sortColumn, column);
             EXPECT_EQ(fast.sortDirection, direction);
         }
     }
@@ -169,11 +170,14 @@ TEST(SortRows, SortsOneAfterTheOtherKeepTheOrderOfTies)
     ResultList fast = TrickyRows();
     ResultList planned = fast;
     ResultList plain = fast;
+    constexpr SortDirection kUp = SortDirection::Ascending, kDown = SortDirection::Descending;
     for (const auto& [column, direction] :
-         {std::pair{NameColumn, 0}, std::pair{SizeColumn, 1}, std::pair{FolderColumn, 1},
-          std::pair{GroupColumn, 0}, std::pair{VersionColumn, 1}, std::pair{DateColumn, 0},
-          std::pair{NameColumn, 1}}) {
-        SCOPED_TRACE(testing::Message() << "column " << column << " direction " << direction);
+         {std::pair{Column::Name, kUp}, std::pair{Column::Size, kDown},
+          std::pair{Column::Folder, kDown}, std::pair{Column::Group, kUp},
+          std::pair{Column::Version, kDown}, std::pair{Column::Date, kUp},
+          std::pair{Column::Name, kDown}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "column " << int(column) << " direction " << int(direction));
         SortRows(fast, column, direction);
         ApplySortPlan(planned, PlanSort(planned, column, direction), column, direction);
         ReferenceSort(plain, column, direction);
@@ -186,10 +190,10 @@ TEST(SortRows, APlanForOtherRowsLeavesTheRowsAsTheyAre)
 {
     ResultList list = TrickyRows();
     const ResultList before = list;
-    SortPlan plan = PlanSort(before, NameColumn, 0);
+    SortPlan plan = PlanSort(before, Column::Name, SortDirection::Ascending);
     list.rows.pop_back();
     const std::vector<ResultRow> rows = list.rows;
-    ApplySortPlan(list, std::move(plan), NameColumn, 0);
+    ApplySortPlan(list, std::move(plan), Column::Name, SortDirection::Ascending);
     EXPECT_TRUE(list.rows == rows);
 }
 

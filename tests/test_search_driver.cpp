@@ -631,7 +631,7 @@ TEST(Search, RowsOfHugeFilesShowTheirWholeSize)
     FileTable table = MakeTable({big});
     const ResultRow row = MakeResultRow(table[0], false);
     EXPECT_EQ(row.size, qint64(5) << 30);
-    EXPECT_EQ(CellText(row, SizeColumn), QByteArray("5368709120"));
+    EXPECT_EQ(CellText(row, Column::Size), QByteArray("5368709120"));
     EXPECT_EQ(PadNumber(123456789012), QByteArray("123456789012"));
     EXPECT_EQ(PadNumber(-1), QByteArray("        -1"));
 }

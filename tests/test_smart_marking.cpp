@@ -199,8 +199,8 @@ TEST(MarkGroups, GroupsAreRunsOfEqualNumbersAfterSortingAndSingleRowsAreUntouche
     EXPECT_EQ(Marks(list), (std::vector<bool>{true, false, true, false, true, false, true}));
     EXPECT_EQ(groups, 2);
     EXPECT_TRUE(list.sorted);
-    EXPECT_EQ(list.sortColumn, GroupColumn - 1);
-    EXPECT_EQ(list.sortDirection, 0);
+    EXPECT_EQ(list.sortColumn, Column::Group);
+    EXPECT_EQ(list.sortDirection, SortDirection::Ascending);
 }
 
 TEST(MarkGroups, LastRowAloneAndLastGroupEndingAtTheEnd)
@@ -243,7 +243,7 @@ TEST(MarkGroups, SameNameListGroupsByNameWhateverTheGroupCells)
 
     EXPECT_EQ(Names(list), (std::vector<QByteArray>{"b.txt", "README.TXT", "readme.txt"}));
     EXPECT_EQ(Marks(list), (std::vector<bool>{false, true, false}));
-    EXPECT_EQ(list.sortColumn, NameColumn - 1);
+    EXPECT_EQ(list.sortColumn, Column::Name);
 }
 
 TEST(MarkGroups, OtherListsGroupByTheGroupCellNotTheName)

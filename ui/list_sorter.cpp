@@ -15,7 +15,7 @@ ListSorter::ListSorter(ResultStore& store, JobRunner& jobs, ProgressDisplay& pro
 {
 }
 
-bool ListSorter::sort(ListKind list, int column, int direction)
+bool ListSorter::sort(ListKind list, Column column, SortDirection direction)
 {
     if (m_jobs.running())
         return false;

@@ -3,7 +3,7 @@
 // job: while the list waits, the worker works out the order and the rows in it (copies that share
 // their texts), and the window's thread then swaps them in, the selection and the current row
 // moving with their rows.
-#include "list_index.h"
+#include "result_row.h"
 
 #include <QObject>
 
@@ -21,9 +21,9 @@ public:
     ListSorter(ResultStore& store, JobRunner& jobs, ProgressDisplay& progress,
                QObject* parent = nullptr);
 
-    // Sorts `list` by the column (1-based) in the direction (0 ascending). False when it cannot
+    // Sorts `list` by the column in the direction. False when it cannot
     // start now: another job runs.
-    bool sort(ListKind list, int column, int direction);
+    bool sort(ListKind list, Column column, SortDirection direction);
 
     // Lists of more rows than this are sorted as a job; below it a sort takes a few
     // milliseconds. Tests set 0 to sort every list as a job.

@@ -340,16 +340,17 @@ void MainWindow::showResults()
 {
     // A search or a load sorts and colours its lists in its job (PrepareForShowing): here a
     // list is only sorted and coloured when it did not come that way.
-    for (const auto& [list, column] : {std::pair{ListKind::Duplicates, int(GroupColumn)},
-                                       std::pair{ListKind::SameName, int(NameColumn)},
-                                       std::pair{ListKind::ZeroSize, int(NameColumn)},
-                                       std::pair{ListKind::Portions, int(GroupColumn)}}) {
+    constexpr SortDirection ascending = SortDirection::Ascending;
+    for (const auto& [list, column] :
+         {std::pair{ListKind::Duplicates, Column::Group},
+          std::pair{ListKind::SameName, Column::Name}, std::pair{ListKind::ZeroSize, Column::Name},
+          std::pair{ListKind::Portions, Column::Group}}) {
         const ResultList& rows = m_store->list(list);
-        if (rows.sorted && rows.sortColumn == column - 1 && rows.sortDirection == 0) {
-            m_store->model(list)->setHeaderArrow(column - 1, 0);
+        if (rows.sorted && rows.sortColumn == column && rows.sortDirection == ascending) {
+            m_store->model(list)->setHeaderArrow(column, ascending);
             continue;
         }
-        m_store->sort(list, column, 0);
+        m_store->sort(list, column, ascending);
         m_store->colourGroups(list);
     }
     m_results->updateCounts();

@@ -310,7 +310,7 @@ void ResultFilesController::runSmartMarking(ListKind list, const SmartMarkingSet
             // The rules sort a list by its groups: the view is sorted the same way, so that
             // the selection moves with its rows, and then gets the marks.
             if (marks.resorted)
-                m_store.sort(list, marks.sortColumn + 1, marks.sortDirection);
+                m_store.sort(list, marks.sortColumn, marks.sortDirection);
             m_store.setMarks(list, marks.marks);
             m_progress.refreshStatusSoon();
         });

@@ -31,11 +31,12 @@ int ResultListModel::columnCount(const QModelIndex& parent) const
 
 namespace {
 
-QString cellText(const ResultRow& row, int column)
+QString cellText(const ResultRow& row, Column column)
 {
     // Name and folder are the file system's bytes; the other cells are plain texts.
-    const QByteArray cell = CellText(row, column + 1);
-    return column < 2 ? QFile::decodeName(cell) : QString::fromLatin1(cell);
+    const QByteArray cell = CellText(row, column);
+    return column == Column::Name || column == Column::Folder ? QFile::decodeName(cell)
+                                                              : QString::fromLatin1(cell);
 }
 
 } // namespace
@@ -46,7 +47,7 @@ QVariant ResultListModel::data(const QModelIndex& index, int role) const
         return {};
     const ResultRow& row = m_list->rows[std::size_t(index.row())];
     switch (role) {
-    case Qt::DisplayRole: return cellText(row, index.column());
+    case Qt::DisplayRole: return cellText(row, ColumnAtSection(index.column()));
     case Qt::CheckStateRole:
         if (index.column() == 0)
             return row.marked ? Qt::Checked : Qt::Unchecked;
@@ -157,12 +158,12 @@ void ResultListModel::removeRowsAt(const std::vector<std::size_t>& rows)
     DisposeOfRows(std::move(taken));
 }
 
-void ResultListModel::sort(int column, int direction)
+void ResultListModel::sort(Column column, SortDirection direction)
 {
     applySortPlan(PlanSort(*m_list, column, direction), column, direction);
 }
 
-void ResultListModel::applySortPlan(SortPlan plan, int column, int direction)
+void ResultListModel::applySortPlan(SortPlan plan, Column column, SortDirection direction)
 {
     if (plan.order.size() != m_list->rows.size())
         return; // made for other rows
@@ -178,7 +179,7 @@ void ResultListModel::applySortPlan(SortPlan plan, int column, int direction)
     ApplySortPlan(own(), std::move(plan), column, direction);
     changePersistentIndexList(before, after);
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-    setHeaderArrow(column - 1, direction);
+    setHeaderArrow(column, direction);
 }
 
 void ResultListModel::setMarks(const std::vector<char>& marks)
@@ -271,11 +272,12 @@ void ResultListModel::allMarksChanged()
     Q_EMIT markToggled(); // the status line counts the marks again
 }
 
-void ResultListModel::setHeaderArrow(int column, int direction)
+void ResultListModel::setHeaderArrow(Column column, SortDirection direction)
 {
     for (QString& caption : m_headers)
         caption = HeaderWithoutArrow(caption);
-    m_headers[column] = HeaderWithArrow(m_headers[column], direction);
+    const int section = SectionOf(column);
+    m_headers[section] = HeaderWithArrow(m_headers[section], direction);
     Q_EMIT headerDataChanged(Qt::Horizontal, 0, 5);
 }
 

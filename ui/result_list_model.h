@@ -40,9 +40,9 @@ public:
         qint64 bytes = 0;
     };
     MarkTotals markTotals() const { return m_marked; }
-    // Header captions, with the sort arrow where the list was sorted.
-    QString headerCaption(int column) const { return m_headers.value(column); }
-    void setHeaderArrow(int column, int direction);
+    // Header captions by section, with the sort arrow where the list was sorted.
+    QString headerCaption(int section) const { return m_headers.value(section); }
+    void setHeaderArrow(Column column, SortDirection direction);
     // While `busy` holds, the check boxes cannot be changed.
     void setBusyCheck(std::function<bool()> busy) { m_busy = std::move(busy); }
 
@@ -59,12 +59,12 @@ private:
     // scattered rows as one layout change, in which a selection or current row whose row went
     // is dropped (ResultTabs::removeRows keeps them).
     void removeRowsAt(const std::vector<std::size_t>& rows);
-    // Sorts by the column (1-based) in the direction; the selection stays with its rows.
-    void sort(int column, int direction);
+    // Sorts by the column in the direction; the selection stays with its rows.
+    void sort(Column column, SortDirection direction);
     // Puts the rows in the plan's order (PlanSort's, made for the rows as they are) in one step,
     // records the sort and shows its arrow; the selection and the current row stay with their
     // rows.
-    void applySortPlan(SortPlan plan, int column, int direction);
+    void applySortPlan(SortPlan plan, Column column, SortDirection direction);
     // New marks for every row, and the versions of every row (which sets the list's flag).
     void setMarks(const std::vector<char>& marks);
     void setVersions(std::vector<QByteArray> versions);

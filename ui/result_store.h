@@ -35,9 +35,12 @@ public:
     {
         model(list)->setVersions(std::move(versions));
     }
-    // Sorts by the column (1-based) in the direction, at once or by a plan made beforehand.
-    void sort(ListKind list, int column, int direction) { model(list)->sort(column, direction); }
-    void applySortPlan(ListKind list, SortPlan plan, int column, int direction)
+    // Sorts by the column in the direction, at once or by a plan made beforehand.
+    void sort(ListKind list, Column column, SortDirection direction)
+    {
+        model(list)->sort(column, direction);
+    }
+    void applySortPlan(ListKind list, SortPlan plan, Column column, SortDirection direction)
     {
         model(list)->applySortPlan(std::move(plan), column, direction);
     }

@@ -88,7 +88,7 @@ void ResultTabs::setUpColumns(ListKind list)
         // Wide enough for the caption with its sort arrow, and a date for the date column.
         int minimum =
             metrics.horizontalAdvance(QStringLiteral("^ ") + model->headerCaption(c)) + 16;
-        if (c == 4)
+        if (c == SectionOf(Column::Date))
             minimum = std::max(
                 minimum, metrics.horizontalAdvance(QStringLiteral("0000/00/00 00:00:00")) + 12);
         designed[std::size_t(c)] =
@@ -182,7 +182,7 @@ void ResultTabs::updateCounts()
                    TabCaption(tabText(ListNumber(i)), qint64(m_store.list(i).rows.size())));
 }
 
-bool ResultTabs::sortList(ListKind list, int column, int direction)
+bool ResultTabs::sortList(ListKind list, Column column, SortDirection direction)
 {
     // The selection and the current row travel with their rows.
     return m_sorter.sort(list, column, direction);
@@ -229,8 +229,7 @@ void ResultTabs::onHeaderClicked(ListKind list, int section)
     if (m_busy && m_busy())
         return;
     // The direction belongs to the list: every click on any of its headers flips it.
-    const int direction = (m_store.list(list).sortDirection + 1) % 2;
-    sortList(list, section + 1, direction);
+    sortList(list, ColumnAtSection(section), Reversed(m_store.list(list).sortDirection));
 }
 
 RowRuns ResultTabs::selectedRows(ListKind list) const

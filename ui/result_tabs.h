@@ -39,9 +39,9 @@ public:
 
     // Tab captions with the row counts.
     void updateCounts();
-    // Sorts a list by a column (1-based) in a direction and puts the arrow in its header; a
+    // Sorts a list by a column in a direction and puts the arrow in its header; a
     // long list is sorted as a job. False when it cannot start now.
-    bool sortList(ListKind list, int column, int direction);
+    bool sortList(ListKind list, Column column, SortDirection direction);
     // Removes the rows at the indexes (ascending) from a list. The selection stays with the rows
     // that stay; a current row that goes moves to the row above the removed rows around it (below
     // them at the top of the list).

@@ -59,13 +59,15 @@ QByteArray headerLine(const QStringList& captions, const std::array<bool, 6>& vi
 
 QByteArray rowLine(const ResultRow& row, const std::array<bool, 6>& visible)
 {
-    QByteArray line = quoted(notAFormula(CellText(row, NameColumn))) + ',' +
-                      quoted(notAFormula(TrimBlanks(CellText(row, FolderColumn)).toByteArray()));
-    const int lastColumn = row.hasVersion ? VersionColumn : DateColumn;
-    for (int column = GroupColumn; column <= lastColumn; ++column) {
-        if (visible[column - 1])
+    QByteArray line = quoted(notAFormula(CellText(row, Column::Name))) + ',' +
+                      quoted(notAFormula(TrimBlanks(CellText(row, Column::Folder)).toByteArray()));
+    const Column lastColumn = row.hasVersion ? Column::Version : Column::Date;
+    for (Column column : kAllColumns) {
+        if (column < Column::Group || column > lastColumn)
+            continue;
+        if (visible[std::size_t(SectionOf(column))])
             line += ',' + notAFormula(TrimBlanks(CellText(row, column)).toByteArray(),
-                                      column == GroupColumn || column == SizeColumn);
+                                      column == Column::Group || column == Column::Size);
     }
     return line + kCsvLineEnd;
 }

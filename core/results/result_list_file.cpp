@@ -143,7 +143,7 @@ QByteArray PathRowLine(const PathRow& row)
 QByteArray ResultRowLine(const ResultRow& row, bool withVersion)
 {
     QByteArray line;
-    for (int column = NameColumn; column <= DateColumn; ++column)
+    for (Column column : {Column::Name, Column::Folder, Column::Group, Column::Size, Column::Date})
         line += CellText(row, column) + kSeparator;
     if (withVersion)
         line += row.version + kSeparator + VersionSortKey(row.version) + kSeparator;

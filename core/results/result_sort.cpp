@@ -55,14 +55,14 @@ std::vector<std::size_t> orderByKeys(const std::vector<quint64>& keys)
 }
 
 // A key whose unsigned order is the value's order in the direction.
-quint64 directed(qint64 value, int direction)
+quint64 directed(qint64 value, SortDirection direction)
 {
     const quint64 key = quint64(value) ^ (quint64(1) << 63);
-    return direction == 0 ? key : ~key;
+    return direction == SortDirection::Ascending ? key : ~key;
 }
 
 template <typename ValueOf>
-std::vector<quint64> numberKeys(const ResultList& list, int direction, ValueOf valueOf)
+std::vector<quint64> numberKeys(const ResultList& list, SortDirection direction, ValueOf valueOf)
 {
     std::vector<quint64> keys(list.rows.size());
     for (std::size_t i = 0; i < keys.size(); ++i)
@@ -184,9 +184,10 @@ template <typename Less> Ranks rankValues(const std::vector<quint32>& sorted, Le
 
 // The rows in the order of their values' ranks, in the direction: a counting sort, one pass to
 // count and one to place, which keeps rows of one rank in their order.
-std::vector<std::size_t> orderByRanks(const DistinctValues& distinct, Ranks ranks, int direction)
+std::vector<std::size_t> orderByRanks(const DistinctValues& distinct, Ranks ranks,
+                                      SortDirection direction)
 {
-    if (direction != 0)
+    if (direction == SortDirection::Descending)
         for (quint32& rank : ranks.ofValue)
             rank = ranks.count - 1 - rank;
     std::vector<std::size_t> next(std::size_t(ranks.count) + 1, 0);
@@ -214,7 +215,8 @@ quint64 keyPrefix(const QByteArray& key)
 
 // Names and folders by their keys without regard to case (NameSortKey), as plain bytes.
 template <typename ValueOf>
-std::vector<std::size_t> orderByName(const ResultList& list, int direction, ValueOf valueOf)
+std::vector<std::size_t> orderByName(const ResultList& list, SortDirection direction,
+                                     ValueOf valueOf)
 {
     const DistinctValues distinct = distinctValues(list, valueOf);
     std::vector<QByteArray> keys;
@@ -242,7 +244,7 @@ std::vector<std::size_t> orderByName(const ResultList& list, int direction, Valu
 }
 
 // Versions compared part by part as numbers; a row without a version has the empty one.
-std::vector<std::size_t> orderByVersion(const ResultList& list, int direction)
+std::vector<std::size_t> orderByVersion(const ResultList& list, SortDirection direction)
 {
     const DistinctValues distinct = distinctValues(list, [](const ResultRow& r) {
         return r.hasVersion ? QByteArrayView(r.version) : QByteArrayView();
@@ -257,22 +259,23 @@ std::vector<std::size_t> orderByVersion(const ResultList& list, int direction)
     return orderByRanks(distinct, rankValues(sorted, less), direction);
 }
 
-std::vector<std::size_t> orderByColumn(const ResultList& list, int column, int direction)
+std::vector<std::size_t> orderByColumn(const ResultList& list, Column column,
+                                       SortDirection direction)
 {
     switch (column) {
-    case GroupColumn:
+    case Column::Group:
         return orderByKeys(
             numberKeys(list, direction, [](const ResultRow& r) { return qint64(r.group); }));
-    case SizeColumn:
+    case Column::Size:
         return orderByKeys(numberKeys(list, direction, [](const ResultRow& r) { return r.size; }));
-    case DateColumn:
+    case Column::Date:
         return orderByKeys(
             numberKeys(list, direction, [](const ResultRow& r) { return r.modified; }));
-    case NameColumn:
+    case Column::Name:
         return orderByName(list, direction, [](const ResultRow& r) { return r.name(); });
-    case FolderColumn:
+    case Column::Folder:
         return orderByName(list, direction, [](const ResultRow& r) { return r.folder(); });
-    case VersionColumn: return orderByVersion(list, direction);
+    case Column::Version: return orderByVersion(list, direction);
     default: return orderByKeys(std::vector<quint64>(list.rows.size(), 0));
     }
 }
@@ -295,31 +298,31 @@ void gatherRows(std::vector<ResultRow>& rows, const std::vector<std::size_t>& or
     rows.swap(room);
 }
 
-void recordSort(ResultList& list, int column, int direction)
+void recordSort(ResultList& list, Column column, SortDirection direction)
 {
-    list.sortColumn = column - 1;
+    list.sortColumn = column;
     list.sortDirection = direction;
     list.sorted = true;
 }
 
 } // namespace
 
-std::vector<std::size_t> SortOrder(const ResultList& list, int column, int direction)
+std::vector<std::size_t> SortOrder(const ResultList& list, Column column, SortDirection direction)
 {
     if (list.rows.empty())
         return {};
     return orderByColumn(list, column, direction);
 }
 
-void ApplySortOrder(ResultList& list, const std::vector<std::size_t>& order, int column,
-                    int direction)
+void ApplySortOrder(ResultList& list, const std::vector<std::size_t>& order, Column column,
+                    SortDirection direction)
 {
     if (order.size() == list.rows.size())
         gatherRows(list.rows, order);
     recordSort(list, column, direction);
 }
 
-SortPlan PlanSort(const ResultList& list, int column, int direction)
+SortPlan PlanSort(const ResultList& list, Column column, SortDirection direction)
 {
     SortPlan plan;
     plan.order = SortOrder(list, column, direction);
@@ -343,7 +346,7 @@ SortPlan PlanSort(const ResultList& list, int column, int direction)
     return plan;
 }
 
-void ApplySortPlan(ResultList& list, SortPlan plan, int column, int direction)
+void ApplySortPlan(ResultList& list, SortPlan plan, Column column, SortDirection direction)
 {
     if (plan.sorted.size() == list.rows.size()) {
         list.rows.swap(plan.sorted);
@@ -354,17 +357,17 @@ void ApplySortPlan(ResultList& list, SortPlan plan, int column, int direction)
     recordSort(list, column, direction);
 }
 
-void SortRows(ResultList& list, int column, int direction)
+void SortRows(ResultList& list, Column column, SortDirection direction)
 {
     ApplySortOrder(list, SortOrder(list, column, direction), column, direction);
 }
 
 void SortForShowing(ResultLists& lists)
 {
-    SortRows(lists[ListKind::Duplicates], GroupColumn, 0);
-    SortRows(lists[ListKind::SameName], NameColumn, 0);
-    SortRows(lists[ListKind::ZeroSize], NameColumn, 0);
-    SortRows(lists[ListKind::Portions], GroupColumn, 0);
+    SortRows(lists[ListKind::Duplicates], Column::Group, SortDirection::Ascending);
+    SortRows(lists[ListKind::SameName], Column::Name, SortDirection::Ascending);
+    SortRows(lists[ListKind::ZeroSize], Column::Name, SortDirection::Ascending);
+    SortRows(lists[ListKind::Portions], Column::Group, SortDirection::Ascending);
 }
 
 } // namespace dedupix

@@ -95,15 +95,15 @@ std::optional<qint64> ParseDateCell(QByteArrayView text)
     return LocalTimeOf(*parts);
 }
 
-QByteArray CellText(const ResultRow& row, int column)
+QByteArray CellText(const ResultRow& row, Column column)
 {
     switch (column) {
-    case NameColumn: return row.name().toByteArray();
-    case FolderColumn: return row.folder().toByteArray();
-    case GroupColumn: return PadNumber(row.group);
-    case SizeColumn: return PadNumber(row.size);
-    case DateColumn: return DateCellText(row.modified);
-    case VersionColumn: return row.hasVersion ? row.version : QByteArray();
+    case Column::Name: return row.name().toByteArray();
+    case Column::Folder: return row.folder().toByteArray();
+    case Column::Group: return PadNumber(row.group);
+    case Column::Size: return PadNumber(row.size);
+    case Column::Date: return DateCellText(row.modified);
+    case Column::Version: return row.hasVersion ? row.version : QByteArray();
     default: break;
     }
     return {};
@@ -128,9 +128,10 @@ QString HeaderWithoutArrow(const QString& caption)
     return caption;
 }
 
-QString HeaderWithArrow(const QString& caption, int direction)
+QString HeaderWithArrow(const QString& caption, SortDirection direction)
 {
-    const QString arrow = direction == 0 ? QStringLiteral("^ ") : QStringLiteral("v ");
+    const QString arrow =
+        direction == SortDirection::Ascending ? QStringLiteral("^ ") : QStringLiteral("v ");
     return arrow + HeaderWithoutArrow(caption);
 }
 

@@ -274,7 +274,8 @@ void MarkGroups(ResultList& list, ListKind listIndex, bool keepLowest, MarkColum
     if (list.rows.empty())
         return;
     // Groups are runs of equal keys, so the list is put in group order first.
-    SortRows(list, listIndex == ListKind::SameName ? NameColumn : GroupColumn, 0);
+    SortRows(list, listIndex == ListKind::SameName ? Column::Name : Column::Group,
+             SortDirection::Ascending);
     bool open = false;
     std::size_t first = 0;
     const auto endGroup = [&](std::size_t last) {

@@ -82,10 +82,10 @@ TEST(ListSorting, AsAJobGivesTheOrderOfASortAtOnce)
                                                     QItemSelectionModel::Rows);
         view->selectionModel()->select(view->model()->index(0, 0),
                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        for (int direction : {1, 0}) {
-            for (int column = NameColumn; column <= VersionColumn; ++column) {
+        for (SortDirection direction : {SortDirection::Descending, SortDirection::Ascending}) {
+            for (Column column : kAllColumns) {
                 SCOPED_TRACE(testing::Message() << "list " << ListNumber(list) << " column "
-                                                << column << " direction " << direction);
+                                                << int(column) << " direction " << int(direction));
                 ResultList atOnce = w.lists()[list];
                 SortRows(atOnce, column, direction);
                 const QByteArray current = currentPath(w, list);
@@ -97,15 +97,16 @@ TEST(ListSorting, AsAJobGivesTheOrderOfASortAtOnce)
 
                 const ResultList& sorted = w.lists()[list];
                 EXPECT_TRUE(sorted.rows == atOnce.rows);
-                EXPECT_EQ(sorted.sortColumn, column - 1);
+                EXPECT_EQ(sorted.sortColumn, column);
                 EXPECT_EQ(sorted.sortDirection, direction);
                 EXPECT_EQ(currentPath(w, list), current);
                 EXPECT_EQ(selectedPaths(w, list), selected);
-                EXPECT_TRUE(
-                    w.results()
-                        ->model(list)
-                        ->headerCaption(column - 1)
-                        .startsWith(direction == 0 ? QStringLiteral("^ ") : QStringLiteral("v ")));
+                EXPECT_TRUE(w.results()
+                                ->model(list)
+                                ->headerCaption(SectionOf(column))
+                                .startsWith(direction == SortDirection::Ascending
+                                                ? QStringLiteral("^ ")
+                                                : QStringLiteral("v ")));
             }
         }
     }
@@ -124,12 +125,12 @@ TEST(ListSorting, AHeaderClickSortsALongListAsAJob)
 
     w.sorter()->setJobRowLimit(0);
     ResultList expected = w.lists()[ListKind::Duplicates];
-    SortRows(expected, SizeColumn, 0);
-    Q_EMIT header->sectionClicked(SizeColumn - 1);
+    SortRows(expected, Column::Size, SortDirection::Ascending);
+    Q_EMIT header->sectionClicked(SectionOf(Column::Size));
     EXPECT_TRUE(w.isBusy());
     ASSERT_TRUE(waitForIdle(w));
     EXPECT_TRUE(w.lists()[ListKind::Duplicates].rows == expected.rows);
-    EXPECT_EQ(w.results()->model(ListKind::Duplicates)->headerCaption(SizeColumn - 1),
+    EXPECT_EQ(w.results()->model(ListKind::Duplicates)->headerCaption(SectionOf(Column::Size)),
               QStringLiteral("^ Size (Bytes)"));
 }
 
@@ -177,7 +178,8 @@ TEST(StatusLine, CountsStayRightThroughEveryChange)
         {"Mark selected", [&] { w.markSelectedAction->trigger(); }},
         {"Mark all", [&] { w.markAllAction->trigger(); }},
         {"Clear marks", [&] { w.clearMarksAction->trigger(); }},
-        {"sorted", [&] { Q_EMIT view->horizontalHeader()->sectionClicked(SizeColumn - 1); }},
+        {"sorted",
+         [&] { Q_EMIT view->horizontalHeader()->sectionClicked(SectionOf(Column::Size)); }},
         {"marked to delete", [&] { check(rows() - 1, true); }},
         {"deleted", [&] { w.deleteMarkedAction->trigger(); }},
         {"marked to move",

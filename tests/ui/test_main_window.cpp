@@ -475,15 +475,17 @@ TEST(WindowSize, PlaceSizeSplitAndColumnsAreKeptForTheNextStart)
     w->splitter()->setSizes(split);
     ASSERT_EQ(w->splitter()->sizes(), split);
     QHeaderView* header = w->results()->view(ListKind::Duplicates)->horizontalHeader();
-    header->resizeSection(SizeColumn - 1, header->sectionSize(SizeColumn - 1) + 17);
-    const int sizeColumn = header->sectionSize(SizeColumn - 1);
+    header->resizeSection(SectionOf(Column::Size),
+                          header->sectionSize(SectionOf(Column::Size)) + 17);
+    const int sizeColumn = header->sectionSize(SectionOf(Column::Size));
 
     fx.restart();
     w = &fx.window();
     QApplication::processEvents();
     EXPECT_EQ(w->geometry(), area);
     EXPECT_EQ(w->splitter()->sizes(), split);
-    EXPECT_EQ(w->results()->view(ListKind::Duplicates)->columnWidth(SizeColumn - 1), sizeColumn);
+    EXPECT_EQ(w->results()->view(ListKind::Duplicates)->columnWidth(SectionOf(Column::Size)),
+              sizeColumn);
 
     // Maximized: it opens maximized and returns to the area it had before.
     w->showMaximized();

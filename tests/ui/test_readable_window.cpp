@@ -229,7 +229,7 @@ TEST(ReadableWindow, NoTextIsCutInTheDialogs)
 namespace {
 
 // The view's column of the size (the list's columns count from 1).
-constexpr int kSizeSection = SizeColumn - 1;
+constexpr int kSizeSection = SectionOf(Column::Size);
 
 int visibleColumnsWidth(const QTableView* view)
 {

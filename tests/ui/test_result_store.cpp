@@ -88,7 +88,11 @@ TEST(ResultStore, EachChangeEmitsItsOwnSignalAndNoReset)
              s.removeRows(ListKind::Duplicates, {0, 4});
          },
          0, 0, 1},
-        {"sort", [](ui::ResultStore& s) { s.sort(ListKind::Duplicates, 3, 1); }, 0, 0, 1},
+        {"sort",
+         [](ui::ResultStore& s) {
+             s.sort(ListKind::Duplicates, Column::Group, SortDirection::Descending);
+         },
+         0, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -141,7 +145,8 @@ TEST(ResultStore, GroupColoursFollowTheRowsThroughASort)
     };
     const QColor first = colourOf(0), last = colourOf(5);
     EXPECT_NE(first, last);
-    store.sort(ListKind::Duplicates, 4, 1); // by size, descending: the last row comes first
+    store.sort(ListKind::Duplicates, Column::Size,
+               SortDirection::Descending); // by size, descending: the last row comes first
     EXPECT_EQ(store.list(ListKind::Duplicates).rows[0].path, QByteArray("/data/f5"));
     EXPECT_EQ(colourOf(0), last);
     EXPECT_EQ(colourOf(5), first);

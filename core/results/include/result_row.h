@@ -71,12 +71,33 @@ struct GroupColours {
     bool empty() const { return numbers.empty() && names.empty(); }
 };
 
+// The columns of a result list, in the order the lists show them; the headers count them from 1.
+enum class Column { Name = 1, Folder, Group, Size, Date, Version };
+inline constexpr std::array<Column, 6> kAllColumns{Column::Name, Column::Folder, Column::Group,
+                                                   Column::Size, Column::Date,   Column::Version};
+// A column's place among the views' sections, which count from 0, and the column at a section.
+constexpr int SectionOf(Column column)
+{
+    return int(column) - 1;
+}
+constexpr Column ColumnAtSection(int section)
+{
+    return Column(section + 1);
+}
+
+enum class SortDirection { Ascending, Descending };
+constexpr SortDirection Reversed(SortDirection direction)
+{
+    return direction == SortDirection::Ascending ? SortDirection::Descending
+                                                 : SortDirection::Ascending;
+}
+
 struct ResultList {
     std::vector<ResultRow> rows;
     GroupColours colours;
-    QByteArray tag;        // list flag: kVersionFlag or empty
-    int sortColumn = 0;    // 0-based cell index
-    int sortDirection = 0; // 0 ascending, 1 descending
+    QByteArray tag; // list flag: kVersionFlag or empty
+    Column sortColumn = Column::Name;
+    SortDirection sortDirection = SortDirection::Ascending;
     bool sorted = false;
 
     // Emptying a list also drops its flag, so a flag never outlives the rows it describes.

@@ -7,11 +7,11 @@ namespace dedupix {
 
 // The order of the rows sorted by the column in the direction: entry k is the index of the row
 // that comes k-th. The same order as SortRows.
-std::vector<std::size_t> SortOrder(const ResultList& list, int column, int direction);
+std::vector<std::size_t> SortOrder(const ResultList& list, Column column, SortDirection direction);
 
 // Puts the rows in `order` (as SortOrder gives it) and records the sort state.
-void ApplySortOrder(ResultList& list, const std::vector<std::size_t>& order, int column,
-                    int direction);
+void ApplySortOrder(ResultList& list, const std::vector<std::size_t>& order, Column column,
+                    SortDirection direction);
 
 // A sort worked out on another thread than the one that owns the rows: the order, where each
 // row goes (the inverse of the order), and the rows in that order, copies that share their texts
@@ -23,16 +23,16 @@ struct SortPlan {
     std::vector<ResultRow> sorted;
 };
 // Reads the rows only.
-SortPlan PlanSort(const ResultList& list, int column, int direction);
+SortPlan PlanSort(const ResultList& list, Column column, SortDirection direction);
 // Puts the plan's rows in place of the list's (when it was made for as many rows) and records the
 // sort.
-void ApplySortPlan(ResultList& list, SortPlan plan, int column, int direction);
+void ApplySortPlan(ResultList& list, SortPlan plan, Column column, SortDirection direction);
 
-// Sorts the rows by the column in the direction (0 ascending, 1 descending) and records the sort
+// Sorts the rows by the column in the direction and records the sort
 // state. Numbers sort by value, texts without regard to letter case, the version column by the
 // version texts compared part by part as numbers (CompareVersions; a row without a version comes
 // before every version). Rows that compare equal keep their order.
-void SortRows(ResultList& list, int column, int direction);
+void SortRows(ResultList& list, Column column, SortDirection direction);
 
 // The order a finished search or a loaded file shows: Duplicates and Portions by group,
 // Same Name and Zero Size by name, all ascending; the read errors as found.

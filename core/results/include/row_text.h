@@ -12,16 +12,6 @@
 
 namespace dedupix {
 
-// Column numbers as the headers count them, from 1.
-enum ResultColumn {
-    NameColumn = 1,
-    FolderColumn = 2,
-    GroupColumn = 3,
-    SizeColumn = 4,
-    DateColumn = 5,
-    VersionColumn = 6,
-};
-
 // A number as text, preceded by blanks up to 10 characters; longer numbers are written in full.
 QByteArray PadNumber(qint64 value);
 
@@ -47,14 +37,14 @@ std::optional<qint64> ParseDateCell(QByteArrayView text);
 
 // The text of one cell as the lists show it: name and folder as the file system's bytes,
 // group and size padded, the date, and the version (empty without one).
-QByteArray CellText(const ResultRow& row, int column);
+QByteArray CellText(const ResultRow& row, Column column);
 
 // "Name", "In Folder", "Duplicate #", "Size (Bytes)", "Date Modified", "File version"
 // ("File Version" in list 0).
 QStringList ColumnCaptions(ListKind listIndex);
 // A header caption with the sort arrow: "^ " ascending, "v " descending; `caption` may carry
 // an old arrow, which is dropped.
-QString HeaderWithArrow(const QString& caption, int direction);
+QString HeaderWithArrow(const QString& caption, SortDirection direction);
 QString HeaderWithoutArrow(const QString& caption);
 
 // A byte count with the unit "Bytes", "KB", "MB" or "GB" (steps of 1024; exactly 1024 stays in

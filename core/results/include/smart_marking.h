@@ -47,8 +47,8 @@ void RunSmartMarking(ResultList& list, ListKind listIndex, const SmartMarkingSet
 // marks in the order they left.
 struct SmartMarks {
     bool resorted = false;
-    int sortColumn = 0;
-    int sortDirection = 0;
+    Column sortColumn = Column::Name;
+    SortDirection sortDirection = SortDirection::Ascending;
     std::vector<char> marks;
     static SmartMarks of(const ResultList& before, const ResultList& after);
 };
