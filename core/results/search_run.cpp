@@ -41,7 +41,8 @@ public:
             // Several walks over one folder (a row per pattern, rows that overlap) meet it again.
             if (!m_unreadable.insert(problem.path).second)
                 return;
-            m_lists[ListKind::ReadErrors].rows.push_back(UnreadableRow(problem.path, problem.error));
+            m_lists[ListKind::ReadErrors].rows.push_back(
+                UnreadableRow(problem.path, problem.error));
         }
         m_events.problem(problem);
     }
