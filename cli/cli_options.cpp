@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <set>
 
 namespace dedupix::cli {
 
@@ -53,6 +54,43 @@ std::optional<QString> setTypes(const QByteArray& list, SearchCriteria& criteria
     return std::nullopt;
 }
 
+// The long options that take a value, which may also be given as "--option=value".
+const std::set<QByteArray> kValueOptions = {
+    "--pattern", "--min-kb", "--max-kb", "--since", "--types", "--save", "--format",
+    "--output", "--threads", "--load", "--list", "--mark-folder", "--mark-pattern", "--keep",
+    "--mark", "--move-to"};
+// The long options that take none.
+const std::set<QByteArray> kFlagOptions = {
+    "--no-subfolders", "--fuzzy", "--hidden", "--no-protect", "--versions", "--null",
+    "--progress", "--trash", "--dry-run", "--allow-losing-all-copies", "--verify",
+    "--allow-fuzzy", "--help", "--version"};
+
+// The arguments with every "--option=value" split in two, up to a bare "--" (after which
+// everything is a folder, "=" or not). A value given to an option that takes none is an error.
+std::optional<QString> splitValues(const std::vector<QByteArray>& args,
+                                   std::vector<QByteArray>& out)
+{
+    bool onlyFolders = false;
+    for (const QByteArray& arg : args) {
+        const qsizetype equals = arg.indexOf('=');
+        if (onlyFolders || !arg.startsWith("--") || equals < 0) {
+            onlyFolders = onlyFolders || arg == "--";
+            out.push_back(arg);
+            continue;
+        }
+        const QByteArray name = arg.left(equals);
+        if (kFlagOptions.count(name))
+            return QStringLiteral("%1 takes no value.").arg(text(name));
+        if (kValueOptions.count(name)) {
+            out.push_back(name);
+            out.push_back(arg.mid(equals + 1));
+        } else {
+            out.push_back(arg); // an unknown option, named whole in the message
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 QString UsageText()
@@ -76,6 +114,8 @@ QString UsageText()
         "      --hidden            include hidden files and folders\n"
         "      --no-protect        also search the system folder /usr\n"
         "      --versions          show file versions of Windows executables\n"
+        "      --threads N         use at most N threads (1 to 64) to read and compare\n"
+        "                          (default: as many as the machine has cores)\n"
         "Output:\n"
         "      --format FORMAT     text (default): every list with its groups; json: one\n"
         "                          document with the criteria and every list; csv: the\n"
@@ -113,15 +153,22 @@ QString UsageText()
         "                          with --load)\n"
         "      --allow-fuzzy       act on groups found with --fuzzy, whose files may differ\n"
         "  -h, --help              show this text\n"
-        "      --version           show the version\n");
+        "  -V, --version           show the version\n"
+        "\n"
+        "An option's value may follow it as the next argument or after \"=\"\n"
+        "(--types=dup,name). Every argument after \"--\" is a folder, even one that starts\n"
+        "with \"-\".\n");
 }
 
-CliParseResult ParseCommandLine(const std::vector<QByteArray>& args,
+CliParseResult ParseCommandLine(const std::vector<QByteArray>& given,
                                 const QByteArray& currentFolder)
 {
     CliOptions out;
     RowOptions row;
     auto fail = [](const QString& message) { return CliParseResult{std::nullopt, message}; };
+    std::vector<QByteArray> args;
+    if (const auto problem = splitValues(given, args))
+        return fail(*problem);
     bool onlyFolders = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const QByteArray& arg = args[i];
@@ -140,7 +187,7 @@ CliParseResult ParseCommandLine(const std::vector<QByteArray>& args,
             onlyFolders = true;
         } else if (arg == "-h" || arg == "--help") {
             out.help = true;
-        } else if (arg == "--version") {
+        } else if (arg == "-V" || arg == "--version") {
             out.version = true;
         } else if (arg == "-p" || arg == "--pattern") {
             if (!value(row.pattern) || row.pattern.trimmed().isEmpty())
@@ -175,6 +222,14 @@ CliParseResult ParseCommandLine(const std::vector<QByteArray>& args,
             out.criteria.options.protectWindowsFolder = false;
         } else if (arg == "--versions") {
             out.criteria.options.showFileVersion = true;
+        } else if (arg == "--threads") {
+            bool number = false;
+            const int threads = value(v) ? v.trimmed().toInt(&number) : 0;
+            if (!number || threads < 1 || threads > 64)
+                return fail(QStringLiteral("--threads takes a number from 1 to 64%1.")
+                                .arg(v.isEmpty() ? QString()
+                                                 : QStringLiteral("; '%1' is not one").arg(text(v))));
+            out.threads = threads;
         } else if (arg == "--save") {
             if (!value(v) || v.isEmpty())
                 return fail(QStringLiteral("--save needs a file name."));

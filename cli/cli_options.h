@@ -25,6 +25,7 @@ struct CliOptions {
     bool nullSeparated = false; // fdupes: every path ends in a NUL, every group in a second one
     QString outputFile;         // empty: standard output
     bool progress = false;
+    int threads = 0;      // threads that read and compare; 0: one per core
     ActingOptions acting; // --load, marking and acting
     bool help = false;
     bool version = false;

@@ -96,9 +96,15 @@ void warnAboutMissingFolders(const CliOptions& options)
 {
     for (const QByteArray& folder : options.folders) {
         struct stat st {};
-        if (::stat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        // The folder's name ends in "/": stat() of a file named so fails with ENOTDIR.
+        const QByteArray named = folder.size() > 1 && folder.endsWith('/') ? folder.chopped(1)
+                                                                            : folder;
+        if (::stat(named.constData(), &st) != 0)
             printError(QStringLiteral("dedupix-cli: warning: folder '%1' does not exist.")
                            .arg(QString::fromLocal8Bit(folder)));
+        else if (!S_ISDIR(st.st_mode))
+            printError(QStringLiteral("dedupix-cli: warning: '%1' is not a folder.")
+                           .arg(QString::fromLocal8Bit(named)));
     }
 }
 
@@ -144,6 +150,7 @@ QByteArray formatReport(const CliOptions& options, const SearchSession& session,
 int runSearch(const CliOptions& options, CheckedOutput& out, const CliSeams& seams)
 {
     SearchControl control;
+    control.threads = options.threads;
     CliEvents events(control, seams);
     const InterruptScope interrupts(control);
 

@@ -47,6 +47,10 @@ done <<'CASES'
 --mark|--mark --mark-folder --mark-pattern
 --format j|json
 --format ''|text json csv fdupes
+--format=j|json
+--types=zero,d|zero,dup
+--threads ''|
+--hidden=|
 --types zero,d|zero,dup
 -t dup,name,|dup,name,zero dup,name,portions
 -t ''|zero dup name portions

@@ -1,5 +1,6 @@
 // dedupix-cli end to end: options, output, saving, warnings and Ctrl+C.
 #include "cli_json.h"
+#include "cli_options.h"
 #include "cli_process.h"
 #include "cli_report.h"
 #include "cli_run.h"
@@ -98,6 +99,50 @@ TEST(Cli, BadInputGivesAClearMessageAndExitCode2)
     EXPECT_TRUE(help.out.startsWith("Usage: dedupix-cli [options] FOLDER..."));
 }
 
+TEST(Cli, AValueFollowsItsOptionOrAnEqualsSign)
+{
+    const auto parse = [](std::vector<QByteArray> args) {
+        return cli::ParseCommandLine(args, "/");
+    };
+    // The same options written both ways give the same options.
+    const cli::CliParseResult spaced =
+        parse({"--types", "dup,name", "--pattern", "*.jpg", "--format", "json", "--threads", "3",
+               "--keep", "oldest", "/m"});
+    const cli::CliParseResult joined = parse({"--types=dup,name", "--pattern=*.jpg",
+                                              "--format=json", "--threads=3", "--keep=oldest",
+                                              "/m"});
+    ASSERT_TRUE(spaced.options) << spaced.error.toStdString();
+    ASSERT_TRUE(joined.options) << joined.error.toStdString();
+    EXPECT_EQ(joined.options->criteria, spaced.options->criteria);
+    EXPECT_EQ(joined.options->format, cli::OutputFormat::Json);
+    EXPECT_EQ(joined.options->threads, 3);
+    EXPECT_EQ(joined.options->acting.keepDate, spaced.options->acting.keepDate);
+    EXPECT_EQ(joined.options->criteria.rows.at(0).patterns, QList<QByteArray>{"*.jpg"});
+    // "=" inside a value stays in it; after "--" nothing is split.
+    const cli::CliParseResult equals = parse({"--pattern=a=b.txt", "--", "--types=dup"});
+    ASSERT_TRUE(equals.options) << equals.error.toStdString();
+    EXPECT_EQ(equals.options->criteria.rows.at(0).patterns, QList<QByteArray>{"a=b.txt"});
+    EXPECT_EQ(equals.options->folders, std::vector<QByteArray>{"/--types=dup/"});
+    EXPECT_TRUE(parse({"-V"}).options->version);
+
+    struct Refused {
+        std::vector<QByteArray> args;
+        const char* message;
+    } const refused[] = {
+        {{"--hidden=yes", "/m"}, "--hidden takes no value."},
+        {{"--threads=0", "/m"}, "--threads takes a number from 1 to 64; '0' is not one."},
+        {{"--threads", "65", "/m"}, "--threads takes a number from 1 to 64; '65' is not one."},
+        {{"--threads"}, "--threads takes a number from 1 to 64."},
+        {{"--types=", "/m"}, "Unknown search type ''"},
+        {{"--frob=1", "/m"}, "Unknown option '--frob=1'."},
+    };
+    for (const Refused& r : refused) {
+        const cli::CliParseResult parsed = parse(r.args);
+        EXPECT_FALSE(parsed.options) << r.message;
+        EXPECT_TRUE(parsed.error.contains(QString::fromUtf8(r.message))) << parsed.error.toStdString();
+    }
+}
+
 TEST(Cli, PrintsEachListWithItsGroups)
 {
     DatedTree t;
@@ -168,6 +213,16 @@ TEST(Cli, MissingFolderWarnsAndFindsNothing)
     EXPECT_TRUE(run.err.contains("warning: folder '/no/such/folder/' does not exist."));
     EXPECT_TRUE(run.err.contains("searching 0 files."));
     EXPECT_TRUE(run.out.isEmpty());
+}
+
+TEST(Cli, AFileNamedAsAFolderIsNoFolder)
+{
+    FixtureTree tree;
+    const QByteArray file = tree.write("notes.txt", "text");
+    const CliRun run = runCli({arg(file), QStringLiteral("--threads=1")});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.err.contains("warning: '" + file + "' is not a folder.")) << run.err.constData();
+    EXPECT_TRUE(run.err.contains("searching 0 files."));
 }
 
 TEST(Cli, ARowInTheTrashIsSkippedWithALineAndTheOthersAreSearched)
