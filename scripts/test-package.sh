@@ -36,6 +36,7 @@ expected=(
   /usr/share/dedupix/err_read.bmp
   /usr/share/applications/org.example.dedupix.desktop
   /usr/share/metainfo/org.example.dedupix.metainfo.xml
+  /usr/share/mime/packages/org.example.dedupix.xml
   /usr/share/icons/hicolor/scalable/apps/dedupix.svg
   /usr/share/icons/hicolor/48x48/apps/dedupix.png
   /usr/share/icons/hicolor/128x128/apps/dedupix.png

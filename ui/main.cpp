@@ -1,15 +1,19 @@
 // dedupix: the window.
 //   dedupix                                     start the program
+//   dedupix FOLDER...                           search the folders at once
+//   dedupix FILE.Dedupix                        load the result list
 //   dedupix --search FOLDER [--screenshot PNG]  search FOLDER at once; with --screenshot, save a
 //                                               picture of the window when done and quit
 #include "criteria_panel.h"
 #include "dialogs.h"
 #include "main_window.h"
 #include "settings_store.h"
+#include "startup_arguments.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QPixmap>
 #include <QTimer>
 
@@ -36,17 +40,32 @@ int main(int argc, char** argv)
                                         QStringLiteral("PNG"));
     parser.addOption(search);
     parser.addOption(screenshot);
+    parser.addPositionalArgument(QStringLiteral("names"),
+                                 QStringLiteral("Folders to search, or a result-list file to "
+                                                "load."),
+                                 QStringLiteral("[FOLDER...|FILE.Dedupix]"));
     parser.process(app);
+    dedupix::StartupRequest request =
+        dedupix::ReadStartupArguments(parser.positionalArguments(), QDir::currentPath());
+    if (parser.isSet(search))
+        request.folders.prepend(parser.value(search));
 
     dedupix::SettingsStore settings;
     dedupix::ui::DesktopDialogs dialogs;
     dedupix::ui::MainWindow window(settings, dialogs);
     window.show();
     window.showTipsAtStartup();
-    if (parser.isSet(search)) {
-        QString folder = parser.value(search);
-        window.criteria()->pathBox->setEditText(folder);
-        window.criteria()->addPath();
+    if (request.problem) {
+        std::fprintf(stderr, "dedupix: %s\n", qPrintable(request.problem->text));
+        dialogs.show(&window, *request.problem);
+    }
+    if (!request.resultListFile.isEmpty())
+        window.loadResultListFile(request.resultListFile);
+    if (!request.folders.isEmpty()) {
+        for (const QString& folder : request.folders) {
+            window.criteria()->pathBox->setEditText(folder);
+            window.criteria()->addPath();
+        }
         const QString picture = parser.value(screenshot);
         if (!picture.isEmpty()) {
             QObject::connect(&window, &dedupix::ui::MainWindow::searchFinished, &window, [&] {
