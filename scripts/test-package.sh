@@ -44,6 +44,8 @@ expected=(
   /usr/share/man/man1/dedupix.1.gz
   /usr/share/man/man1/dedupix-cli.1.gz
   /usr/share/bash-completion/completions/dedupix-cli
+  /usr/share/doc/dedupix/copyright
+  /usr/share/doc/dedupix/changelog.gz
 )
 for help in "$root"/resources/help/*; do
   expected+=("/usr/share/dedupix/help/$(basename "$help")")
