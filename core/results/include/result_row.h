@@ -30,6 +30,8 @@ struct ResultRow {
     qint32 group = 0;               // "Duplicate #"
     bool hasVersion = false;
     bool marked = false;
+    // A file of a reference row: never marked, never acted on.
+    bool reference = false;
     // Why a row of the read-error report could not be read (an errno value); 0 when the reason
     // is not known (a comparison's failure, a loaded list).
     int readError = 0;

@@ -31,6 +31,7 @@ struct WalkRequest {
     std::optional<qint64> modifiedSince; // seconds since the epoch; files modified at or after it
     bool includeHidden = false;          // hidden files, and the folders below the searched one
     QByteArray protectedFolder; // a folder ending in "/" that is never entered; empty: none
+    bool reference = false;     // the files found are the records of a reference row
 };
 
 class FileCollector {

@@ -45,6 +45,7 @@ struct FileRecord {
     // looks at, so the table does not carry 400 bytes for every file.
     std::int32_t head = -1;
     bool errorListed = false; // a failure already listed (read error or gone)
+    bool reference = false;   // reached through a reference row
 
     QByteArrayView Path() const { return QByteArrayView(pathData, pathLength); }
     FileStamp stamp() const { return FileStamp{device, inode, Size, modifiedNs, changedNs}; }

@@ -24,6 +24,12 @@ struct PathRow {
     std::optional<qint64> minimumSize;
     std::optional<qint64> maximumSize;
     std::optional<QDateTime> modifiedSince; // local time; files modified at or after it
+    // The limits are bytes and both inclusive, as the command line's --min-size and --max-size
+    // give them, instead of whole KB, exclusive.
+    bool byteLimits = false;
+    // The user's originals: files reached through this row are listed but never marked, and no
+    // command acts on them.
+    bool reference = false;
 
     // The folder followed by the patterns joined with ";", as the path list shows it.
     QByteArray fileSpec() const;
@@ -46,6 +52,10 @@ struct SearchOptions {
     bool hiddenFiles = false;
     bool protectWindowsFolder = true;
     bool showFileVersion = false;
+    // The walk does not enter a folder on another device than its path row's folder.
+    bool oneFileSystem = false;
+    // Only groups with at least one file of a reference row are listed.
+    bool onlyWithReference = false;
     friend bool operator==(const SearchOptions&, const SearchOptions&) = default;
 };
 
@@ -55,6 +65,9 @@ struct SearchCriteria {
     // them.
     SearchTypes types{true, true, true, false};
     SearchOptions options;
+    // Names ("node_modules", "*.tmp") or, with a "/", whole paths ("*/build/*") that the walk
+    // leaves out: an excluded folder is not entered.
+    QList<QByteArray> exclusions;
     friend bool operator==(const SearchCriteria&, const SearchCriteria&) = default;
 };
 
