@@ -56,14 +56,14 @@ std::optional<QString> setTypes(const QByteArray& list, SearchCriteria& criteria
 
 // The long options that take a value, which may also be given as "--option=value".
 const std::set<QByteArray> kValueOptions = {
-    "--pattern", "--min-kb", "--max-kb", "--since", "--types", "--save", "--format",
-    "--output", "--threads", "--load", "--list", "--mark-folder", "--mark-pattern", "--keep",
-    "--mark", "--move-to"};
+    "--pattern",      "--min-kb", "--max-kb",  "--since",   "--types",    "--save",
+    "--format",       "--output", "--threads", "--load",    "--list",     "--mark-folder",
+    "--mark-pattern", "--keep",   "--mark",    "--move-to", "--reference"};
 // The long options that take none.
 const std::set<QByteArray> kFlagOptions = {
-    "--no-subfolders", "--fuzzy", "--hidden", "--no-protect", "--versions", "--null",
-    "--progress", "--trash", "--dry-run", "--allow-losing-all-copies", "--verify",
-    "--allow-fuzzy", "--help", "--version"};
+    "--no-subfolders", "--fuzzy",       "--hidden", "--no-protect", "--versions",
+    "--null",          "--progress",    "--trash",  "--dry-run",    "--allow-losing-all-copies",
+    "--verify",        "--allow-fuzzy", "--help",   "--version",    "--only-with-reference"};
 
 // The arguments with every "--option=value" split in two, up to a bare "--" (after which
 // everything is a folder, "=" or not). A value given to an option that takes none is an error.
@@ -104,6 +104,8 @@ QString UsageText()
         "Options for every folder:\n"
         "  -p, --pattern PATTERNS  file patterns separated by \";\" (default \"*.*\")\n"
         "      --no-subfolders     do not search sub-folders\n"
+        "      --reference DIR     a folder of originals: its files are listed but never\n"
+        "                          marked or acted on (repeatable)\n"
         "      --min-kb N          only files larger than N KB\n"
         "      --max-kb N          only files smaller than N KB\n"
         "      --since DATE        only files modified at or after DATE (e.g. 2003-07-02,\n"
@@ -114,6 +116,7 @@ QString UsageText()
         "      --hidden            include hidden files and folders\n"
         "      --no-protect        also search the system folder /usr\n"
         "      --versions          show file versions of Windows executables\n"
+        "      --only-with-reference  list only groups with a file of a --reference folder\n"
         "      --threads N         use at most N threads (1 to 64) to read and compare\n"
         "                          (default: as many as the machine has cores)\n"
         "Output:\n"
@@ -192,6 +195,12 @@ CliParseResult ParseCommandLine(const std::vector<QByteArray>& given,
         } else if (arg == "-p" || arg == "--pattern") {
             if (!value(row.pattern) || row.pattern.trimmed().isEmpty())
                 return fail(QStringLiteral("%1 needs a file pattern.").arg(text(arg)));
+        } else if (arg == "--reference") {
+            if (!value(v) || v.isEmpty())
+                return fail(QStringLiteral("--reference needs a folder."));
+            out.references.push_back(CleanFolder(v, currentFolder));
+        } else if (arg == "--only-with-reference") {
+            out.criteria.options.onlyWithReference = true;
         } else if (arg == "--no-subfolders") {
             row.subFolders = false;
         } else if (arg == "--min-kb" || arg == "--max-kb") {
@@ -277,21 +286,32 @@ CliParseResult ParseCommandLine(const std::vector<QByteArray>& given,
                                out.criteria.types != SearchCriteria{}.types ||
                                !(out.criteria.options == SearchOptions{});
     if (const auto problem =
-            CheckActingOptions(out.acting, !out.folders.empty(), searchOptions, out.criteria))
+            CheckActingOptions(out.acting, !out.folders.empty() || !out.references.empty(),
+                               searchOptions, out.criteria))
         return fail(*problem);
     if (!out.acting.loadFile.isEmpty())
         return CliParseResult{std::move(out), {}};
     if (out.folders.empty())
-        return fail(QStringLiteral("Name at least one folder to search."));
-    for (const QByteArray& folder : out.folders) {
-        // A "/" inside the pattern belongs to the folder, as in a row typed in the window.
-        PathRow pathRow = PathRow::ofFileSpec(folder + row.pattern);
-        pathRow.subFolders = row.subFolders;
-        pathRow.minimumSize = row.minimumSize;
-        pathRow.maximumSize = row.maximumSize;
-        pathRow.modifiedSince = row.since;
-        out.criteria.rows.push_back(std::move(pathRow));
-    }
+        return fail(out.references.empty()
+                        ? QStringLiteral("Name at least one folder to search.")
+                        : QStringLiteral("Name at least one folder to search besides the "
+                                         "--reference folders."));
+    if (out.criteria.options.onlyWithReference && out.references.empty())
+        return fail(QStringLiteral("--only-with-reference needs a --reference folder."));
+    const auto addRows = [&](const std::vector<QByteArray>& folders, bool reference) {
+        for (const QByteArray& folder : folders) {
+            // A "/" inside the pattern belongs to the folder, as in a row typed in the window.
+            PathRow pathRow = PathRow::ofFileSpec(folder + row.pattern);
+            pathRow.subFolders = row.subFolders;
+            pathRow.minimumSize = row.minimumSize;
+            pathRow.maximumSize = row.maximumSize;
+            pathRow.modifiedSince = row.since;
+            pathRow.reference = reference;
+            out.criteria.rows.push_back(std::move(pathRow));
+        }
+    };
+    addRows(out.references, true);
+    addRows(out.folders, false);
     return CliParseResult{std::move(out), {}};
 }
 

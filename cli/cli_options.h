@@ -19,7 +19,8 @@ enum class OutputFormat { Text, Json, Csv, Fdupes };
 
 struct CliOptions {
     SearchCriteria criteria;
-    std::vector<QByteArray> folders; // absolute and clean, ending in "/"
+    std::vector<QByteArray> folders;    // absolute and clean, ending in "/"
+    std::vector<QByteArray> references; // --reference folders, as `folders`
     QString saveFile;
     OutputFormat format = OutputFormat::Text;
     bool nullSeparated = false; // fdupes: every path ends in a NUL, every group in a second one

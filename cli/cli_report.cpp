@@ -22,6 +22,8 @@ QByteArray rowLine(const ResultList& list, const ResultRow& row)
     // A tab in a path is written as "\t", so the one before the reason cannot be mistaken.
     if (row.readError)
         line += '\t' + row.readErrorText().toLocal8Bit();
+    if (row.reference)
+        line += "\t(reference)";
     return line + '\n';
 }
 

@@ -94,7 +94,9 @@ bool refuseProtectedFolders(const CliOptions& options)
 
 void warnAboutMissingFolders(const CliOptions& options)
 {
-    for (const QByteArray& folder : options.folders) {
+    std::vector<QByteArray> folders = options.references;
+    folders.insert(folders.end(), options.folders.begin(), options.folders.end());
+    for (const QByteArray& folder : folders) {
         struct stat st {};
         // The folder's name ends in "/": stat() of a file named so fails with ENOTDIR.
         const QByteArray named = folder.size() > 1 && folder.endsWith('/') ? folder.chopped(1)

@@ -63,6 +63,8 @@ done <<'CASES'
 sub|sub
 --mark-folder ''|photos sub -odd
 --move-to -|-odd
+--reference ''|photos sub -odd
+--only|--only-with-reference
 --mark-folder -|-odd
 --save ''|file.txt old.Dedupix photos sub -odd
 -o f|file.txt

@@ -89,7 +89,8 @@ TEST(AddPathRow, BuildsTheRowFromTheTextsAsTyped)
 {
     struct Case {
         CriteriaInput in;
-        QList<QByteArray> expected; // the path list's texts: path, sub-folders, sizes, date
+        QList<QByteArray> expected; // the path list's texts: path, sub-folders, sizes, date,
+                                    // reference (empty when not given)
     } cases[] = {
         {input(QStringLiteral("/"), QStringLiteral("*.*")), {"/*.*", "Yes", "", "", ""}},
         {input(QStringLiteral("/home/u"), QStringLiteral("*.*")),
@@ -122,6 +123,12 @@ TEST(AddPathRow, BuildsTheRowFromTheTextsAsTyped)
         {input(QStringLiteral("/a"), QStringLiteral("*.*"), {}, {},
                QStringLiteral("Jul 2 2003 13:05")),
          {"/a/*.*", "Yes", "", "", "2003-07-02 13:05:00"}},
+        {[] {
+             CriteriaInput in = input(QStringLiteral("/a"), QStringLiteral("*.*"));
+             in.reference = true;
+             return in;
+         }(),
+         {"/a/*.*", "Yes", "", "", "", "Yes"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected[0].toStdString());
@@ -133,7 +140,9 @@ TEST(AddPathRow, BuildsTheRowFromTheTextsAsTyped)
         QStringList texts;
         for (const QByteArray& text : c.expected)
             texts << QString::fromUtf8(text);
+        texts.resize(6);
         EXPECT_EQ(PathRowTexts(*result.row), texts);
+        EXPECT_EQ(result.row->reference, c.in.reference);
     }
 }
 

@@ -207,6 +207,63 @@ TEST(SaveResultList, RoundTripKeepsEveryWrittenCell)
     EXPECT_TRUE(loaded.lists[ListKind::SameName].colours.empty());
 }
 
+// Reference rows, exclusions and their options need the extended format, which this build reads
+// back whole and which a build that knows only the older one refuses by its version line.
+TEST(SaveResultList, ExtendedCriteriaAndReferenceRowsRoundTrip)
+{
+    SearchSession session = ExampleSession();
+    session.criteria.options.oneFileSystem = true;
+    session.criteria.options.onlyWithReference = true;
+    session.criteria.exclusions = {"node_modules", "*/build/*", "caf\xe9"};
+    session.criteria.rows[0].reference = true;
+    PathRow bytes = PathRow::ofFileSpec("/data/*.*");
+    bytes.byteLimits = true;
+    bytes.minimumSize = 1500;
+    bytes.maximumSize = 0;
+    session.criteria.rows.append(bytes);
+    ResultList& duplicates = session.lists[ListKind::Duplicates];
+    duplicates.rows[0].reference = true;
+
+    FixtureTree tree;
+    const QString fileName = QFile::decodeName(tree.path("extended.Dedupix"));
+    ASSERT_TRUE(SaveResultList(fileName, session).ok);
+    const QList<QByteArray> lines = ReadBytes(tree.path("extended.Dedupix")).split('\n');
+    ASSERT_GT(lines.size(), 20);
+    EXPECT_EQ(lines[0], "1.3.0\r");
+    EXPECT_NE(lines[0].chopped(1), kResultListFormatVersion);
+    const std::vector<QByteArray> criteria(lines.begin() + 8, lines.begin() + 17);
+    EXPECT_EQ(criteria,
+              (std::vector<QByteArray>{" 1 \r", " 1 \r", " 3 \r", "node_modules\r", "*/build/*\r",
+                                       "caf\xe9\r", " 3 \r", "/home/u/*.*|-Yes|-|-|-|-Reference\r",
+                                       "/media/photos/*.jpg|-No|-10|-|-|-\r"}));
+    EXPECT_EQ(lines[17], "/data/*.*|-Yes|-1500|-0|-|-Bytes\r");
+    EXPECT_TRUE(lines[23].endsWith("|-Reference\r")) << lines[23].constData();
+
+    SearchSession loaded;
+    const ResultFileMessage message = LoadResultList(fileName, loaded);
+    EXPECT_TRUE(message.ok) << message.text.toStdString();
+    EXPECT_EQ(loaded.criteria, session.criteria);
+    ExpectSameLists(loaded.lists, session.lists, "extended round trip");
+
+    // Without any of them the file is the older format, line for line.
+    SearchSession plain = ExampleSession();
+    ASSERT_TRUE(SaveResultList(fileName, plain).ok);
+    EXPECT_EQ(ReadBytes(tree.path("extended.Dedupix")), ExampleBytes());
+}
+
+TEST(LoadResultList, ExtendedFormatRefusesAnUnknownRowKind)
+{
+    std::vector<QByteArray> lines = kExampleLines;
+    lines[0] = "1.3.0";
+    lines.insert(lines.begin() + 8, {" 0 ", " 0 ", " 0 "});
+    lines[12] = "/home/u/*.*|-Yes|-|-|-|-Original";
+    const Loaded loaded = LoadBytes(JoinLines(lines, "\r\n"));
+    EXPECT_FALSE(loaded.message.ok);
+    EXPECT_EQ(loaded.message.text,
+              FailureText(QStringLiteral("1015 Line 13: Reference or Bytes was expected as the "
+                                         "kind of a search path row, found \"Original\".")));
+}
+
 TEST(SaveResultList, LeavesOutRowsThatBreakTheLineFormatAndNamesThem)
 {
     struct Case {

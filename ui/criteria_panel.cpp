@@ -3,6 +3,7 @@
 #include "criteria_rules.h"
 #include "dialogs.h"
 #include "flash_control.h"
+#include "result_presentation.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -100,11 +101,11 @@ CriteriaPanel::CriteriaPanel(Dialogs& dialogs, QWidget* parent)
     pathList->setRootIsDecorated(false);
     pathList->setHeaderLabels({QStringLiteral("Path"), QStringLiteral("Sub-folder"),
                                QStringLiteral("Min. Size"), QStringLiteral("Max. Size"),
-                               QStringLiteral("Date")});
+                               QStringLiteral("Date"), QStringLiteral("Reference")});
     // Room for a folder of some length and for each caption; a longer path scrolls.
     const int character = pathList->fontMetrics().averageCharWidth();
-    const int characters[] = {30, 0, 0, 0, 10};
-    for (int c = 0; c < 5; ++c)
+    const int characters[] = {30, 0, 0, 0, 10, 0};
+    for (int c = 0; c < 6; ++c)
         pathList->setColumnWidth(
             c, std::max(pathList->header()->sectionSizeHint(c), characters[c] * character));
     // Four rows in view, as many as a search usually has.
@@ -144,6 +145,10 @@ QWidget* CriteriaPanel::makePathPage()
     typeLabel->setBuddy(fileTypeBox);
     subFoldersCheck = new QCheckBox(QStringLiteral("S&ub-Folder"), page);
     subFoldersCheck->setChecked(true);
+    referenceCheck = new QCheckBox(QStringLiteral("&Reference: never marked"), page);
+    referenceCheck->setToolTip(QStringLiteral(
+        "Your originals: files found through this row are listed but never marked, moved or "
+        "deleted."));
     connect(browseButton, &QPushButton::clicked, this, &CriteriaPanel::browseFolder);
 
     auto* grid = new QGridLayout(page);
@@ -152,8 +157,9 @@ QWidget* CriteriaPanel::makePathPage()
     grid->addWidget(typeLabel, 1, 0);
     grid->addWidget(fileTypeBox, 1, 1);
     grid->addWidget(subFoldersCheck, 1, 2);
+    grid->addWidget(referenceCheck, 2, 1, 1, 2);
     grid->setColumnStretch(1, 1);
-    grid->setRowStretch(2, 1);
+    grid->setRowStretch(3, 1);
     return page;
 }
 
@@ -234,7 +240,8 @@ void CriteriaPanel::addPath()
 {
     CriteriaInput input{pathBox->currentText(),       fileTypeBox->currentText(),
                         subFoldersCheck->isChecked(), minSizeEdit->text(),
-                        maxSizeEdit->text(),          dateEdit->text()};
+                        maxSizeEdit->text(),          dateEdit->text(),
+                        referenceCheck->isChecked()};
     const AddRowResult result = BuildPathRow(input, rows());
     if (result.message)
         m_dialogs.show(window(), *result.message);
@@ -284,6 +291,14 @@ void CriteriaPanel::appendRow(const PathRow& row)
 {
     auto* item = new QTreeWidgetItem(pathList, PathRowTexts(row));
     item->setData(0, kRowRole, QVariant::fromValue(row));
+    if (row.reference) {
+        for (int c = 0; c < item->columnCount(); ++c) {
+            QFont font = item->font(c);
+            font.setItalic(true);
+            item->setFont(c, font);
+            item->setToolTip(c, ReferenceRowToolTip());
+        }
+    }
 }
 
 QList<PathRow> CriteriaPanel::rows() const

@@ -40,6 +40,7 @@ public:
     QPushButton* browseButton = nullptr;
     QComboBox* fileTypeBox = nullptr;
     QCheckBox* subFoldersCheck = nullptr;
+    QCheckBox* referenceCheck = nullptr;
     QLineEdit* minSizeEdit = nullptr;
     QLineEdit* maxSizeEdit = nullptr;
     QComboBox* dateKindBox = nullptr;

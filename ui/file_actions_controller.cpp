@@ -14,6 +14,7 @@
 #include "path_helpers.h"
 #include "picture_preview.h"
 #include "resource_paths.h"
+#include "result_presentation.h"
 #include "result_tabs.h"
 #include "task_column.h"
 
@@ -131,6 +132,11 @@ void FileActionsController::renameFile()
     const ResultRow* selected = selectedRow();
     if (!selected)
         return;
+    if (selected->reference) {
+        m_dialogs.show(m_dialogParent,
+                       plain(ReferenceRowToolTip(), QStringLiteral("Can't rename")));
+        return;
+    }
     const QByteArray oldPath = selected->path;
     const QString answer =
         m_dialogs.askText(m_dialogParent, QStringLiteral("Rename"),

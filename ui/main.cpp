@@ -3,7 +3,8 @@
 //   dedupix FOLDER...                           search the folders at once
 //   dedupix FILE.Dedupix                        load the result list
 //   dedupix --search FOLDER [--screenshot PNG]  search FOLDER at once; with --screenshot, save a
-//                                               picture of the window when done and quit
+//                                               picture of the window when done and quit (after
+//                                               a loaded list too)
 #include "criteria_panel.h"
 #include "dialogs.h"
 #include "main_window.h"
@@ -36,7 +37,7 @@ int main(int argc, char** argv)
                                     QStringLiteral("FOLDER"));
     const QCommandLineOption screenshot(QStringLiteral("screenshot"),
                                         QStringLiteral("Save a picture of the window after the "
-                                                       "search and quit."),
+                                                       "search or load and quit."),
                                         QStringLiteral("PNG"));
     parser.addOption(search);
     parser.addOption(screenshot);
@@ -59,24 +60,28 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "dedupix: %s\n", qPrintable(request.problem->text));
         dialogs.show(&window, *request.problem);
     }
-    if (!request.resultListFile.isEmpty())
+    const QString picture = parser.value(screenshot);
+    // Let the lists settle before the picture is taken.
+    const auto takePicture = [&] {
+        QTimer::singleShot(500, &window, [&] {
+            if (!window.grab().save(picture))
+                std::fprintf(stderr, "dedupix: cannot write %s\n", qPrintable(picture));
+            window.close();
+        });
+    };
+    if (!request.resultListFile.isEmpty()) {
         window.loadResultListFile(request.resultListFile);
+        if (!picture.isEmpty() && request.folders.isEmpty())
+            QTimer::singleShot(1500, &window, takePicture);
+    }
     if (!request.folders.isEmpty()) {
         for (const QString& folder : request.folders) {
             window.criteria()->pathBox->setEditText(folder);
             window.criteria()->addPath();
         }
-        const QString picture = parser.value(screenshot);
-        if (!picture.isEmpty()) {
-            QObject::connect(&window, &dedupix::ui::MainWindow::searchFinished, &window, [&] {
-                // Let the lists settle before the picture is taken.
-                QTimer::singleShot(500, &window, [&] {
-                    if (!window.grab().save(picture))
-                        std::fprintf(stderr, "dedupix: cannot write %s\n", qPrintable(picture));
-                    window.close();
-                });
-            });
-        }
+        if (!picture.isEmpty())
+            QObject::connect(&window, &dedupix::ui::MainWindow::searchFinished, &window,
+                             takePicture);
         QTimer::singleShot(0, &window, [&window] { window.search(); });
     }
     return app.exec();

@@ -252,6 +252,11 @@ void MainWindow::search()
         flashControl(m_options->searchTypeList);
         return;
     }
+    if (const auto message = CheckReferenceRows(m_criteria->rows(), m_options->options())) {
+        m_dialogs.show(this, *message);
+        flashControl(m_options->onlyWithReferenceCheck);
+        return;
+    }
     if (isSearching()) {
         confirmCancel();
         return;
@@ -289,7 +294,7 @@ void MainWindow::setCriteriaEnabled(bool enabled)
         static_cast<QWidget*>(m_criteria), m_options->newSearchButton,
         m_options->searchTypeList,         m_options->fuzzyMatchCheck,
         m_options->hiddenFilesCheck,       m_options->protectWindowsFolderCheck,
-        m_options->fileVersionCheck};
+        m_options->fileVersionCheck,       m_options->onlyWithReferenceCheck};
     for (QWidget* w : controls)
         w->setEnabled(enabled);
 }

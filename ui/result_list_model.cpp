@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QFile>
+#include <QFont>
 
 #include <algorithm>
 #include <utility>
@@ -49,7 +50,8 @@ QVariant ResultListModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole: return cellText(row, ColumnAtSection(index.column()));
     case Qt::CheckStateRole:
-        if (index.column() == 0)
+        // A reference row has no box: nothing can mark it.
+        if (index.column() == 0 && !row.reference)
             return row.marked ? Qt::Checked : Qt::Unchecked;
         return {};
     case Qt::ForegroundRole:
@@ -63,7 +65,16 @@ QVariant ResultListModel::data(const QModelIndex& index, int role) const
         if (index.column() == 2 || index.column() == 3)
             return int(Qt::AlignRight | Qt::AlignVCenter);
         return int(Qt::AlignLeft | Qt::AlignVCenter);
+    case Qt::FontRole:
+        if (row.reference) {
+            QFont font;
+            font.setItalic(true);
+            return font;
+        }
+        return {};
     case Qt::ToolTipRole:
+        if (row.reference)
+            return ReferenceRowToolTip();
         if (row.readError) // the read-error report's rows say why
             return row.readErrorText();
         return QStringLiteral("Double-click to open file; Click to preview; Check the box to mark "
@@ -74,7 +85,8 @@ QVariant ResultListModel::data(const QModelIndex& index, int role) const
 
 bool ResultListModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (role != Qt::CheckStateRole || index.column() != 0 || !index.isValid() || busy())
+    if (role != Qt::CheckStateRole || index.column() != 0 || !index.isValid() || busy() ||
+        m_list->rows[std::size_t(index.row())].reference)
         return false;
     const bool marked = value.toInt() == Qt::Checked;
     ResultRow& row = own().rows[std::size_t(index.row())];
@@ -92,7 +104,8 @@ bool ResultListModel::setData(const QModelIndex& index, const QVariant& value, i
 Qt::ItemFlags ResultListModel::flags(const QModelIndex& index) const
 {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (index.column() == 0 && !busy())
+    if (index.column() == 0 && !busy() && index.row() < int(m_list->rows.size()) &&
+        !m_list->rows[std::size_t(index.row())].reference)
         f |= Qt::ItemIsUserCheckable;
     return f;
 }
@@ -186,7 +199,7 @@ void ResultListModel::setMarks(const std::vector<char>& marks)
 {
     ResultList& list = own();
     for (std::size_t i = 0; i < marks.size() && i < list.rows.size(); ++i)
-        list.rows[i].marked = marks[i] != 0;
+        list.rows[i].marked = marks[i] != 0 && !list.rows[i].reference;
     allMarksChanged();
 }
 

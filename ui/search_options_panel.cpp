@@ -42,6 +42,10 @@ SearchOptionsPanel::SearchOptionsPanel(QWidget* parent) : QWidget(parent)
         new QCheckBox(QStringLiteral("Protect Windows Folder"), optionsGroup);
     protectWindowsFolderCheck->setChecked(true);
     fileVersionCheck = new QCheckBox(QStringLiteral("Show File Version"), optionsGroup);
+    onlyWithReferenceCheck =
+        new QCheckBox(QStringLiteral("Only groups with a reference file"), optionsGroup);
+    onlyWithReferenceCheck->setToolTip(
+        QStringLiteral("List only the copies of the files in reference rows"));
 
     auto* options = new QVBoxLayout(optionsGroup);
     options->setSpacing(options->spacing() / 2);
@@ -49,7 +53,8 @@ SearchOptionsPanel::SearchOptionsPanel(QWidget* parent) : QWidget(parent)
     options->addWidget(searchTypeList);
     options->addWidget(fuzzyMatchCheck);
     options->addWidget(line);
-    for (QWidget* w : {hiddenFilesCheck, protectWindowsFolderCheck, fileVersionCheck})
+    for (QWidget* w :
+         {hiddenFilesCheck, protectWindowsFolderCheck, fileVersionCheck, onlyWithReferenceCheck})
         options->addWidget(w);
     options->addStretch(1);
 
@@ -103,8 +108,13 @@ void SearchOptionsPanel::setSearchTypes(const SearchTypes& types)
 
 SearchOptions SearchOptionsPanel::options() const
 {
-    return SearchOptions{fuzzyMatchCheck->isChecked(), hiddenFilesCheck->isChecked(),
-                         protectWindowsFolderCheck->isChecked(), fileVersionCheck->isChecked()};
+    SearchOptions o;
+    o.simpleFuzzyMatch = fuzzyMatchCheck->isChecked();
+    o.hiddenFiles = hiddenFilesCheck->isChecked();
+    o.protectWindowsFolder = protectWindowsFolderCheck->isChecked();
+    o.showFileVersion = fileVersionCheck->isChecked();
+    o.onlyWithReference = onlyWithReferenceCheck->isChecked();
+    return o;
 }
 
 void SearchOptionsPanel::setOptions(const SearchOptions& o)
@@ -113,6 +123,7 @@ void SearchOptionsPanel::setOptions(const SearchOptions& o)
     hiddenFilesCheck->setChecked(o.hiddenFiles);
     protectWindowsFolderCheck->setChecked(o.protectWindowsFolder);
     fileVersionCheck->setChecked(o.showFileVersion);
+    onlyWithReferenceCheck->setChecked(o.onlyWithReference);
 }
 
 bool SearchOptionsPanel::hasSearchType() const

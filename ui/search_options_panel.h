@@ -34,6 +34,7 @@ public:
     QCheckBox* hiddenFilesCheck = nullptr;
     QCheckBox* protectWindowsFolderCheck = nullptr;
     QCheckBox* fileVersionCheck = nullptr;
+    QCheckBox* onlyWithReferenceCheck = nullptr;
     QPushButton* searchButton = nullptr;
     QPushButton* newSearchButton = nullptr;
 

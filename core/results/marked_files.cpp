@@ -23,7 +23,8 @@ std::vector<std::size_t> MarkedRows(const ResultList& list)
 {
     std::vector<std::size_t> rows;
     for (std::size_t i = 0; i < list.rows.size(); ++i) {
-        if (list.rows[i].marked)
+        // A reference row is never acted on, whatever a list edited by hand says.
+        if (list.rows[i].marked && !list.rows[i].reference)
             rows.push_back(i);
     }
     return rows;

@@ -26,6 +26,7 @@ ResultRow MakeResultRow(const FileRecord& record, bool showVersion)
     row.path = record.Path().toByteArray();
     row.group = record.Group;
     row.size = record.Size;
+    row.reference = record.reference;
     // The walk's time: the one the comparison held the file to. A file gone since has none.
     row.modified = record.Group == Vanished || record.modifiedNs == kUnknownModified
                        ? kUnknownDate

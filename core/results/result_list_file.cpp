@@ -32,6 +32,12 @@ namespace {
 
 const QByteArray kSeparator = QByteArrayLiteral("|-");
 const QByteArray kLineEnd = QByteArrayLiteral("\r\n");
+// The format with reference rows, exclusions and the options that came with them. Files without
+// them are written in the older format, which every build reads; a build that knows only the
+// older one refuses this version rather than misreading it.
+const QByteArray kExtendedFormatVersion = QByteArrayLiteral("1.3.0");
+const QByteArray kReferenceKind = QByteArrayLiteral("Reference");
+const QByteArray kBytesKind = QByteArrayLiteral("Bytes");
 // The read-error list is rebuilt by every search, so the file keeps only the first four.
 constexpr std::array kWrittenLists{ListKind::ZeroSize, ListKind::Duplicates, ListKind::SameName,
                                    ListKind::Portions};
@@ -57,6 +63,7 @@ constexpr int kVersionResultFieldCount = 8;
 //   1013  Line N: a size in KB was expected in a search path row, found "...".
 //   1014  Line N: a date "yyyy-MM-dd" or "yyyy-MM-dd HH:mm:ss" was expected in a search path
 //         row, found "...".
+//   1015  Line N: Reference or Bytes was expected as the kind of a search path row, found "...".
 // Every check refuses what the saver would not have written, so that a file edited or made by
 // another program cannot slip a row past them.
 enum LoadErrorCode {
@@ -74,6 +81,7 @@ enum LoadErrorCode {
     TrailingLinesError = 1012,
     NotASizeLimitError = 1013,
     NotARowDateError = 1014,
+    NotARowKindError = 1015,
 };
 
 // Thrown by the reader, caught in LoadResultList: it turns every early exit into one message.
@@ -133,14 +141,32 @@ QByteArray RowDateCell(const std::optional<QDateTime>& since)
     return since ? ShortDateText(*since, false).toUtf8() : QByteArray();
 }
 
-QByteArray PathRowLine(const PathRow& row)
+// A size limit cell: KB, or in the extended format the bytes of a row with byte limits.
+QByteArray LimitCell(const PathRow& row, const std::optional<qint64>& limit)
 {
-    return row.fileSpec() + kSeparator + (row.subFolders ? "Yes" : "No") + kSeparator +
-           SizeLimitText(row.minimumSize) + kSeparator + SizeLimitText(row.maximumSize) +
-           kSeparator + RowDateCell(row.modifiedSince);
+    if (!row.byteLimits)
+        return SizeLimitText(limit);
+    return limit ? QByteArray::number(*limit) : QByteArray();
 }
 
-QByteArray ResultRowLine(const ResultRow& row, bool withVersion)
+// The extended format adds a sixth cell: the row's kinds, "Reference" and "Bytes", joined by ",".
+QByteArray PathRowLine(const PathRow& row, bool extended)
+{
+    QByteArray line = row.fileSpec() + kSeparator + (row.subFolders ? "Yes" : "No") + kSeparator +
+                      LimitCell(row, row.minimumSize) + kSeparator +
+                      LimitCell(row, row.maximumSize) + kSeparator + RowDateCell(row.modifiedSince);
+    if (extended) {
+        QByteArrayList kinds;
+        if (row.reference)
+            kinds.append(kReferenceKind);
+        if (row.byteLimits)
+            kinds.append(kBytesKind);
+        line += kSeparator + kinds.join(',');
+    }
+    return line;
+}
+
+QByteArray ResultRowLine(const ResultRow& row, bool withVersion, bool extended)
 {
     QByteArray line;
     for (Column column : {Column::Name, Column::Folder, Column::Group, Column::Size, Column::Date})
@@ -149,6 +175,9 @@ QByteArray ResultRowLine(const ResultRow& row, bool withVersion)
         line += row.version + kSeparator + VersionSortKey(row.version) + kSeparator;
     else
         line += kSeparator; // the version cell stays empty
+    // A reference row is never marked, so its mark cell says what it is instead.
+    if (extended && row.reference)
+        return line + kReferenceKind;
     return line + FlagLine(row.marked);
 }
 
@@ -182,6 +211,19 @@ public:
                 written.append(row);
             else
                 m_leftOutPathRows.append(row.fileSpec());
+        }
+        return written;
+    }
+
+    // An exclusion is a line of its own: one with a line break is left out and named.
+    QList<QByteArray> exclusions(const QList<QByteArray>& patterns)
+    {
+        QList<QByteArray> written;
+        for (const QByteArray& pattern : patterns) {
+            if (pattern.contains('\r') || pattern.contains('\n'))
+                m_leftOutPathRows.append(pattern);
+            else
+                written.append(pattern);
         }
         return written;
     }
@@ -250,20 +292,45 @@ void WriteLine(QIODevice& device, const QByteArray& line)
     device.write(kLineEnd);
 }
 
-void WriteCriteria(QIODevice& device, const SearchCriteria& criteria, WrittenRows& written)
+// Whether the search used anything the older format cannot hold.
+bool NeedsExtendedFormat(const SearchCriteria& criteria, ResultListsView lists)
+{
+    if (!criteria.exclusions.isEmpty() || criteria.options.oneFileSystem ||
+        criteria.options.onlyWithReference)
+        return true;
+    for (const PathRow& row : criteria.rows)
+        if (row.reference || row.byteLimits)
+            return true;
+    for (ListKind kind : kWrittenLists)
+        for (const ResultRow& row : lists[kind].rows)
+            if (row.reference)
+                return true;
+    return false;
+}
+
+void WriteCriteria(QIODevice& device, const SearchCriteria& criteria, bool extended,
+                   WrittenRows& written)
 {
     for (const bool type : criteria.types)
         WriteLine(device, FlagLine(type));
     WriteLine(device, NumberLine(criteria.options.simpleFuzzyMatch ? 1 : 0));
     WriteLine(device, NumberLine(criteria.options.hiddenFiles ? 1 : 0));
     WriteLine(device, NumberLine(criteria.options.protectWindowsFolder ? 1 : 0));
+    if (extended) {
+        WriteLine(device, NumberLine(criteria.options.oneFileSystem ? 1 : 0));
+        WriteLine(device, NumberLine(criteria.options.onlyWithReference ? 1 : 0));
+        const QList<QByteArray> exclusions = written.exclusions(criteria.exclusions);
+        WriteLine(device, NumberLine(exclusions.size()));
+        for (const QByteArray& pattern : exclusions)
+            WriteLine(device, pattern);
+    }
     const QList<PathRow> rows = written.pathRows(criteria.rows);
     WriteLine(device, NumberLine(rows.size()));
     for (const PathRow& row : rows)
-        WriteLine(device, PathRowLine(row));
+        WriteLine(device, PathRowLine(row, extended));
 }
 
-void WriteLists(QIODevice& device, ResultListsView lists, WrittenRows& written)
+void WriteLists(QIODevice& device, ResultListsView lists, bool extended, WrittenRows& written)
 {
     WriteLine(device, NumberLine(qint64(kWrittenLists.size())));
     for (ListKind kind : kWrittenLists) {
@@ -272,7 +339,7 @@ void WriteLists(QIODevice& device, ResultListsView lists, WrittenRows& written)
         WriteLine(device, NumberLine(qint64(rows.size())));
         WriteLine(device, list.tag);
         for (const ResultRow* row : rows)
-            WriteLine(device, ResultRowLine(*row, list.hasVersionFlag()));
+            WriteLine(device, ResultRowLine(*row, list.hasVersionFlag(), extended));
     }
 }
 
@@ -514,12 +581,12 @@ std::optional<QDateTime> RowDateFromCell(const QByteArray& cell)
     return QDateTime(date, time);
 }
 
-PathRow PathRowFromLine(const QByteArray& line, const LineReader& reader)
+PathRow PathRowFromLine(const QByteArray& line, bool extended, const LineReader& reader)
 {
     QList<QByteArray> fields = SplitFields(line);
-    // The folder and its patterns, then at most the four sub-items: one more field is a "|-"
-    // inside a text, which the saver never writes.
-    constexpr qsizetype kMostFields = 5;
+    // The folder and its patterns, then at most the four sub-items (and the row's kinds in the
+    // extended format): one more field is a "|-" inside a text, which the saver never writes.
+    const qsizetype kMostFields = extended ? 6 : 5;
     if (fields.size() > kMostFields)
         reader.fail(FieldCountError,
                     QStringLiteral("a search path row of at most %1 fields separated by \"|-\" "
@@ -532,7 +599,34 @@ PathRow PathRowFromLine(const QByteArray& line, const LineReader& reader)
     };
     PathRow row = PathRow::ofFileSpec(fields[0]);
     row.subFolders = cell(1) == "Yes";
+    if (extended && !cell(5).isEmpty()) {
+        for (const QByteArray& kind : cell(5).split(',')) {
+            if (kind == kReferenceKind)
+                row.reference = true;
+            else if (kind == kBytesKind)
+                row.byteLimits = true;
+            else
+                reader.fail(NotARowKindError,
+                            QStringLiteral("Reference or Bytes was expected as the kind of a "
+                                           "search path row, found ") +
+                                Quoted(kind));
+        }
+    }
     const auto readLimit = [&](qsizetype index, std::optional<qint64>& limit) {
+        if (row.byteLimits) {
+            const QByteArray text = cell(index);
+            const std::optional<qint64> bytes = text.isEmpty() ? std::nullopt : WholeNumber(text);
+            if (text.isEmpty())
+                limit.reset();
+            else if (bytes && *bytes >= 0)
+                limit = bytes;
+            else
+                reader.fail(NotASizeLimitError,
+                            QStringLiteral("a size in bytes was expected in a search path row, "
+                                           "found ") +
+                                Quoted(text));
+            return;
+        }
         if (!ReadSizeLimit(cell(index), limit))
             reader.fail(NotASizeLimitError,
                         QStringLiteral("a size in KB was expected in a search path row, found ") +
@@ -571,8 +665,8 @@ QByteArray CheckedRowPath(QByteArrayView name, QByteArrayView folder, const Line
 }
 
 // `fields` is room for the line's fields, reused from row to row.
-ResultRow ResultRowFromLine(QByteArrayView line, bool withVersion, LineReader& reader,
-                            std::vector<QByteArrayView>& fields)
+ResultRow ResultRowFromLine(QByteArrayView line, bool withVersion, bool extended,
+                            LineReader& reader, std::vector<QByteArrayView>& fields)
 {
     SplitFieldViews(line, fields);
     const std::size_t needed = withVersion ? kVersionResultFieldCount : kResultFieldCount;
@@ -597,25 +691,35 @@ ResultRow ResultRowFromLine(QByteArrayView line, bool withVersion, LineReader& r
         row.hasVersion = true;
         row.version = fields[5].toByteArray();
     }
-    row.marked = reader.flag(fields[last]);
+    if (extended && fields[last] == kReferenceKind)
+        row.reference = true;
+    else
+        row.marked = reader.flag(fields[last]);
     return row;
 }
 
-void ReadCriteria(LineReader& reader, SearchCriteria& criteria)
+void ReadCriteria(LineReader& reader, bool extended, SearchCriteria& criteria)
 {
     for (bool& type : criteria.types)
         type = reader.nextFlag();
     criteria.options.simpleFuzzyMatch = reader.nextNumber() != 0;
     criteria.options.hiddenFiles = reader.nextNumber() != 0;
     criteria.options.protectWindowsFolder = reader.nextNumber() != 0;
+    if (extended) {
+        criteria.options.oneFileSystem = reader.nextNumber() != 0;
+        criteria.options.onlyWithReference = reader.nextNumber() != 0;
+        const int exclusionCount = reader.nextCount();
+        for (int i = 0; i < exclusionCount; ++i)
+            criteria.exclusions.append(reader.next());
+    }
     const int rowCount = reader.nextCount();
     for (int i = 0; i < rowCount; ++i)
-        criteria.rows.append(PathRowFromLine(reader.next(), reader));
+        criteria.rows.append(PathRowFromLine(reader.next(), extended, reader));
 }
 
 // `countLine` goes into the progress text as it was read, blanks included.
-void ReadList(LineReader& reader, ListKind kind, const QByteArray& countLine, ResultList& list,
-              const LoadProgressFn& progress)
+void ReadList(LineReader& reader, ListKind kind, const QByteArray& countLine, bool extended,
+              ResultList& list, const LoadProgressFn& progress)
 {
     const int rowCount = reader.nextCount();
     list.tag = reader.next();
@@ -631,13 +735,15 @@ void ReadList(LineReader& reader, ListKind kind, const QByteArray& countLine, Re
         std::size_t(std::clamp<qint64>(rowCount, 0, reader.bytesLeft() / kShortestRowLine)));
     std::vector<QByteArrayView> fields;
     for (int i = 0; i < rowCount; ++i) {
-        list.rows.push_back(ResultRowFromLine(reader.nextInPlace(), withVersion, reader, fields));
+        list.rows.push_back(
+            ResultRowFromLine(reader.nextInPlace(), withVersion, extended, reader, fields));
         if (progress)
             progress(kind, i + 1, rowCount, message);
     }
 }
 
-void ReadLists(LineReader& reader, ResultLists& lists, const LoadProgressFn& progress)
+void ReadLists(LineReader& reader, bool extended, ResultLists& lists,
+               const LoadProgressFn& progress)
 {
     const QByteArray countLine = reader.nextShort().toByteArray();
     const int listCount = reader.count(countLine);
@@ -647,7 +753,7 @@ void ReadLists(LineReader& reader, ResultLists& lists, const LoadProgressFn& pro
                                            .arg(listCount)
                                            .arg(kResultListCount));
     for (int i = 0; i < listCount; ++i)
-        ReadList(reader, ListAt(i), countLine, lists[ListAt(i)], progress);
+        ReadList(reader, ListAt(i), countLine, extended, lists[ListAt(i)], progress);
 }
 
 // What a path that is not a regular file is, for the message that refuses it; nothing for a
@@ -741,9 +847,10 @@ ResultFileMessage SaveResultList(const QString& fileName, const SearchCriteria& 
     QBuffer buffer(&text);
     buffer.open(QIODevice::WriteOnly);
     WrittenRows written;
-    WriteLine(buffer, kResultListFormatVersion);
-    WriteCriteria(buffer, criteria, written);
-    WriteLists(buffer, lists, written);
+    const bool extended = NeedsExtendedFormat(criteria, lists);
+    WriteLine(buffer, extended ? kExtendedFormatVersion : kResultListFormatVersion);
+    WriteCriteria(buffer, criteria, extended, written);
+    WriteLists(buffer, lists, extended, written);
     buffer.close();
 
     if (const auto failure = SaveWhole(fileName, text))
@@ -768,10 +875,11 @@ ResultFileMessage LoadResultList(const QString& fileName, SearchSession& session
     LineReader reader(file);
     try {
         const QByteArrayView version = reader.nextShort();
-        if (version != kResultListFormatVersion)
+        const bool extended = version == kExtendedFormatVersion;
+        if (version != kResultListFormatVersion && !extended)
             return VersionNotSupported(version);
-        ReadCriteria(reader, session.criteria);
-        ReadLists(reader, session.lists, progress);
+        ReadCriteria(reader, extended, session.criteria);
+        ReadLists(reader, extended, session.lists, progress);
         // The saver writes nothing after the last list: more lines are rows that their list's
         // count leaves out.
         if (!reader.atEnd()) {

@@ -1,5 +1,6 @@
 #include "search_run.h"
 
+#include "reference_groups.h"
 #include "result_item.h"
 #include "rounding.h"
 #include "search_driver.h"
@@ -7,6 +8,7 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <set>
 
 namespace dedupix {
@@ -77,6 +79,10 @@ SearchOutcome RunSearch(const SearchCriteria& criteria, ResultLists& lists, Sear
     SearchOutcome outcome;
     ListCollector collector(lists, outcome.skippedRows, events, criteria.options.showFileVersion);
     outcome.filesSearched = SearchDriver::run(criteria, control, collector);
+    const bool anyReference = std::any_of(criteria.rows.cbegin(), criteria.rows.cend(),
+                                          [](const PathRow& row) { return row.reference; });
+    if (anyReference || criteria.options.onlyWithReference)
+        KeepGroupsForReferences(lists, criteria.options.onlyWithReference);
     control.percent = 0;
     control.progressShown = false;
     outcome.elapsedSeconds = roundHalfEven(double(clock.elapsed()) / 1000.0);

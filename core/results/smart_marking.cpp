@@ -253,6 +253,9 @@ void RunSmartMarking(ResultList& list, ListKind listIndex, const SmartMarkingSet
     applyChoice(list, listIndex, settings.byDate, MarkColumn::Date, false, afterGroup);
     applyChoice(list, listIndex, settings.bySize, MarkColumn::Size, false, afterGroup);
     applyChoice(list, listIndex, settings.byVersion, MarkColumn::Version, false, afterGroup);
+    // Whatever a rule chose, the user's originals stay unmarked.
+    for (ResultRow& row : list.rows)
+        row.marked = row.marked && !row.reference;
 }
 
 SmartMarks SmartMarks::of(const ResultList& before, const ResultList& after)
@@ -301,8 +304,17 @@ void MarkGroups(ResultList& list, ListKind listIndex, bool keepLowest, MarkColum
 void MarkGroup(ResultList& list, std::size_t first, std::size_t last, MarkColumn column,
                bool keepLowest, bool keepOnly)
 {
+    // A group with a file of a reference row keeps that file: it is the copy that stays, so
+    // every other file of the group may go.
+    bool hasReference = false;
+    for (std::size_t i = first; i <= last && !hasReference; ++i)
+        hasReference = list.rows[i].reference;
     std::size_t keep = first;
-    for (std::size_t i = first + 1; i <= last; ++i) {
+    while (hasReference && !list.rows[keep].reference)
+        ++keep;
+    for (std::size_t i = keep + 1; i <= last; ++i) {
+        if (hasReference && !list.rows[i].reference)
+            continue;
         const int order = compareMarkKeys(list.rows[i], list.rows[keep], column);
         // Strict comparisons: on ties the earliest row stays the one kept.
         if (keepLowest ? order < 0 : order > 0)
@@ -311,7 +323,7 @@ void MarkGroup(ResultList& list, std::size_t first, std::size_t last, MarkColumn
     for (std::size_t i = first; i <= last; ++i) {
         if (i == keep)
             list.rows[i].marked = false;
-        else if (!keepOnly)
+        else if (!keepOnly && !list.rows[i].reference)
             list.rows[i].marked = true;
     }
 }

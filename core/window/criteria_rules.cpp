@@ -6,6 +6,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <utility>
 
 namespace dedupix {
@@ -101,6 +102,7 @@ AddRowResult BuildPathRow(const CriteriaInput& input, const QList<PathRow>& exis
     ReadSizeLimit(input.minSize.toUtf8(), row.minimumSize);
     ReadSizeLimit(input.maxSize.toUtf8(), row.maximumSize);
     row.modifiedSince = date;
+    row.reference = input.reference;
     AddRowResult result;
     result.row = std::move(row);
     return result;
@@ -112,7 +114,18 @@ QStringList PathRowTexts(const PathRow& row)
             row.subFolders ? QStringLiteral("Yes") : QStringLiteral("No"),
             QString::fromUtf8(SizeLimitText(row.minimumSize)),
             QString::fromUtf8(SizeLimitText(row.maximumSize)),
-            row.modifiedSince ? ShortDateText(*row.modifiedSince, false) : QString()};
+            row.modifiedSince ? ShortDateText(*row.modifiedSince, false) : QString(),
+            row.reference ? QStringLiteral("Yes") : QString()};
+}
+
+std::optional<Message> CheckReferenceRows(const QList<PathRow>& rows, const SearchOptions& options)
+{
+    if (!options.onlyWithReference ||
+        std::any_of(rows.cbegin(), rows.cend(), [](const PathRow& row) { return row.reference; }))
+        return std::nullopt;
+    return warning(QStringLiteral("\"Only groups with a reference file\" needs a path added "
+                                  "with \"Reference: never marked\"."),
+                   QStringLiteral("Select Path"));
 }
 
 QStringList DateKindEntries()

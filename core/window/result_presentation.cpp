@@ -124,6 +124,11 @@ void PrepareForShowing(ResultLists& lists)
         ColorGroups(lists[list], list);
 }
 
+QString ReferenceRowToolTip()
+{
+    return QStringLiteral("Reference: never marked, moved or deleted.");
+}
+
 ListKind FrontListAfterShowing(ListKind current, ResultListsView lists)
 {
     if (!lists[current].rows.empty())
@@ -140,14 +145,14 @@ ListKind FrontListAfterShowing(ListKind current, ResultListsView lists)
 void SetAllMarks(ResultList& list, bool marked)
 {
     for (ResultRow& row : list.rows)
-        row.marked = marked;
+        row.marked = marked && !row.reference;
 }
 
 void MarkSelected(ResultList& list, const RowRuns& selected)
 {
     for (const auto& [first, last] : selected)
         for (std::size_t row = first; row <= last && row < list.rows.size(); ++row)
-            list.rows[row].marked = true;
+            list.rows[row].marked = !list.rows[row].reference;
 }
 
 void CountMarks(const ResultList& list, ListStats& stats)

@@ -10,6 +10,7 @@
 #include "window_fixture.h"
 
 #include <QAbstractItemModelTester>
+#include <QFont>
 #include <QItemSelectionModel>
 #include <QSignalSpy>
 #include <QTableView>
@@ -257,4 +258,26 @@ TEST(JobSnapshots, ASaveWritesTheListsAsTheyWereWhenItStarted)
     for (std::size_t r = 0; r < before[ListKind::Duplicates].rows.size(); ++r)
         EXPECT_EQ(saved.lists[ListKind::Duplicates].rows[r].path,
                   before[ListKind::Duplicates].rows[r].path);
+}
+
+// A reference row has no box to tick, refuses a mark from a view, and no command marks it.
+TEST(ReferenceRowsInTheWindow, NoViewOrCommandMarksThem)
+{
+    ui::ResultStore store;
+    ResultList list = sixRows();
+    list.rows[2].reference = true;
+    store.replaceList(ListKind::Duplicates, list);
+    ui::ResultListModel* model = store.model(ListKind::Duplicates);
+    const QModelIndex reference = model->index(2, 0);
+    EXPECT_FALSE(model->flags(reference) & Qt::ItemIsUserCheckable);
+    EXPECT_TRUE(model->flags(model->index(3, 0)) & Qt::ItemIsUserCheckable);
+    EXPECT_FALSE(model->data(reference, Qt::CheckStateRole).isValid());
+    EXPECT_TRUE(model->data(reference, Qt::FontRole).value<QFont>().italic());
+    EXPECT_FALSE(model->setData(reference, Qt::Checked, Qt::CheckStateRole));
+
+    store.setAllMarks(ListKind::Duplicates, true);
+    store.markRows(ListKind::Duplicates, {{0, 5}});
+    store.setMarks(ListKind::Duplicates, std::vector<char>(6, 1));
+    EXPECT_FALSE(store.list(ListKind::Duplicates).rows[2].marked);
+    EXPECT_EQ(model->markTotals().count, 5);
 }

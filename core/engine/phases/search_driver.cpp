@@ -82,6 +82,7 @@ RowWalks walksOfRow(const PathRow& row, int rowIndex, const SearchCriteria& crit
         walk.modifiedSince = since;
         walk.includeHidden = criteria.options.hiddenFiles;
         walk.protectedFolder = protectedFolder(criteria, control);
+        walk.reference = row.reference;
         result.walks.push_back(std::move(walk));
     }
     return result;
@@ -111,14 +112,24 @@ bool collectFiles(const SearchCriteria& criteria, FileCollector& files, SearchCo
         problem.error = error;
         events.problem(problem);
     });
+    // Reference rows are walked first: a file reached through both kinds of row is then taken
+    // by its reference row, and the later walk passes it by as a file already found.
+    std::vector<int> order;
+    for (int r = 0; r < int(rows.size()); ++r)
+        if (criteria.rows[r].reference)
+            order.push_back(r);
+    for (int r = 0; r < int(rows.size()); ++r)
+        if (!criteria.rows[r].reference)
+            order.push_back(r);
     const int rowCount = int(rows.size());
-    for (int r = 0; r < rowCount; ++r) {
+    for (int done = 0; done < rowCount; ++done) {
+        const int r = order[std::size_t(done)];
         if (control.stopRequested())
             return false;
         events.pathRowStarted(r);
         for (const WalkRequest& walk : rows[std::size_t(r)].walks)
             files.collect(walk);
-        control.percent = int(qint64(r + 1) * 100 / rowCount);
+        control.percent = int(qint64(done + 1) * 100 / rowCount);
     }
     return !control.stopRequested();
 }

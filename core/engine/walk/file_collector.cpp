@@ -130,6 +130,7 @@ qint64 FileCollector::collect(const WalkRequest& request)
         return count(); // no folder to walk
     const QByteArray folder = request.fileSpec.left(slash + 1);
     Walk walk(request, request.fileSpec.mid(slash + 1));
+    m_referenceWalk = request.reference;
 
     m_foldersOfWalk.clear();
     if (!m_leftOut || m_leftOutProtecting != request.protectedFolder) {
@@ -475,6 +476,7 @@ void FileCollector::addFiles(Node& node)
         record.inode = std::uint64_t(file.id.inode);
         record.device = std::uint64_t(file.id.device);
         record.changedNs = file.changedNs;
+        record.reference = m_referenceWalk;
     }
     node.files.clear();
     node.files.shrink_to_fit();

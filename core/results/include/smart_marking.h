@@ -59,7 +59,8 @@ void MarkGroups(ResultList& list, ListKind listIndex, bool keepLowest, MarkColum
                 bool keepOnly, const std::function<void()>& afterGroup = {});
 
 // Rows first..last (0-based, inclusive) form a group: the row with the lowest (or highest) key,
-// the earliest such row on ties, is unmarked; with keepOnly false every other row is marked.
+// the earliest such row on ties, is unmarked; with keepOnly false every other row is marked. In
+// a group with reference rows the row kept is the best of them, so every copy can be marked.
 void MarkGroup(ResultList& list, std::size_t first, std::size_t last, MarkColumn column,
                bool keepLowest, bool keepOnly);
 

@@ -19,6 +19,7 @@ struct CriteriaInput {
     QString minSize;  // the smallest size box
     QString maxSize;  // the largest size box
     QString dateText; // the date box (checked even when hidden)
+    bool reference = false; // "Reference: never marked"
 };
 
 // What the window does after a refused Add.
@@ -38,6 +39,9 @@ AddRowResult BuildPathRow(const CriteriaInput& input, const QList<PathRow>& exis
 // The texts of a row in the path list's columns: the path, "Yes" or "No", the minimum and
 // maximum size in KB (empty for no limit) and the date (empty for any date).
 QStringList PathRowTexts(const PathRow& row);
+
+// "Only groups with a reference file" with no reference row would list nothing: why not.
+std::optional<Message> CheckReferenceRows(const QList<PathRow>& rows, const SearchOptions& options);
 
 // The entries of the date kind box, in this order: "Any", "Since last day", "Since last week",
 // "Since last month", "Since last year", "Specified".

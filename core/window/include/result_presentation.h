@@ -21,6 +21,8 @@ constexpr std::array<std::array<int, 3>, kGroupColourCount> kGroupColours{
 
 // A tab caption with the row count: the caption cut before its first "(", then "(n)".
 QString TabCaption(const QString& caption, qint64 rows);
+// The tool tip of a row of a reference folder, which is shown in italics and cannot be marked.
+QString ReferenceRowToolTip();
 
 // Designed widths in twips; 0 hides a column.
 std::array<int, 6> DesignedColumnWidths(ListKind listIndex);

@@ -95,6 +95,7 @@ private:
     ProgressFn m_progress;
     FileErrorFn m_fileError;
     bool m_rememberEvery = false;
+    bool m_referenceWalk = false;
     int m_threads = 0;
 };
 
