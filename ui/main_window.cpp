@@ -261,6 +261,7 @@ void MainWindow::search()
     criteria.rows = m_criteria->rows();
     criteria.types = m_options->searchTypes();
     criteria.options = m_options->options();
+    criteria.exclusions = m_criteria->exclusions();
     m_progress->setStatus(QStringLiteral("Start ..."));
     lockSearchUi();
     m_progress->startSearch();
@@ -289,7 +290,7 @@ void MainWindow::setCriteriaEnabled(bool enabled)
         static_cast<QWidget*>(m_criteria), m_options->newSearchButton,
         m_options->searchTypeList,         m_options->fuzzyMatchCheck,
         m_options->hiddenFilesCheck,       m_options->protectWindowsFolderCheck,
-        m_options->fileVersionCheck};
+        m_options->fileVersionCheck,       m_options->oneFileSystemCheck};
     for (QWidget* w : controls)
         w->setEnabled(enabled);
 }
@@ -400,12 +401,16 @@ void MainWindow::loadHistory()
 {
     m_criteria->setHistories(m_settings.readHistory(kPathHistory),
                              m_settings.readHistory(kExtHistory));
+    m_criteria->setExclusionPatterns(m_settings.exclusions());
+    m_options->oneFileSystemCheck->setChecked(m_settings.oneFileSystem());
 }
 
 void MainWindow::saveSettings()
 {
     m_settings.writeHistory(kPathHistory, m_criteria->pathHistory());
     m_settings.writeHistory(kExtHistory, m_criteria->extHistory());
+    m_settings.setExclusions(m_criteria->exclusionPatterns());
+    m_settings.setOneFileSystem(m_options->oneFileSystemCheck->isChecked());
     saveWindow();
     m_settings.sync();
 }

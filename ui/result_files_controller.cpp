@@ -140,6 +140,7 @@ bool ResultFilesController::saveResultList(const QString& fileName, bool remembe
     criteria.rows = m_criteria.rows();
     criteria.types = m_options.searchTypes();
     criteria.options = m_options.options();
+    criteria.exclusions = m_criteria.exclusions();
     // The job writes a snapshot of the lists, whatever the window does with its own meanwhile.
     return m_jobs.start(
         [fileName, criteria = std::move(criteria), lists = m_store.snapshots()](SearchControl&) {

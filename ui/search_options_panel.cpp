@@ -42,6 +42,9 @@ SearchOptionsPanel::SearchOptionsPanel(QWidget* parent) : QWidget(parent)
         new QCheckBox(QStringLiteral("Protect Windows Folder"), optionsGroup);
     protectWindowsFolderCheck->setChecked(true);
     fileVersionCheck = new QCheckBox(QStringLiteral("Show File Version"), optionsGroup);
+    oneFileSystemCheck = new QCheckBox(QStringLiteral("Stay on one file system"), optionsGroup);
+    oneFileSystemCheck->setToolTip(
+        QStringLiteral("Do not search folders on another disk or mount than the folder added"));
 
     auto* options = new QVBoxLayout(optionsGroup);
     options->setSpacing(options->spacing() / 2);
@@ -49,7 +52,8 @@ SearchOptionsPanel::SearchOptionsPanel(QWidget* parent) : QWidget(parent)
     options->addWidget(searchTypeList);
     options->addWidget(fuzzyMatchCheck);
     options->addWidget(line);
-    for (QWidget* w : {hiddenFilesCheck, protectWindowsFolderCheck, fileVersionCheck})
+    for (QWidget* w :
+         {hiddenFilesCheck, protectWindowsFolderCheck, fileVersionCheck, oneFileSystemCheck})
         options->addWidget(w);
     options->addStretch(1);
 
@@ -103,8 +107,10 @@ void SearchOptionsPanel::setSearchTypes(const SearchTypes& types)
 
 SearchOptions SearchOptionsPanel::options() const
 {
-    return SearchOptions{fuzzyMatchCheck->isChecked(), hiddenFilesCheck->isChecked(),
-                         protectWindowsFolderCheck->isChecked(), fileVersionCheck->isChecked()};
+    SearchOptions o{fuzzyMatchCheck->isChecked(), hiddenFilesCheck->isChecked(),
+                    protectWindowsFolderCheck->isChecked(), fileVersionCheck->isChecked()};
+    o.oneFileSystem = oneFileSystemCheck->isChecked();
+    return o;
 }
 
 void SearchOptionsPanel::setOptions(const SearchOptions& o)
@@ -113,6 +119,7 @@ void SearchOptionsPanel::setOptions(const SearchOptions& o)
     hiddenFilesCheck->setChecked(o.hiddenFiles);
     protectWindowsFolderCheck->setChecked(o.protectWindowsFolder);
     fileVersionCheck->setChecked(o.showFileVersion);
+    oneFileSystemCheck->setChecked(o.oneFileSystem);
 }
 
 bool SearchOptionsPanel::hasSearchType() const
