@@ -228,9 +228,12 @@ QWidget* CriteriaPanel::makeExcludePage()
     for (QPushButton* b : {addExclusionButton, removeExclusionButton})
         b->setAutoDefault(false);
     exclusionList->setToolTip(QStringLiteral("Files and folders left out of the search"));
-    // Two patterns in view keep the page as low as the others; more scroll.
-    exclusionList->setFixedHeight(2 * (exclusionList->fontMetrics().lineSpacing() + 2) +
-                                  2 * exclusionList->frameWidth());
+    // Two whole patterns in view keep the page as low as the others; more scroll. The height of
+    // an entry is the style's, measured on one.
+    exclusionList->addItem(QStringLiteral("X"));
+    const int entry = exclusionList->sizeHintForRow(0);
+    exclusionList->clear();
+    exclusionList->setFixedHeight(2 * entry + 2 * exclusionList->frameWidth());
     exclusionList->installEventFilter(this);
     connect(addExclusionButton, &QPushButton::clicked, this, &CriteriaPanel::addExclusion);
     connect(removeExclusionButton, &QPushButton::clicked, this, &CriteriaPanel::removeExclusion);
