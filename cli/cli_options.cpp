@@ -3,6 +3,7 @@
 #include "cli_byte_size.h"
 #include "cli_names.h"
 #include "date_text.h"
+#include "exclusion_patterns.h"
 #include "path_helpers.h"
 #include "size_limit_text.h"
 
@@ -261,6 +262,11 @@ CliParseResult ParseCommandLine(const std::vector<QByteArray>& given,
         } else if (arg == "--exclude") {
             if (!value(v) || v.trimmed().isEmpty())
                 return fail(QStringLiteral("--exclude needs a pattern."));
+            if (!ExclusionPatterns::CanMatch(v))
+                return fail(QStringLiteral("--exclude '%1' can never match: a pattern with \"/\" "
+                                           "is matched against the whole path, which begins "
+                                           "with \"/\"; write '*/%1', or a name without \"/\".")
+                                .arg(text(v.trimmed())));
             out.criteria.exclusions.push_back(v.trimmed());
         } else if (arg == "-x" || arg == "--one-file-system") {
             out.criteria.options.oneFileSystem = true;

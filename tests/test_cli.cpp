@@ -214,6 +214,9 @@ TEST(Cli, ByteSizesExclusionsAndOneFileSystemAreRead)
          "and --max-kb, or in bytes with --min-size and --max-size."},
         {{"--exclude="}, "--exclude needs a pattern."},
         {{"--exclude", "  "}, "--exclude needs a pattern."},
+        {{"--exclude", "src/build"},
+         "--exclude 'src/build' can never match: a pattern with \"/\" is matched against the "
+         "whole path, which begins with \"/\"; write '*/src/build', or a name without \"/\"."},
         {{"-x=1"}, "Unknown option '-x=1'."},
         {{"--one-file-system=yes"}, "--one-file-system takes no value."},
     };

@@ -28,3 +28,16 @@ TEST(ExclusionList, AddsTrimmedPatternsOnceAndRefusesBlankOnes)
     EXPECT_EQ(ExclusionBytes({QStringLiteral("Фото"), QStringLiteral("*.tmp")}),
               (QList<QByteArray>{"\xd0\xa4\xd0\xbe\xd1\x82\xd0\xbe", "*.tmp"}));
 }
+
+TEST(ExclusionList, APatternThatCanNeverMatchIsExplained)
+{
+    EXPECT_FALSE(ExclusionPatternProblem(QStringLiteral("*/build/*")));
+    EXPECT_FALSE(ExclusionPatternProblem(QStringLiteral("node_modules")));
+    const std::optional<Message> problem = ExclusionPatternProblem(QStringLiteral(" build/ "));
+    ASSERT_TRUE(problem);
+    EXPECT_EQ(problem->text,
+              QStringLiteral("The pattern 'build/' can never match: a pattern with \"/\" is "
+                             "matched against the whole path, which begins with \"/\". Write "
+                             "'*/build/', or a name without \"/\"."));
+    EXPECT_EQ(problem->caption, QStringLiteral("Exclude"));
+}

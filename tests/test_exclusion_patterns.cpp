@@ -71,3 +71,11 @@ TEST(ExclusionPatterns, AFolderGivenWholeIsMatchedByItsNameAndPath)
     EXPECT_TRUE(ExclusionPatterns({"/*"}).excludesFolderPath("/"));
     EXPECT_FALSE(ExclusionPatterns({"*"}).excludesFolderPath("/")); // the root has no name
 }
+
+TEST(ExclusionPatterns, APathPatternMustBeginWithASlashOrAWildcardToMatchAtAll)
+{
+    for (const char* can : {"build", "*.tmp", "/media/*", "*/build/*", "?/x", "[/]x", " /a "})
+        EXPECT_TRUE(ExclusionPatterns::CanMatch(can)) << can;
+    for (const char* never : {"build/", "src/build", " a/* "})
+        EXPECT_FALSE(ExclusionPatterns::CanMatch(never)) << never;
+}

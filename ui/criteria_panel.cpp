@@ -337,6 +337,11 @@ void CriteriaPanel::appendRow(const PathRow& row)
 
 void CriteriaPanel::addExclusion()
 {
+    if (const auto problem = ExclusionPatternProblem(exclusionEdit->text())) {
+        m_dialogs.show(window(), *problem);
+        exclusionEdit->setFocus();
+        return;
+    }
     QStringList patterns = exclusionPatterns();
     const int at = AddExclusion(patterns, exclusionEdit->text());
     if (at < 0)

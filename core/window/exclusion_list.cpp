@@ -1,5 +1,7 @@
 #include "exclusion_list.h"
 
+#include "exclusion_patterns.h"
+
 #include <QFile>
 
 namespace dedupix {
@@ -15,6 +17,19 @@ int AddExclusion(QStringList& patterns, const QString& typed)
     }
     patterns.append(pattern);
     return int(patterns.size() - 1);
+}
+
+std::optional<Message> ExclusionPatternProblem(const QString& typed)
+{
+    const QString pattern = typed.trimmed();
+    if (ExclusionPatterns::CanMatch(QFile::encodeName(pattern)))
+        return std::nullopt;
+    return Message{Message::Icon::Warning,
+                   QStringLiteral("The pattern '%1' can never match: a pattern with \"/\" is "
+                                  "matched against the whole path, which begins with \"/\". "
+                                  "Write '*/%1', or a name without \"/\".")
+                       .arg(pattern),
+                   QStringLiteral("Exclude")};
 }
 
 QList<QByteArray> ExclusionBytes(const QStringList& patterns)

@@ -468,6 +468,14 @@ TEST(Criteria, TheExcludePageWorksByKeyboardLeavesItsPatternsOutAndIsRemembered)
     QTest::keyClick(c->exclusionList, Qt::Key_Delete);
     EXPECT_EQ(c->exclusionPatterns(), QStringList{QStringLiteral("BACKUP")});
     EXPECT_TRUE(f.messages.isEmpty());
+    // A path pattern that can never match is explained and stays in the box to be mended.
+    c->exclusionEdit->setText(QStringLiteral("backup/"));
+    c->addExclusionButton->click();
+    ASSERT_EQ(f.messages.size(), 1);
+    EXPECT_EQ(f.messages[0].caption, QStringLiteral("Exclude"));
+    EXPECT_EQ(c->exclusionEdit->text(), QStringLiteral("backup/"));
+    EXPECT_EQ(c->exclusionPatterns(), QStringList{QStringLiteral("BACKUP")});
+    f.messages.clear();
 
     // The search leaves out the folder "backup" and everything in it.
     f.addFolder(sample.tree.root());

@@ -59,6 +59,15 @@ bool ExclusionPatterns::matchesAny(const std::vector<Pattern>& patterns, QByteAr
     return false;
 }
 
+bool ExclusionPatterns::CanMatch(QByteArrayView pattern)
+{
+    const QByteArrayView trimmed = pattern.trimmed();
+    if (!trimmed.contains('/'))
+        return true;
+    const char first = trimmed.front();
+    return first == '/' || first == '*' || first == '?' || first == '[';
+}
+
 bool ExclusionPatterns::excludes(QByteArrayView folder, QByteArrayView name) const
 {
     if (matchesAny(m_names, name))

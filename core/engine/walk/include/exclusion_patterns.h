@@ -17,6 +17,10 @@ public:
     // Each pattern is trimmed; blank ones are dropped.
     explicit ExclusionPatterns(const QList<QByteArray>& patterns);
 
+    // Whether a pattern can match at all: one with "/" is matched against whole paths, which
+    // all begin with "/", so it must begin with "/" or a wildcard ("build/" never matches).
+    static bool CanMatch(QByteArrayView pattern);
+
     bool isEmpty() const { return m_names.empty() && m_paths.empty(); }
     // An entry `name` of `folder` (which ends in "/"): whether its name or its path matches. A
     // file is left out then; so is a folder, whatever it turns out to be.
