@@ -57,6 +57,12 @@ QByteArray kilobytes(const std::optional<qint64>& bytes)
     return bytes && *bytes >= 0 ? number(*bytes / 1024) : QByteArrayLiteral("null");
 }
 
+// A size limit in bytes, inclusive (--min-size, --max-size): null for a limit in KB or none.
+QByteArray bytesLimit(bool byteLimits, const std::optional<qint64>& bytes)
+{
+    return byteLimits && bytes && *bytes >= 0 ? number(*bytes) : QByteArrayLiteral("null");
+}
+
 QByteArray sinceDate(const std::optional<QDateTime>& since)
 {
     return since ? '"' + IsoLocalTime(since->toSecsSinceEpoch()) + '"' : QByteArrayLiteral("null");
@@ -79,16 +85,23 @@ QByteArray criteriaObject(const SearchCriteria& criteria)
         paths += "      {\"folder\": " + JsonBytes(row.folder) +
                  ", \"patterns\": " + JsonBytes(row.patterns.join(';')) +
                  ", \"subFolders\": " + boolean(row.subFolders) +
-                 ", \"minKb\": " + kilobytes(row.minimumSize) +
-                 ", \"maxKb\": " + kilobytes(row.maximumSize) +
+                 ", \"minKb\": " + kilobytes(row.byteLimits ? std::nullopt : row.minimumSize) +
+                 ", \"maxKb\": " + kilobytes(row.byteLimits ? std::nullopt : row.maximumSize) +
+                 ", \"minBytes\": " + bytesLimit(row.byteLimits, row.minimumSize) +
+                 ", \"maxBytes\": " + bytesLimit(row.byteLimits, row.maximumSize) +
                  ", \"modifiedSince\": " + sinceDate(row.modifiedSince) + '}';
     }
+    QByteArray exclusions;
+    for (const QByteArray& pattern : criteria.exclusions)
+        exclusions += (exclusions.isEmpty() ? "" : ", ") + JsonBytes(pattern);
     const SearchOptions& o = criteria.options;
     return "{\n    \"types\": [" + types +
            "],\n    \"options\": {\"simpleFuzzyMatch\": " + boolean(o.simpleFuzzyMatch) +
            ", \"hiddenFiles\": " + boolean(o.hiddenFiles) +
            ", \"protectSystemFolder\": " + boolean(o.protectWindowsFolder) +
-           ", \"showFileVersion\": " + boolean(o.showFileVersion) + "},\n    \"paths\": [" +
+           ", \"showFileVersion\": " + boolean(o.showFileVersion) +
+           ", \"oneFileSystem\": " + boolean(o.oneFileSystem) + "},\n    \"exclusions\": [" +
+           exclusions + "],\n    \"paths\": [" +
            (paths.isEmpty() ? QByteArray() : '\n' + paths + "\n    ") + "]\n  }";
 }
 

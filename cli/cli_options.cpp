@@ -1,7 +1,9 @@
 #include "cli_options.h"
 
+#include "cli_byte_size.h"
 #include "cli_names.h"
 #include "date_text.h"
+#include "exclusion_patterns.h"
 #include "path_helpers.h"
 #include "size_limit_text.h"
 
@@ -25,6 +27,13 @@ struct RowOptions {
     // The KB texts as given, for the message that compares them.
     QByteArray minKb;
     QByteArray maxKb;
+    // --min-size and --max-size: the limits are bytes, both inclusive. Their texts as given.
+    bool byteLimits = false;
+    QByteArray minSize;
+    QByteArray maxSize;
+    // The first option of each kind of limit, to name a mix of KB and bytes.
+    QByteArray firstKbOption;
+    QByteArray firstByteOption;
     friend bool operator==(const RowOptions&, const RowOptions&) = default;
 };
 
@@ -38,6 +47,22 @@ std::optional<QString> checkSize(const QByteArray& value, const char* option)
     if (value.isEmpty() || !KilobyteLimit(value))
         return QStringLiteral("%1 takes a whole number of KB; '%2' is not one.")
             .arg(QLatin1String(option), text(value));
+    return std::nullopt;
+}
+
+std::optional<QString> readByteSize(const QByteArray& value, const QByteArray& option,
+                                    std::optional<qint64>& bytes)
+{
+    const ByteSize size = ParseByteSize(value);
+    if (size.tooLarge)
+        return QStringLiteral("%1 takes a number of bytes with an optional K, M or G; '%2' is "
+                              "too large.")
+            .arg(text(option), text(value));
+    if (!size.bytes)
+        return QStringLiteral("%1 takes a number of bytes with an optional K, M or G; '%2' is "
+                              "not one.")
+            .arg(text(option), text(value));
+    bytes = size.bytes;
     return std::nullopt;
 }
 
@@ -56,14 +81,27 @@ std::optional<QString> setTypes(const QByteArray& list, SearchCriteria& criteria
 
 // The long options that take a value, which may also be given as "--option=value".
 const std::set<QByteArray> kValueOptions = {
-    "--pattern",      "--min-kb", "--max-kb",  "--since",   "--types",    "--save",
-    "--format",       "--output", "--threads", "--load",    "--list",     "--mark-folder",
-    "--mark-pattern", "--keep",   "--mark",    "--move-to", "--reference"};
+    "--pattern",      "--min-kb",  "--max-kb", "--min-size", "--max-size",
+    "--since",        "--exclude", "--types",  "--save",     "--format",
+    "--output",       "--threads", "--load",   "--list",     "--mark-folder",
+    "--mark-pattern", "--keep",    "--mark",   "--move-to",  "--reference"};
 // The long options that take none.
-const std::set<QByteArray> kFlagOptions = {
-    "--no-subfolders", "--fuzzy",       "--hidden", "--no-protect", "--versions",
-    "--null",          "--progress",    "--trash",  "--dry-run",    "--allow-losing-all-copies",
-    "--verify",        "--allow-fuzzy", "--help",   "--version",    "--only-with-reference"};
+const std::set<QByteArray> kFlagOptions = {"--no-subfolders",
+                                           "--fuzzy",
+                                           "--hidden",
+                                           "--no-protect",
+                                           "--one-file-system",
+                                           "--versions",
+                                           "--null",
+                                           "--progress",
+                                           "--trash",
+                                           "--dry-run",
+                                           "--allow-losing-all-copies",
+                                           "--verify",
+                                           "--allow-fuzzy",
+                                           "--help",
+                                           "--version",
+                                           "--only-with-reference"};
 
 // The arguments with every "--option=value" split in two, up to a bare "--" (after which
 // everything is a folder, "=" or not). A value given to an option that takes none is an error.
@@ -108,6 +146,10 @@ QString UsageText()
         "                          marked or acted on (repeatable)\n"
         "      --min-kb N          only files larger than N KB\n"
         "      --max-kb N          only files smaller than N KB\n"
+        "      --min-size SIZE     only files of at least SIZE bytes; SIZE may end in K, M\n"
+        "                          or G (KiB, MiB, GiB: 1024, 1024^2, 1024^3 bytes)\n"
+        "      --max-size SIZE     only files of at most SIZE bytes (not with --min-kb or\n"
+        "                          --max-kb)\n"
         "      --since DATE        only files modified at or after DATE (e.g. 2003-07-02,\n"
         "                          \"2 Jul 2003\", \"2003-07-02 14:05:00\")\n"
         "Search:\n"
@@ -115,6 +157,10 @@ QString UsageText()
         "      --fuzzy             simple fuzzy match\n"
         "      --hidden            include hidden files and folders\n"
         "      --no-protect        also search the system folder /usr\n"
+        "      --exclude PATTERN   leave out files and folders whose name matches PATTERN\n"
+        "                          (\"node_modules\", \"*.tmp\"), or with a \"/\" in it, whose\n"
+        "                          whole path does (\"/media/*\", \"*/build/*\"); repeatable\n"
+        "  -x, --one-file-system   do not enter folders on other file systems (mounts)\n"
         "      --versions          show file versions of Windows executables\n"
         "      --only-with-reference  list only groups with a file of a --reference folder\n"
         "      --threads N         use at most N threads (1 to 64) to read and compare\n"
@@ -209,8 +255,31 @@ CliParseResult ParseCommandLine(const std::vector<QByteArray>& given,
             if (auto e = checkSize(v, arg.constData()))
                 return fail(*e);
             const bool minimum = arg == "--min-kb";
+            if (row.firstKbOption.isEmpty())
+                row.firstKbOption = arg;
             (minimum ? row.minKb : row.maxKb) = v.trimmed();
             ReadSizeLimit(v, minimum ? row.minimumSize : row.maximumSize);
+        } else if (arg == "--min-size" || arg == "--max-size") {
+            if (!value(v))
+                return fail(QStringLiteral("%1 needs a number of bytes.").arg(text(arg)));
+            const bool minimum = arg == "--min-size";
+            if (auto e = readByteSize(v, arg, minimum ? row.minimumSize : row.maximumSize))
+                return fail(*e);
+            (minimum ? row.minSize : row.maxSize) = v.trimmed();
+            row.byteLimits = true;
+            if (row.firstByteOption.isEmpty())
+                row.firstByteOption = arg;
+        } else if (arg == "--exclude") {
+            if (!value(v) || v.trimmed().isEmpty())
+                return fail(QStringLiteral("--exclude needs a pattern."));
+            if (!ExclusionPatterns::CanMatch(v))
+                return fail(QStringLiteral("--exclude '%1' can never match: a pattern with \"/\" "
+                                           "is matched against the whole path, which begins "
+                                           "with \"/\"; write '*/%1', or a name without \"/\".")
+                                .arg(text(v.trimmed())));
+            out.criteria.exclusions.push_back(v.trimmed());
+        } else if (arg == "-x" || arg == "--one-file-system") {
+            out.criteria.options.oneFileSystem = true;
         } else if (arg == "--since") {
             if (!value(v))
                 return fail(QStringLiteral("--since needs a date."));
@@ -274,6 +343,14 @@ CliParseResult ParseCommandLine(const std::vector<QByteArray>& given,
     }
     if (out.help || out.version)
         return CliParseResult{std::move(out), {}};
+    if (!row.firstKbOption.isEmpty() && !row.firstByteOption.isEmpty())
+        return fail(QStringLiteral("%1 and %2 cannot be used together: give the limits in KB "
+                                   "with --min-kb and --max-kb, or in bytes with --min-size and "
+                                   "--max-size.")
+                        .arg(text(row.firstKbOption), text(row.firstByteOption)));
+    if (row.byteLimits && row.minimumSize && row.maximumSize && *row.maximumSize < *row.minimumSize)
+        return fail(QStringLiteral("--max-size (%1) is smaller than --min-size (%2).")
+                        .arg(text(row.maxSize), text(row.minSize)));
     if (row.minimumSize && row.maximumSize && *row.maximumSize < *row.minimumSize)
         return fail(QStringLiteral("Max File Size(%1) must be greater than Min File Size(%2).")
                         .arg(text(row.maxKb), text(row.minKb)));
@@ -282,9 +359,9 @@ CliParseResult ParseCommandLine(const std::vector<QByteArray>& given,
                         .arg(std::find(args.begin(), args.end(), "-0") != args.end()
                                  ? QStringLiteral("-0")
                                  : QStringLiteral("--null")));
-    const bool searchOptions = !(row == RowOptions{}) ||
-                               out.criteria.types != SearchCriteria{}.types ||
-                               !(out.criteria.options == SearchOptions{});
+    const bool searchOptions =
+        !(row == RowOptions{}) || out.criteria.types != SearchCriteria{}.types ||
+        !(out.criteria.options == SearchOptions{}) || !out.criteria.exclusions.isEmpty();
     if (const auto problem =
             CheckActingOptions(out.acting, !out.folders.empty() || !out.references.empty(),
                                searchOptions, out.criteria))
@@ -305,6 +382,7 @@ CliParseResult ParseCommandLine(const std::vector<QByteArray>& given,
             pathRow.subFolders = row.subFolders;
             pathRow.minimumSize = row.minimumSize;
             pathRow.maximumSize = row.maximumSize;
+            pathRow.byteLimits = row.byteLimits;
             pathRow.modifiedSince = row.since;
             pathRow.reference = reference;
             out.criteria.rows.push_back(std::move(pathRow));

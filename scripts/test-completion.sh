@@ -59,6 +59,12 @@ done <<'CASES'
 --mark s|smaller
 --pattern ''|
 --since ''|
+--exclude ''|
+--exclude=node|
+--min-s|--min-size
+--max-size ''|
+--one|--one-file-system
+--ex|--exclude
 ''|photos sub -odd
 sub|sub
 --mark-folder ''|photos sub -odd

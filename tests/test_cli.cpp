@@ -26,6 +26,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <set>
 
 #include <sys/stat.h>
@@ -141,6 +143,134 @@ TEST(Cli, AValueFollowsItsOptionOrAnEqualsSign)
         EXPECT_FALSE(parsed.options) << r.message;
         EXPECT_TRUE(parsed.error.contains(QString::fromUtf8(r.message))) << parsed.error.toStdString();
     }
+}
+
+TEST(Cli, ByteSizesExclusionsAndOneFileSystemAreRead)
+{
+    const auto parse = [](std::vector<QByteArray> args) {
+        args.push_back("/m");
+        return cli::ParseCommandLine(args, "/");
+    };
+    constexpr qint64 K = 1024;
+    struct Case {
+        std::vector<QByteArray> args;
+        std::optional<qint64> minimum, maximum;
+    } const cases[] = {
+        {{"--min-size", "100"}, 100, {}},
+        {{"--min-size=1k"}, K, {}},
+        {{"--max-size", "2M"}, {}, 2 * K * K},
+        {{"--max-size=3g"}, {}, 3 * K * K * K},
+        {{"--min-size", " 5KiB "}, 5 * K, {}},
+        {{"--min-size", "1mib", "--max-size", "1MiB"}, K * K, K * K}, // equal: both inclusive
+        {{"--min-size", "0", "--max-size", "0"}, 0, 0},
+        {{"--max-size", "9223372036854775807"}, {}, std::numeric_limits<qint64>::max()},
+        {{"--max-size", "8589934591G"}, {}, 8589934591 * K * K * K},
+        {{"--min-size", "1", "--min-size", "7"}, 7, {}}, // the last one counts
+    };
+    for (const Case& c : cases) {
+        const cli::CliParseResult parsed = parse(c.args);
+        ASSERT_TRUE(parsed.options) << c.args[0].constData() << parsed.error.toStdString();
+        const PathRow& row = parsed.options->criteria.rows.at(0);
+        EXPECT_TRUE(row.byteLimits) << c.args[1].constData();
+        EXPECT_EQ(row.minimumSize, c.minimum) << c.args[1].constData();
+        EXPECT_EQ(row.maximumSize, c.maximum) << c.args[1].constData();
+    }
+
+    const cli::CliParseResult kb = parse({"--min-kb", "1", "--max-kb", "9"});
+    ASSERT_TRUE(kb.options);
+    EXPECT_FALSE(kb.options->criteria.rows.at(0).byteLimits); // KB keep their meaning
+    EXPECT_EQ(kb.options->criteria.rows.at(0).minimumSize, K);
+
+    const cli::CliParseResult excluded =
+        parse({"--exclude", "node_modules", "--exclude=*/build/*", "--exclude", " *.tmp ", "-x"});
+    ASSERT_TRUE(excluded.options) << excluded.error.toStdString();
+    EXPECT_EQ(excluded.options->criteria.exclusions,
+              (QList<QByteArray>{"node_modules", "*/build/*", "*.tmp"}));
+    EXPECT_TRUE(excluded.options->criteria.options.oneFileSystem);
+    EXPECT_TRUE(parse({"--one-file-system"}).options->criteria.options.oneFileSystem);
+    EXPECT_FALSE(parse({}).options->criteria.options.oneFileSystem);
+    EXPECT_TRUE(parse({}).options->criteria.exclusions.isEmpty());
+
+    struct Refused {
+        std::vector<QByteArray> args;
+        const char* message;
+    } const refused[] = {
+        {{"--min-size", "abc"},
+         "--min-size takes a number of bytes with an optional K, M or G; 'abc' is not one."},
+        {{"--max-size=-5"},
+         "--max-size takes a number of bytes with an optional K, M or G; '-5' is not one."},
+        {{"--min-size", "1.5K"}, "'1.5K' is not one."},
+        {{"--min-size", "10T"}, "'10T' is not one."},
+        {{"--min-size", "K"}, "'K' is not one."},
+        {{"--min-size="}, "'' is not one."},
+        {{"--max-size", "8589934592G"},
+         "--max-size takes a number of bytes with an optional K, M or G; '8589934592G' is too "
+         "large."},
+        {{"--min-size", "9223372036854775808"}, "'9223372036854775808' is too large."},
+        {{"--min-size", "2K", "--max-size", "2047"},
+         "--max-size (2047) is smaller than --min-size (2K)."},
+        {{"--max-kb", "9", "--min-size", "1", "--min-kb", "2"},
+         "--max-kb and --min-size cannot be used together: give the limits in KB with --min-kb "
+         "and --max-kb, or in bytes with --min-size and --max-size."},
+        {{"--exclude="}, "--exclude needs a pattern."},
+        {{"--exclude", "  "}, "--exclude needs a pattern."},
+        {{"--exclude", "src/build"},
+         "--exclude 'src/build' can never match: a pattern with \"/\" is matched against the "
+         "whole path, which begins with \"/\"; write '*/src/build', or a name without \"/\"."},
+        {{"-x=1"}, "Unknown option '-x=1'."},
+        {{"--one-file-system=yes"}, "--one-file-system takes no value."},
+    };
+    for (const Refused& r : refused) {
+        const cli::CliParseResult parsed = parse(r.args);
+        EXPECT_FALSE(parsed.options) << r.message;
+        EXPECT_TRUE(parsed.error.contains(QString::fromUtf8(r.message)))
+            << parsed.error.toStdString();
+    }
+    const cli::CliParseResult missing = cli::ParseCommandLine({"/m", "--max-size"}, "/");
+    EXPECT_EQ(missing.error, QStringLiteral("--max-size needs a number of bytes."));
+    // A loaded list was searched already: the walk's options have nothing to do.
+    for (const std::vector<QByteArray>& withLoad :
+         {std::vector<QByteArray>{"--load", "/l.Dedupix", "--exclude", "*.tmp"},
+          std::vector<QByteArray>{"--load", "/l.Dedupix", "-x"},
+          std::vector<QByteArray>{"--load", "/l.Dedupix", "--min-size", "1"}})
+        EXPECT_EQ(
+            cli::ParseCommandLine(withLoad, "/").error,
+            QStringLiteral("--load takes the lists from the file: search options do not apply."));
+}
+
+TEST(Cli, ExclusionsAndByteLimitsShapeTheSearch)
+{
+    DatedTree t;
+    t.tree.write("e/copy.txt", "same content");    // 12 bytes, as the pair in a/ and b/
+    t.tree.write("e/longer.txt", "same content!"); // 13
+    t.tree.write("f/longer.txt", "same content!");
+    t.tree.write("e/skip/copy.txt", "same content"); // in an excluded folder
+    const QStringList search = {
+        QStringLiteral("-t"),         QStringLiteral("dup,zero"),  QStringLiteral("--exclude"),
+        QStringLiteral("B"),          QStringLiteral("--exclude"), QStringLiteral("*/e/skip"),
+        QStringLiteral("--min-size"), QStringLiteral("12"),        QStringLiteral("--max-size"),
+        QStringLiteral("12"),         arg(t.tree.root())};
+    const CliRun run = runCli(search);
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_FALSE(run.out.contains("Zero Size")) << run.out.constData();
+    EXPECT_TRUE(run.out.startsWith("Duplicates(2)\n")) << run.out.constData();
+    EXPECT_TRUE(run.out.contains(t.tree.path("a/one.txt")));
+    EXPECT_TRUE(run.out.contains(t.tree.path("e/copy.txt")));
+    EXPECT_TRUE(run.err.contains("searching 2 files.")) << run.err.constData();
+
+    const CliRun json =
+        runCli(QStringList{QStringLiteral("--format=json"), QStringLiteral("-x")} + search);
+    ASSERT_EQ(json.exitCode, 0) << json.err.constData();
+    const QJsonObject criteria =
+        QJsonDocument::fromJson(json.out).object()[QStringLiteral("criteria")].toObject();
+    EXPECT_EQ(criteria[QStringLiteral("exclusions")].toArray(),
+              (QJsonArray{QStringLiteral("B"), QStringLiteral("*/e/skip")}));
+    EXPECT_EQ(criteria[QStringLiteral("options")][QStringLiteral("oneFileSystem")],
+              QJsonValue(true));
+    const QJsonObject row = criteria[QStringLiteral("paths")][0].toObject();
+    EXPECT_EQ(row[QStringLiteral("minBytes")], QJsonValue(12));
+    EXPECT_EQ(row[QStringLiteral("maxBytes")], QJsonValue(12));
+    EXPECT_EQ(row[QStringLiteral("minKb")], QJsonValue(QJsonValue::Null));
 }
 
 TEST(Cli, PrintsEachListWithItsGroups)
@@ -474,8 +604,12 @@ TEST(Cli, JsonFollowsItsSchemaAndHoldsWhatTheTextShows)
     const QByteArray big = patternBytes(40000, 7);
     tree.write("big.bin", big);
     tree.write("head.bin", big.left(30000)); // a portion of big.bin
-    const QStringList search = {QStringLiteral("-t"), QStringLiteral("zero,dup,name,portions"),
-                                arg(tree.root())};
+    // With every kind of criterion, so that the schema checks each member.
+    const QStringList search = {
+        QStringLiteral("-t"),        QStringLiteral("zero,dup,name,portions"),
+        QStringLiteral("--exclude"), QStringLiteral("*.nothing"),
+        QStringLiteral("-x"),        QStringLiteral("--min-size"),
+        QStringLiteral("0"),         arg(tree.root())};
 
     const CliRun json =
         runCli(QStringList{QStringLiteral("--format"), QStringLiteral("json")} + search);

@@ -1,5 +1,5 @@
 // The folder walk: filters, order, links, hidden, protected and Trash folders, folders that cannot
-// be read, odd names, depth.
+// be read, odd names, depth, exclusions, byte limits and one file system.
 #include "file_collector.h"
 #include "fixture_tree.h"
 #include "scoped_mount.h"
@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -543,4 +546,105 @@ TEST(FileCollector, AnyNumberOfThreadsCollectsTheSameFilesInTheSameOrder)
     EXPECT_GT(one.first.size(), 1000);
     for (int threads : {2, 3, 8, 8, 8})
         EXPECT_TRUE(walkOn(threads) == one) << threads << " threads";
+}
+
+TEST(FileCollector, ExcludedFoldersAreNotEnteredAndExcludedFilesNotCollected)
+{
+    TreeWithLockedFolder fixture; // "locked/" cannot be read by anyone but root
+    FixtureTree& tree = fixture.tree;
+    tree.write("open/scratch.TMP", "1");
+    tree.write("open/node_modules/pkg/index.js", "1");
+    tree.write("src/build/out.o", "1");
+    tree.write("src/build.txt", "1");
+    tree.write("src/main.c", "1");
+    const auto exclusions = std::make_shared<const ExclusionPatterns>(
+        QList<QByteArray>{"LOCKED", "*.tmp", "node_modules", "*/src/build", " "});
+    std::vector<std::pair<int, QByteArray>> reported;
+    QList<QByteArray> found, foundInExcluded;
+    {
+        const AsUnprivilegedUser nobody;
+        if (!nobody.failure().isEmpty())
+            GTEST_SKIP() << nobody.failure().toStdString();
+        FileCollector files;
+        files.setFileError(
+            [&](int error, const QByteArray& path) { reported.emplace_back(error, path); });
+        WalkRequest request;
+        request.fileSpec = tree.root() + "*.*";
+        request.recursive = true;
+        request.exclusions = exclusions;
+        found = collect(files, request);
+        // A folder to search that is excluded itself: nothing of it, and no error.
+        FileCollector named;
+        named.setFileError(
+            [&](int error, const QByteArray& path) { reported.emplace_back(error, path); });
+        request.fileSpec = tree.root() + "locked/*.*";
+        foundInExcluded = collect(named, request);
+    }
+    EXPECT_EQ(names(found, tree.root()),
+              (QList<QByteArray>{"open/a.txt", "open/b.txt", "src/build.txt", "src/main.c"}));
+    EXPECT_TRUE(foundInExcluded.isEmpty());
+    EXPECT_TRUE(reported.empty()) << reported.front().second.constData();
+}
+
+TEST(FileCollector, ByteLimitsAreInclusiveAtTheExactByte)
+{
+    FixtureTree tree;
+    for (int size : {0, 99, 100, 101, 199, 200, 201})
+        tree.write("s" + QByteArray::number(size), QByteArray(size, 'x'));
+    struct Case {
+        std::optional<qint64> minimum, maximum;
+        QList<QByteArray> expected;
+    } const cases[] = {
+        {100, 200, {"s100", "s101", "s199", "s200"}},
+        {200, 200, {"s200"}},
+        {{}, 99, {"s0", "s99"}},
+        {201, {}, {"s201"}},
+        {0, 0, {"s0"}},
+    };
+    for (const Case& c : cases) {
+        FileCollector files;
+        WalkRequest request;
+        request.fileSpec = tree.root() + "*";
+        request.byteLimits = true;
+        request.minimumSize = c.minimum;
+        request.maximumSize = c.maximum;
+        QList<QByteArray> found = names(collect(files, request), tree.root());
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, c.expected) << c.minimum.value_or(-1) << " " << c.maximum.value_or(-1);
+    }
+}
+
+TEST(FileCollector, OneFileSystemStaysOnTheDeviceOfTheFolderSearched)
+{
+    FixtureTree tree;
+    tree.write("home/a.txt", "pair inside");
+    tree.write("home/sub/b.txt", "pair inside");
+    tree.write("home/c.txt", "pair across");
+    tree.mkdir("home/mnt");
+    tree.write("home/bound.txt", ""); // a file of the tmpfs is mounted over it
+    const test::ScopedMount tmpfs("tmpfs", tree.path("home/mnt"), "tmpfs", 0, "size=1m");
+    if (!tmpfs.mounted())
+        GTEST_SKIP() << "a tmpfs cannot be mounted here: " << tmpfs.error();
+    tree.write("home/mnt/d.txt", "pair across");
+    tree.write("home/mnt/deep/e.txt", "1");
+    const BindMount file(tree.path("home/mnt/d.txt"), tree.path("home/bound.txt"));
+    ASSERT_TRUE(file.mounted()) << file.error();
+    for (const bool one : {false, true}) {
+        FileCollector files;
+        WalkRequest request;
+        request.fileSpec = tree.path("home/*.txt");
+        request.recursive = true;
+        request.oneFileSystem = one;
+        const QList<QByteArray> found = names(collect(files, request), tree.path("home/"));
+        const QList<QByteArray> expected =
+            one ? QList<QByteArray>{"sub/b.txt", "a.txt", "c.txt"}
+                : QList<QByteArray>{"mnt/deep/e.txt", "mnt/d.txt", "sub/b.txt", "a.txt", "c.txt"};
+        EXPECT_EQ(found, expected) << one;
+        // Searched from inside the mount, the tmpfs is the one file system.
+        request.fileSpec = tree.path("home/mnt/*.txt");
+        FileCollector inside;
+        EXPECT_EQ(names(collect(inside, request), tree.path("home/mnt/")),
+                  (QList<QByteArray>{"deep/e.txt", "d.txt"}))
+            << one;
+    }
 }

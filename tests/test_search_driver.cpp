@@ -7,6 +7,7 @@
 #include "path_helpers.h"
 #include "result_item.h"
 #include "row_text.h"
+#include "scoped_mount.h"
 #include "search_phases.h"
 #include "search_run.h"
 #include "search_texts.h"
@@ -469,6 +470,49 @@ TEST(Search, EachRowsLimitsReachTheWalk)
         EXPECT_EQ(RunSearch(criteria, lists, control, events).filesSearched, c.found) << c.what;
         EXPECT_TRUE(events.messages.isEmpty()) << c.what;
     }
+}
+
+TEST(Search, ExclusionsByteLimitsAndOneFileSystemReachEveryWalk)
+{
+    FixtureTree tree;
+    tree.write("a/keep.txt", QByteArray(100, 'k'));
+    tree.write("a/skip.tmp", QByteArray(100, 'k'));
+    tree.write("a/cache/c.txt", QByteArray(100, 'k'));
+    tree.write("b/keep.txt", QByteArray(100, 'k'));
+    tree.write("b/cache/c.txt", QByteArray(100, 'k'));
+    tree.write("b/small.txt", QByteArray(99, 'k'));
+    tree.write("b/large.txt", QByteArray(101, 'k'));
+    auto search = [&tree](const SearchCriteria& criteria) {
+        SearchControl control;
+        RecordingEvents events(control);
+        ResultLists lists;
+        RunSearch(criteria, lists, control, events);
+        EXPECT_TRUE(events.messages.isEmpty());
+        EXPECT_TRUE(events.unreadables.empty());
+        return groupsOf(lists[ListKind::Duplicates], tree.root());
+    };
+    SearchCriteria criteria;
+    criteria.types = {false, true, false, false};
+    // Two rows and two patterns: the exclusions hold in every walk.
+    PathRow a = PathRow::ofFileSpec(tree.root() + "a/*.txt;*.tmp");
+    PathRow b = PathRow::ofFileSpec(tree.root() + "b/*.*");
+    b.byteLimits = true; // exactly 100 bytes, both limits inclusive
+    b.minimumSize = 100;
+    b.maximumSize = 100;
+    criteria.rows = {a, b};
+    criteria.exclusions = {"CACHE", "*.tmp"};
+    EXPECT_EQ(search(criteria), (std::set<std::set<QByteArray>>{{"a/keep.txt", "b/keep.txt"}}));
+
+    // Another file system below a row's folder is searched unless told not to.
+    tree.mkdir("b/mnt");
+    const ScopedMount tmpfs("tmpfs", tree.path("b/mnt"), "tmpfs", 0, "size=1m");
+    if (!tmpfs.mounted())
+        GTEST_SKIP() << "a tmpfs cannot be mounted here: " << tmpfs.error();
+    tree.write("b/mnt/keep.txt", QByteArray(100, 'k'));
+    EXPECT_EQ(search(criteria),
+              (std::set<std::set<QByteArray>>{{"a/keep.txt", "b/keep.txt", "b/mnt/keep.txt"}}));
+    criteria.options.oneFileSystem = true;
+    EXPECT_EQ(search(criteria), (std::set<std::set<QByteArray>>{{"a/keep.txt", "b/keep.txt"}}));
 }
 
 TEST(Search, FoldersAreCleanedAndTheProtectedFolderStaysOutUnderAnySpelling)

@@ -120,6 +120,41 @@ TEST_F(SettingsFile, TipsAtStartupDefaultOnAndStoredAsText)
     }
 }
 
+TEST_F(SettingsFile, ExclusionsAndOneFileSystemReadBackAndSurviveClearingTheHistories)
+{
+    EXPECT_EQ(SettingsStore(file()).exclusions(), QStringList());
+    EXPECT_FALSE(SettingsStore(file()).oneFileSystem());
+    // Longer than a history, with "/", "=", ";" and letters beyond ASCII.
+    QStringList many = list({"node_modules", "*/build/*", "a=b;c", "Фото", "*.tmp"});
+    for (int n = 0; n < 12; ++n)
+        many.append(QStringLiteral("p%1").arg(n));
+    {
+        SettingsStore store(file());
+        store.setExclusions(many);
+        store.setOneFileSystem(true);
+        store.clearHistories();
+        store.sync();
+    }
+    EXPECT_EQ(SettingsStore(file()).exclusions(), many);
+    EXPECT_TRUE(SettingsStore(file()).oneFileSystem());
+    EXPECT_EQ(raw()->value(QStringLiteral("Options/One File System")).toString(),
+              QStringLiteral("1"));
+    {
+        // A shorter list replaces the longer one whole.
+        SettingsStore store(file());
+        store.setExclusions(list({"*.o"}));
+        store.setOneFileSystem(false);
+        store.sync();
+    }
+    EXPECT_EQ(SettingsStore(file()).exclusions(), list({"*.o"}));
+    EXPECT_FALSE(SettingsStore(file()).oneFileSystem());
+    // Edited by hand: blank entries are dropped; the list ends where a number is missing.
+    raw()->setValue(QStringLiteral("Exclusions/1"), QStringLiteral("  "));
+    raw()->setValue(QStringLiteral("Exclusions/2"), QStringLiteral(" *.bak "));
+    raw()->setValue(QStringLiteral("Exclusions/4"), QStringLiteral("after a gap"));
+    EXPECT_EQ(SettingsStore(file()).exclusions(), list({"*.o", "*.bak"}));
+}
+
 TEST_F(SettingsFile, ColumnWidthsPerListAndUnreadableOnesIgnored)
 {
     {

@@ -2,6 +2,7 @@
 
 #include "criteria_rules.h"
 #include "dialogs.h"
+#include "exclusion_list.h"
 #include "flash_control.h"
 #include "result_presentation.h"
 
@@ -14,8 +15,10 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -84,6 +87,7 @@ CriteriaPanel::CriteriaPanel(Dialogs& dialogs, QWidget* parent)
     criteriaTabs->addTab(makePathPage(), QStringLiteral("Path"));
     criteriaTabs->addTab(makeSizePage(), QStringLiteral("File Size"));
     criteriaTabs->addTab(makeDatePage(), QStringLiteral("Date"));
+    criteriaTabs->addTab(makeExcludePage(), QStringLiteral("Exclude"));
     criteriaTabs->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     criteriaTabs->tabBar()->setUsesScrollButtons(false);
 
@@ -212,6 +216,47 @@ QWidget* CriteriaPanel::makeDatePage()
     return page;
 }
 
+QWidget* CriteriaPanel::makeExcludePage()
+{
+    auto* page = new QWidget;
+    auto* patternLabel = label(QStringLiteral("&Pattern:"));
+    exclusionEdit = new QLineEdit(page);
+    exclusionEdit->setToolTip(QStringLiteral(
+        "A name (node_modules, *.tmp) or, with a \"/\", a whole path (/media/*, */build/*) to "
+        "leave out of the search"));
+    patternLabel->setBuddy(exclusionEdit);
+    addExclusionButton = new QPushButton(QStringLiteral("A&dd"), page);
+    addExclusionButton->setToolTip(QStringLiteral("Add the pattern to the list"));
+    // Made in the order of the screen, which Tab follows: the list before the Remove button.
+    exclusionList = new QListWidget(page);
+    removeExclusionButton = new QPushButton(QStringLiteral("Rem&ove"), page);
+    removeExclusionButton->setToolTip(QStringLiteral("Remove the selected pattern"));
+    for (QPushButton* b : {addExclusionButton, removeExclusionButton})
+        b->setAutoDefault(false);
+    exclusionList->setToolTip(QStringLiteral("Files and folders left out of the search"));
+    // Two whole patterns in view keep the page as low as the others; more scroll. The height of
+    // an entry is the style's, measured on one.
+    exclusionList->addItem(QStringLiteral("X"));
+    const int entry = exclusionList->sizeHintForRow(0);
+    exclusionList->clear();
+    exclusionList->setFixedHeight(2 * entry + 2 * exclusionList->frameWidth());
+    exclusionList->installEventFilter(this);
+    connect(addExclusionButton, &QPushButton::clicked, this, &CriteriaPanel::addExclusion);
+    connect(removeExclusionButton, &QPushButton::clicked, this, &CriteriaPanel::removeExclusion);
+    // Enter in the box adds its pattern rather than starting the search.
+    connect(exclusionEdit, &QLineEdit::returnPressed, this, &CriteriaPanel::addExclusion);
+
+    auto* grid = new QGridLayout(page);
+    grid->addWidget(patternLabel, 0, 0);
+    grid->addWidget(exclusionEdit, 0, 1);
+    grid->addWidget(addExclusionButton, 0, 2);
+    grid->addWidget(exclusionList, 1, 0, 1, 2);
+    grid->addWidget(removeExclusionButton, 1, 2, Qt::AlignTop);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(2, 1);
+    return page;
+}
+
 bool CriteriaPanel::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusOut && (watched == minSizeEdit || watched == maxSizeEdit)) {
@@ -223,6 +268,10 @@ bool CriteriaPanel::eventFilter(QObject* watched, QEvent* event)
                 box->setFocus();
             });
         }
+    } else if (event->type() == QEvent::KeyPress && watched == exclusionList &&
+               static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        removeExclusion();
+        return true;
     } else if (event->type() == QEvent::FocusIn && watched == dateEdit) {
         QTimer::singleShot(0, dateEdit, [this] { dateEdit->selectAll(); });
     }
@@ -299,6 +348,56 @@ void CriteriaPanel::appendRow(const PathRow& row)
             item->setToolTip(c, ReferenceRowToolTip());
         }
     }
+}
+
+void CriteriaPanel::addExclusion()
+{
+    if (const auto problem = ExclusionPatternProblem(exclusionEdit->text())) {
+        m_dialogs.show(window(), *problem);
+        exclusionEdit->setFocus();
+        return;
+    }
+    QStringList patterns = exclusionPatterns();
+    const int at = AddExclusion(patterns, exclusionEdit->text());
+    if (at < 0)
+        return;
+    if (at == exclusionList->count())
+        exclusionList->addItem(patterns.last());
+    // A pattern there already is only selected; the box is free for the next one.
+    exclusionList->setCurrentRow(at);
+    exclusionEdit->clear();
+}
+
+void CriteriaPanel::removeExclusion()
+{
+    const int row = exclusionList->currentRow();
+    if (row < 0)
+        return;
+    delete exclusionList->takeItem(row);
+    // The next pattern is selected, so that Remove can be pressed again.
+    exclusionList->setCurrentRow(std::min(row, exclusionList->count() - 1));
+}
+
+QStringList CriteriaPanel::exclusionPatterns() const
+{
+    QStringList patterns;
+    for (int i = 0; i < exclusionList->count(); ++i)
+        patterns << exclusionList->item(i)->text();
+    return patterns;
+}
+
+void CriteriaPanel::setExclusionPatterns(const QStringList& patterns)
+{
+    exclusionList->clear();
+    QStringList kept;
+    for (const QString& pattern : patterns)
+        AddExclusion(kept, pattern);
+    exclusionList->addItems(kept);
+}
+
+QList<QByteArray> CriteriaPanel::exclusions() const
+{
+    return ExclusionBytes(exclusionPatterns());
 }
 
 QList<PathRow> CriteriaPanel::rows() const

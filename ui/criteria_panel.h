@@ -1,6 +1,6 @@
 #pragma once
-// The frame "1. Select Paths": the criteria pages (path, file size, date), Add and Remove, and
-// the path list.
+// The frame "1. Select Paths": the criteria pages (path, file size, date, exclusions), Add and
+// Remove, and the path list.
 #include "criteria_rules.h"
 #include "path_row.h"
 
@@ -9,6 +9,7 @@
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 class QTabWidget;
 class QTreeWidget;
@@ -34,6 +35,11 @@ public:
     void setHistories(const QStringList& paths, const QStringList& exts);
     void clearHistories();
 
+    // The patterns of the Exclude page, as the settings keep them and as the search takes them.
+    QStringList exclusionPatterns() const;
+    void setExclusionPatterns(const QStringList& patterns);
+    QList<QByteArray> exclusions() const;
+
     // The controls, for the window and for tests.
     QTabWidget* criteriaTabs = nullptr;
     QComboBox* pathBox = nullptr;
@@ -48,11 +54,17 @@ public:
     QPushButton* addButton = nullptr;
     QPushButton* removeButton = nullptr;
     QTreeWidget* pathList = nullptr;
+    QLineEdit* exclusionEdit = nullptr;
+    QPushButton* addExclusionButton = nullptr;
+    QPushButton* removeExclusionButton = nullptr;
+    QListWidget* exclusionList = nullptr;
 
     void addPath();
     void removePath();
     void browseFolder();
     void chooseDateKind(DateKind kind);
+    void addExclusion();
+    void removeExclusion();
 
 Q_SIGNALS:
     // Enter in a criteria box presses the window's default button, Search.
@@ -66,6 +78,7 @@ private:
     QWidget* makePathPage();
     QWidget* makeSizePage();
     QWidget* makeDatePage();
+    QWidget* makeExcludePage();
     void appendRow(const PathRow& row);
 };
 

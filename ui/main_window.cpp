@@ -266,6 +266,7 @@ void MainWindow::search()
     criteria.rows = m_criteria->rows();
     criteria.types = m_options->searchTypes();
     criteria.options = m_options->options();
+    criteria.exclusions = m_criteria->exclusions();
     m_progress->setStatus(QStringLiteral("Start ..."));
     lockSearchUi();
     m_progress->startSearch();
@@ -294,7 +295,8 @@ void MainWindow::setCriteriaEnabled(bool enabled)
         static_cast<QWidget*>(m_criteria), m_options->newSearchButton,
         m_options->searchTypeList,         m_options->fuzzyMatchCheck,
         m_options->hiddenFilesCheck,       m_options->protectWindowsFolderCheck,
-        m_options->fileVersionCheck,       m_options->onlyWithReferenceCheck};
+        m_options->fileVersionCheck,       m_options->oneFileSystemCheck,
+        m_options->onlyWithReferenceCheck};
     for (QWidget* w : controls)
         w->setEnabled(enabled);
 }
@@ -405,12 +407,16 @@ void MainWindow::loadHistory()
 {
     m_criteria->setHistories(m_settings.readHistory(kPathHistory),
                              m_settings.readHistory(kExtHistory));
+    m_criteria->setExclusionPatterns(m_settings.exclusions());
+    m_options->oneFileSystemCheck->setChecked(m_settings.oneFileSystem());
 }
 
 void MainWindow::saveSettings()
 {
     m_settings.writeHistory(kPathHistory, m_criteria->pathHistory());
     m_settings.writeHistory(kExtHistory, m_criteria->extHistory());
+    m_settings.setExclusions(m_criteria->exclusionPatterns());
+    m_settings.setOneFileSystem(m_options->oneFileSystemCheck->isChecked());
     saveWindow();
     m_settings.sync();
 }

@@ -108,6 +108,13 @@ void ResultFilesController::loadFile(const QString& fileName)
             // What was read stays, also after a failure.
             SearchSession& read = loaded.session;
             m_criteria.setRows(read.criteria.rows);
+            // A list searched with exclusions brings them back; one without keeps the user's.
+            if (!read.criteria.exclusions.isEmpty()) {
+                QStringList patterns;
+                for (const QByteArray& pattern : read.criteria.exclusions)
+                    patterns << QFile::decodeName(pattern);
+                m_criteria.setExclusionPatterns(patterns);
+            }
             m_options.setSearchTypes(read.criteria.types);
             m_options.setOptions(read.criteria.options);
             m_store.replaceAll(std::move(read.lists), read.criteria.options.simpleFuzzyMatch);
@@ -140,6 +147,7 @@ bool ResultFilesController::saveResultList(const QString& fileName, bool remembe
     criteria.rows = m_criteria.rows();
     criteria.types = m_options.searchTypes();
     criteria.options = m_options.options();
+    criteria.exclusions = m_criteria.exclusions();
     // The job writes a snapshot of the lists, whatever the window does with its own meanwhile.
     return m_jobs.start(
         [fileName, criteria = std::move(criteria), lists = m_store.snapshots()](SearchControl&) {

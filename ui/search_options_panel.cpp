@@ -42,6 +42,9 @@ SearchOptionsPanel::SearchOptionsPanel(QWidget* parent) : QWidget(parent)
         new QCheckBox(QStringLiteral("Protect Windows Folder"), optionsGroup);
     protectWindowsFolderCheck->setChecked(true);
     fileVersionCheck = new QCheckBox(QStringLiteral("Show File Version"), optionsGroup);
+    oneFileSystemCheck = new QCheckBox(QStringLiteral("Stay on one file system"), optionsGroup);
+    oneFileSystemCheck->setToolTip(
+        QStringLiteral("Do not search folders on another disk or mount than the folder added"));
     onlyWithReferenceCheck =
         new QCheckBox(QStringLiteral("Only groups with a reference file"), optionsGroup);
     onlyWithReferenceCheck->setToolTip(
@@ -53,8 +56,8 @@ SearchOptionsPanel::SearchOptionsPanel(QWidget* parent) : QWidget(parent)
     options->addWidget(searchTypeList);
     options->addWidget(fuzzyMatchCheck);
     options->addWidget(line);
-    for (QWidget* w :
-         {hiddenFilesCheck, protectWindowsFolderCheck, fileVersionCheck, onlyWithReferenceCheck})
+    for (QWidget* w : {hiddenFilesCheck, protectWindowsFolderCheck, fileVersionCheck,
+                       oneFileSystemCheck, onlyWithReferenceCheck})
         options->addWidget(w);
     options->addStretch(1);
 
@@ -114,6 +117,7 @@ SearchOptions SearchOptionsPanel::options() const
     o.protectWindowsFolder = protectWindowsFolderCheck->isChecked();
     o.showFileVersion = fileVersionCheck->isChecked();
     o.onlyWithReference = onlyWithReferenceCheck->isChecked();
+    o.oneFileSystem = oneFileSystemCheck->isChecked();
     return o;
 }
 
@@ -123,6 +127,7 @@ void SearchOptionsPanel::setOptions(const SearchOptions& o)
     hiddenFilesCheck->setChecked(o.hiddenFiles);
     protectWindowsFolderCheck->setChecked(o.protectWindowsFolder);
     fileVersionCheck->setChecked(o.showFileVersion);
+    oneFileSystemCheck->setChecked(o.oneFileSystem);
     onlyWithReferenceCheck->setChecked(o.onlyWithReference);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The band right of the criteria: "2. Search Options" with the search types and the four
-// options, and the Search and New Search buttons.
+// The band right of the criteria: "2. Search Options" with the search types and the options,
+// and the Search and New Search buttons.
 #include "path_row.h"
 
 #include <QWidget>
@@ -34,6 +34,7 @@ public:
     QCheckBox* hiddenFilesCheck = nullptr;
     QCheckBox* protectWindowsFolderCheck = nullptr;
     QCheckBox* fileVersionCheck = nullptr;
+    QCheckBox* oneFileSystemCheck = nullptr;
     QCheckBox* onlyWithReferenceCheck = nullptr;
     QPushButton* searchButton = nullptr;
     QPushButton* newSearchButton = nullptr;

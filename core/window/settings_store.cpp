@@ -147,6 +147,45 @@ void SettingsStore::setTaskColumnWidth(int width)
     m_settings->setValue(kTaskColumnKey, QString::number(width));
 }
 
+namespace {
+
+const QString kExclusionsSection = QStringLiteral("Exclusions");
+const QString kOneFileSystemKey = QStringLiteral("Options/One File System");
+
+} // namespace
+
+QStringList SettingsStore::exclusions() const
+{
+    QStringList patterns;
+    // Numbered from 0 without a gap; the list ends at the first number missing.
+    for (int n = 0;; ++n) {
+        const QVariant value = m_settings->value(historyKey(kExclusionsSection, n));
+        if (!value.isValid())
+            return patterns;
+        const QString pattern = value.toString().trimmed();
+        if (!pattern.isEmpty())
+            patterns.append(pattern);
+    }
+}
+
+void SettingsStore::setExclusions(const QStringList& patterns)
+{
+    m_settings->remove(kExclusionsSection);
+    for (int n = 0; n < patterns.size(); ++n)
+        m_settings->setValue(historyKey(kExclusionsSection, n), patterns[n]);
+}
+
+bool SettingsStore::oneFileSystem() const
+{
+    return m_settings->value(kOneFileSystemKey, QStringLiteral("0")).toString().trimmed().toInt() !=
+           0;
+}
+
+void SettingsStore::setOneFileSystem(bool one)
+{
+    m_settings->setValue(kOneFileSystemKey, one ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
 void SettingsStore::sync()
 {
     m_settings->sync();

@@ -431,6 +431,72 @@ TEST(Settings, HistoriesSurviveARestart)
     EXPECT_EQ(f.window().criteria()->fileTypeBox->currentText(), QStringLiteral("*.*"));
 }
 
+TEST(Criteria, TheExcludePageWorksByKeyboardLeavesItsPatternsOutAndIsRemembered)
+{
+    SampleTree sample;
+    WindowFixture f;
+    ui::MainWindow& w = f.window();
+    ui::CriteriaPanel* c = w.criteria();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    c->criteriaTabs->setCurrentWidget(c->exclusionList->parentWidget());
+    // Each mnemonic reaches its own control: a clash would only move the focus between two.
+    QTest::keyClick(&w, Qt::Key_P, Qt::AltModifier);
+    ASSERT_EQ(QApplication::focusWidget(), c->exclusionEdit);
+    QTest::keyClicks(c->exclusionEdit, QStringLiteral(" BACKUP "));
+    QTest::keyClick(c->exclusionEdit, Qt::Key_Return); // adds; does not search
+    EXPECT_FALSE(w.isSearching());
+    QTest::keyClicks(c->exclusionEdit, QStringLiteral("*.tmp"));
+    QTest::keyClick(&w, Qt::Key_D, Qt::AltModifier);
+    // A mnemonic clicks its button a moment later, as it shows the button pressed.
+    ASSERT_TRUE(waitUntil([c] { return c->exclusionList->count() == 2; }, 2000));
+    QTest::keyClicks(c->exclusionEdit, QStringLiteral("*/music/*"));
+    c->addExclusionButton->click();
+    for (const QString& again : {QStringLiteral("backup"), QStringLiteral("   ")}) {
+        c->exclusionEdit->setText(again); // there already, or blank: nothing more
+        c->addExclusionButton->click();
+    }
+    EXPECT_EQ(c->exclusionPatterns(),
+              (QStringList{QStringLiteral("BACKUP"), QStringLiteral("*.tmp"),
+                           QStringLiteral("*/music/*")}));
+    c->exclusionList->setCurrentRow(1);
+    QTest::keyClick(&w, Qt::Key_O, Qt::AltModifier);
+    ASSERT_TRUE(waitUntil([c] { return c->exclusionList->count() == 2; }, 2000));
+    EXPECT_EQ(c->exclusionPatterns(),
+              (QStringList{QStringLiteral("BACKUP"), QStringLiteral("*/music/*")}));
+    EXPECT_EQ(c->exclusionList->currentRow(), 1); // the next one, for another Remove
+    QTest::keyClick(c->exclusionList, Qt::Key_Delete);
+    EXPECT_EQ(c->exclusionPatterns(), QStringList{QStringLiteral("BACKUP")});
+    EXPECT_TRUE(f.messages.isEmpty());
+    // A path pattern that can never match is explained and stays in the box to be mended.
+    c->exclusionEdit->setText(QStringLiteral("backup/"));
+    c->addExclusionButton->click();
+    ASSERT_EQ(f.messages.size(), 1);
+    EXPECT_EQ(f.messages[0].caption, QStringLiteral("Exclude"));
+    EXPECT_EQ(c->exclusionEdit->text(), QStringLiteral("backup/"));
+    EXPECT_EQ(c->exclusionPatterns(), QStringList{QStringLiteral("BACKUP")});
+    f.messages.clear();
+
+    // The search leaves out the folder "backup" and everything in it.
+    f.addFolder(sample.tree.root());
+    w.searchOptions()->oneFileSystemCheck->setChecked(true);
+    ASSERT_TRUE(f.searchAndWait());
+    EXPECT_EQ(WithoutElapsedTime(w.statusText()),
+              QStringLiteral("Completed in T, searching 4 files."));
+    for (ListKind list : kAllLists)
+        for (const ResultRow& row : w.lists()[list].rows)
+            EXPECT_FALSE(row.path.contains("/backup/")) << row.path.constData();
+
+    f.restart();
+    EXPECT_EQ(f.window().criteria()->exclusionPatterns(), QStringList{QStringLiteral("BACKUP")});
+    EXPECT_TRUE(f.window().searchOptions()->oneFileSystemCheck->isChecked());
+    f.window().searchOptions()->oneFileSystemCheck->setChecked(false);
+    f.window().criteria()->setExclusionPatterns({});
+    f.restart();
+    EXPECT_TRUE(f.window().criteria()->exclusionPatterns().isEmpty());
+    EXPECT_FALSE(f.window().searchOptions()->oneFileSystemCheck->isChecked());
+}
+
 TEST(WindowSize, NoSearchNewSearchOrLoadResizesTheWindow)
 {
     SampleTree sample;
@@ -509,6 +575,10 @@ TEST(WindowLayout, TabGoesThroughTheControlsInTheirOrderOnTheScreen)
                                    c->browseButton,
                                    c->fileTypeBox,
                                    c->subFoldersCheck,
+                                   c->exclusionEdit,
+                                   c->addExclusionButton,
+                                   c->exclusionList,
+                                   c->removeExclusionButton,
                                    c->addButton,
                                    c->removeButton,
                                    c->pathList,
@@ -517,6 +587,7 @@ TEST(WindowLayout, TabGoesThroughTheControlsInTheirOrderOnTheScreen)
                                    o->hiddenFilesCheck,
                                    o->protectWindowsFolderCheck,
                                    o->fileVersionCheck,
+                                   o->oneFileSystemCheck,
                                    o->searchButton,
                                    o->newSearchButton,
                                    w.results()->view(w.results()->current()),

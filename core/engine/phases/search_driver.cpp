@@ -1,5 +1,6 @@
 #include "search_driver.h"
 
+#include "exclusion_patterns.h"
 #include "file_collector.h"
 #include "file_reader.h"
 #include "folders_left_out.h"
@@ -8,6 +9,8 @@
 #include "search_phases.h"
 
 #include <QElapsedTimer>
+
+#include <memory>
 
 namespace dedupix {
 
@@ -60,6 +63,7 @@ std::optional<qint64> walkLimit(const std::optional<qint64>& bytes)
 
 // The walks of one path row: one per pattern, in the order written.
 RowWalks walksOfRow(const PathRow& row, int rowIndex, const SearchCriteria& criteria,
+                    const std::shared_ptr<const ExclusionPatterns>& exclusions,
                     const SearchControl& control, SearchEvents& events)
 {
     RowWalks result;
@@ -78,11 +82,14 @@ RowWalks walksOfRow(const PathRow& row, int rowIndex, const SearchCriteria& crit
         walk.fileSpec = folder + piece.trimmed();
         walk.minimumSize = walkLimit(row.minimumSize);
         walk.maximumSize = walkLimit(row.maximumSize);
+        walk.byteLimits = row.byteLimits;
         walk.recursive = row.subFolders;
         walk.modifiedSince = since;
         walk.includeHidden = criteria.options.hiddenFiles;
         walk.protectedFolder = protectedFolder(criteria, control);
         walk.reference = row.reference;
+        walk.exclusions = exclusions;
+        walk.oneFileSystem = criteria.options.oneFileSystem;
         result.walks.push_back(std::move(walk));
     }
     return result;
@@ -94,8 +101,9 @@ bool collectFiles(const SearchCriteria& criteria, FileCollector& files, SearchCo
 {
     std::vector<RowWalks> rows;
     std::size_t walkCount = 0;
+    const auto exclusions = std::make_shared<const ExclusionPatterns>(criteria.exclusions);
     for (int r = 0; r < criteria.rows.size(); ++r) {
-        rows.push_back(walksOfRow(criteria.rows[r], r, criteria, control, events));
+        rows.push_back(walksOfRow(criteria.rows[r], r, criteria, exclusions, control, events));
         walkCount += rows.back().walks.size();
     }
     files.setRememberEveryFile(walkCount > 1);

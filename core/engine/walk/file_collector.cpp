@@ -99,10 +99,25 @@ struct FileCollector::Walk {
         : request(walkRequest), pattern(patternOfSpec), patternText(patternOfSpec)
     {
     }
+    bool excludes(const Node& node, QByteArrayView name, bool folder) const
+    {
+        const ExclusionPatterns* patterns = request.exclusions.get();
+        if (!patterns || patterns->isEmpty())
+            return false;
+        return folder ? patterns->excludesFolder(node.folder, name)
+                      : patterns->excludes(node.folder, name);
+    }
+    // With oneFileSystem, whether something on `device` is left out.
+    bool onAnotherDevice(dev_t device) const
+    {
+        return request.oneFileSystem && device != rootDevice;
+    }
+
     const WalkRequest& request;
     FilePattern pattern;
     QByteArray patternText;
     int rootFd = -1;
+    dev_t rootDevice = 0; // set when the root is entered, before other threads start
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<Node*> tasks; // queued folders, the newest taken first, so the walk goes deep
@@ -139,6 +154,9 @@ qint64 FileCollector::collect(const WalkRequest& request)
     }
     // The search driver tells why; the walk itself never goes in.
     if (m_leftOut->refusalOf(folder) != FoldersLeftOut::Refusal::None)
+        return count();
+    // Left out on purpose, which is no error.
+    if (request.exclusions && request.exclusions->excludesFolderPath(folder))
         return count();
 
     walk.rootFd = ::open(folder.constData(), kFolderOpenFlags & ~O_NOFOLLOW);
@@ -192,6 +210,16 @@ bool worthReporting(int error)
     return error != ENOENT && error != ENOTDIR && error != ELOOP;
 }
 
+bool sizeWithinLimits(const WalkRequest& request, qint64 size)
+{
+    if (request.byteLimits)
+        return (!request.minimumSize || size >= *request.minimumSize) &&
+               (!request.maximumSize || size <= *request.maximumSize);
+    const qint64 kb = kilobytesOf(size);
+    return (!request.minimumSize || kb > *request.minimumSize / 1024) &&
+           (!request.maximumSize || kb < *request.maximumSize / 1024);
+}
+
 } // namespace
 
 void FileCollector::reportUnopenedRoot(const QByteArray& folder)
@@ -241,8 +269,11 @@ bool FileCollector::enterFolder(Walk& walk, Node& node, int fd)
         pseudo = m_pseudo->isPseudo(st.st_dev, fd);
     }
     const FileIdentity id{st.st_dev, st.st_ino};
+    if (walkable && !node.parent)
+        walk.rootDevice = st.st_dev;
     walkable = walkable && !pseudo &&
-               (!node.parent || !m_leftOut->leavesOut(id, node.nameInParent, node.parent->id));
+               (!node.parent || (!m_leftOut->leavesOut(id, node.nameInParent, node.parent->id) &&
+                                 !walk.onAnotherDevice(st.st_dev)));
     // A bind mount of a folder above it would be a loop. Other folders reached twice are left
     // to the collecting thread, which knows which path comes first.
     for (const Node* up = node.parent; up && walkable; up = up->parent)
@@ -274,17 +305,23 @@ void FileCollector::readFolder(Walk& walk, Node& node)
             continue;
         const std::size_t length = std::strlen(name);
         const NameRef ref{std::uint32_t(node.names.size()), std::uint32_t(length)};
+        const QByteArrayView nameView(name, qsizetype(length));
         const bool leftHidden = name[0] == '.' && !request.includeHidden;
         if (entry->d_type == DT_DIR) {
-            if (!request.recursive || leftHidden ||
-                m_leftOut->isTrashByName(QByteArrayView(name, qsizetype(length)), node.id))
+            if (!request.recursive || leftHidden || m_leftOut->isTrashByName(nameView, node.id) ||
+                walk.excludes(node, nameView, true))
                 continue;
             node.subFolders.push_back(ref);
         } else if (entry->d_type == DT_REG) {
-            if (leftHidden || !walk.pattern.matches(QByteArrayView(name, qsizetype(length))))
+            if (leftHidden || !walk.pattern.matches(nameView) ||
+                walk.excludes(node, nameView, false))
                 continue;
             toExamine.push_back(ref);
         } else if (entry->d_type == DT_UNKNOWN) {
+            // Whatever it is, an excluded name leaves it out; examineEntry looks again at a
+            // folder's path with its "/".
+            if (walk.excludes(node, nameView, false))
+                continue;
             toExamine.push_back(ref);
         } else {
             continue; // links, sockets, pipes and devices are never collected or entered
@@ -319,19 +356,19 @@ void FileCollector::examineEntry(Walk& walk, Node& node, NameRef ref)
     }
     const bool leftHidden = name.startsWith('.') && !request.includeHidden;
     if (S_ISDIR(st.st_mode)) {
-        if (request.recursive && !leftHidden && !m_leftOut->isTrashByName(name, node.id))
+        if (request.recursive && !leftHidden && !m_leftOut->isTrashByName(name, node.id) &&
+            !walk.excludes(node, name, true))
             node.subFolders.push_back(ref);
         return;
     }
     if (!S_ISREG(st.st_mode) || m_leftOut->isProtected(FileIdentity{st.st_dev, st.st_ino}))
         return;
-    if (leftHidden || !walk.pattern.matches(name))
+    // A file bind-mounted from another file system is on another device than its folder.
+    if (leftHidden || !walk.pattern.matches(name) || walk.onAnotherDevice(st.st_dev))
         return;
-    const qint64 kb = kilobytesOf(st.st_size);
-    const bool sizeOk = (!request.minimumSize || kb > *request.minimumSize / 1024) &&
-                        (!request.maximumSize || kb < *request.maximumSize / 1024);
-    const bool dateOk = !request.modifiedSince || st.st_mtim.tv_sec >= *request.modifiedSince;
-    if (sizeOk && dateOk) {
+    if (!sizeWithinLimits(request, st.st_size))
+        return;
+    if (!request.modifiedSince || st.st_mtim.tv_sec >= *request.modifiedSince) {
         // A file on another device than its folder is a mount point of its own (a bind mount).
         const bool secondPath = st.st_nlink > 1 || (st.st_dev == node.id.device
                                                         ? node.sharedDevice

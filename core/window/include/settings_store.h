@@ -54,6 +54,13 @@ public:
     std::optional<int> taskColumnWidth() const;
     void setTaskColumnWidth(int width);
 
+    // "Exclusions"/"0", "1", ...: the patterns of the Exclude page, all of them, in order; writing
+    // replaces the whole list. "Options"/"One File System": "1" or "0", default 0.
+    QStringList exclusions() const;
+    void setExclusions(const QStringList& patterns);
+    bool oneFileSystem() const;
+    void setOneFileSystem(bool one);
+
     void sync();
 
 private:

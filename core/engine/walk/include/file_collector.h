@@ -2,8 +2,10 @@
 // Walks folders for one file pattern at a time and collects the paths of the files that pass the
 // size, date and hidden filters, each file once, in the order found. Hidden folders (names
 // starting with ".") are left out with the hidden files; the protected folder and Trash folders
-// are never entered (folders_left_out.h), nor walked when named as the folder to search. Folders
+// are never entered (folders_left_out.h), nor walked when named as the folder to search; nor are
+// excluded folders (exclusion_patterns.h) and, on request, folders on other file systems. Folders
 // are listed on several threads; the files are collected in the same order as one thread would.
+#include "exclusion_patterns.h"
 #include "file_identity.h"
 #include "file_table.h"
 #include "folders_left_out.h"
@@ -14,6 +16,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <unordered_set>
 #include <vector>
@@ -27,11 +30,17 @@ struct WalkRequest {
     // its size rounded to whole KB. Nothing: no limit.
     std::optional<qint64> minimumSize;
     std::optional<qint64> maximumSize;
+    // The limits are exact bytes, both inclusive (the command line's --min-size, --max-size).
+    bool byteLimits = false;
     bool recursive = false;
     std::optional<qint64> modifiedSince; // seconds since the epoch; files modified at or after it
     bool includeHidden = false;          // hidden files, and the folders below the searched one
     QByteArray protectedFolder; // a folder ending in "/" that is never entered; empty: none
     bool reference = false;     // the files found are the records of a reference row
+    // Files and folders left out; an excluded folder is not entered. Null: none.
+    std::shared_ptr<const ExclusionPatterns> exclusions;
+    // No folder or file on another device than the folder of fileSpec.
+    bool oneFileSystem = false;
 };
 
 class FileCollector {
