@@ -37,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <set>
 
 using namespace dedupix;
 using namespace dedupix::test;
@@ -602,4 +603,52 @@ TEST(WindowLayout, TabGoesThroughTheControlsInTheirOrderOnTheScreen)
         at = at->nextInFocusChain();
     } while (at != c->pathBox);
     EXPECT_EQ(order, expected);
+}
+
+// A reference row is added by keyboard like any other, and nothing in the window marks its files:
+// Mark all marks every copy and leaves the original; "Only groups with a reference file" keeps
+// just the groups with one, and asks for a reference row first.
+TEST(Criteria, AReferenceRowIsAddedByKeyboardAndItsFilesAreNeverMarked)
+{
+    SampleTree sample;
+    WindowFixture f;
+    ui::MainWindow& w = f.window();
+    ui::CriteriaPanel* c = w.criteria();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    f.addFolder(sample.tree.root());
+    w.searchOptions()->setSearchTypes({false, true, false, false});
+    w.searchOptions()->onlyWithReferenceCheck->setChecked(true);
+    w.search();
+    ASSERT_EQ(f.messages.size(), 1);
+    EXPECT_TRUE(f.messages[0].text.contains(QStringLiteral("Reference: never marked")));
+    EXPECT_FALSE(w.isSearching());
+    f.messages.clear();
+
+    c->criteriaTabs->setCurrentIndex(0);
+    c->pathBox->setEditText(QFile::decodeName(sample.tree.path("photos")));
+    QTest::keyClick(&w, Qt::Key_R, Qt::AltModifier);
+    // A mnemonic clicks its box a moment later, as it shows it pressed.
+    ASSERT_TRUE(waitUntil([c] { return c->referenceCheck->isChecked(); }, 2000));
+    c->addPath();
+    const QList<PathRow> rows = c->rows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_TRUE(rows[1].reference && !rows[0].reference);
+    EXPECT_EQ(c->pathList->topLevelItem(1)->text(5), QStringLiteral("Yes"));
+
+    ASSERT_TRUE(f.searchAndWait());
+    EXPECT_TRUE(f.messages.isEmpty());
+    w.results()->setCurrent(ListKind::Duplicates);
+    w.markAllAction->trigger();
+    std::set<QByteArray> marked;
+    std::set<QByteArray> references;
+    for (const ResultRow& row : w.lists()[ListKind::Duplicates].rows) {
+        if (row.marked)
+            marked.insert(row.path);
+        if (row.reference)
+            references.insert(row.path);
+    }
+    // The song has no original among the references: its group is not listed.
+    EXPECT_EQ(marked, (std::set<QByteArray>{sample.tree.path("backup/beach copy.jpg"),
+                                            sample.tree.path("backup/old/beach.jpg")}));
+    EXPECT_EQ(references, std::set<QByteArray>{sample.tree.path("photos/beach.jpg")});
 }
