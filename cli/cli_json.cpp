@@ -122,30 +122,58 @@ void appendFile(QByteArray& out, ListKind listIndex, const ResultRow& row)
     out += '}';
 }
 
+// The document goes out in pieces of about this size as it is made, so that the output of a
+// large search is never held whole.
+constexpr qsizetype kPieceSize = 64 * 1024;
+
+struct Pieces {
+    const OutputSink& sink;
+    QByteArray text;
+    bool refused = false;
+
+    // Hands the text over once there is a piece's worth; false once the sink has refused one,
+    // after which nothing more is made.
+    bool pass() { return text.size() < kPieceSize || flush(); }
+    bool flush()
+    {
+        refused = refused || !sink(text);
+        text.truncate(0); // keeps its capacity for the next piece
+        return !refused;
+    }
+};
+
+bool startsGroup(ListKind index, const ResultList& list, std::size_t r)
+{
+    return r == 0 || StartsNewGroup(index, list.rows[r - 1], list.rows[r]);
+}
+
 // One list with its groups, the way the text output separates them: the zero-size and
 // read-error lists have no groups and are one group each.
-void appendList(QByteArray& out, ListKind index, const ResultList& list)
+bool writeList(Pieces& out, ListKind index, const ResultList& list)
 {
-    QByteArray groups;
     qint64 groupCount = 0;
+    for (std::size_t r = 0; r < list.rows.size(); ++r)
+        groupCount += startsGroup(index, list, r) ? 1 : 0;
+    out.text += "    {\"id\": \"" + ListId(index) +
+                "\", \"caption\": " + string(ResultListCaption(index)) +
+                ", \"fileCount\": " + number(qint64(list.rows.size())) +
+                ", \"groupCount\": " + number(groupCount) + ", \"groups\": [";
+    qint64 groupNumber = 0;
     for (std::size_t r = 0; r < list.rows.size(); ++r) {
-        const bool starts = r == 0 || StartsNewGroup(index, list.rows[r - 1], list.rows[r]);
-        if (starts) {
-            if (r > 0)
-                groups += "\n      ]},\n";
-            groups += "      {\"number\": " + number(++groupCount) + ", \"files\": [\n        ";
+        if (startsGroup(index, list, r)) {
+            out.text += r == 0 ? "\n" : "\n      ]},\n";
+            out.text += "      {\"number\": " + number(++groupNumber) + ", \"files\": [\n        ";
         } else {
-            groups += ",\n        ";
+            out.text += ",\n        ";
         }
-        appendFile(groups, index, list.rows[r]);
+        appendFile(out.text, index, list.rows[r]);
+        if (!out.pass())
+            return false;
     }
     if (groupCount > 0)
-        groups += "\n      ]}\n    ";
-    out += "    {\"id\": \"" + ListId(index) +
-           "\", \"caption\": " + string(ResultListCaption(index)) +
-           ", \"fileCount\": " + number(qint64(list.rows.size())) +
-           ", \"groupCount\": " + number(groupCount) + ", \"groups\": [" +
-           (groups.isEmpty() ? QByteArray() : '\n' + groups) + ']' + '}';
+        out.text += "\n      ]}\n    ";
+    out.text += "]}";
+    return true;
 }
 
 } // namespace
@@ -184,29 +212,43 @@ QByteArray IsoLocalTime(qint64 seconds)
     return text;
 }
 
+bool WriteReportJson(const SearchSession& session, const std::optional<SearchOutcome>& search,
+                     const OutputSink& sink)
+{
+    Pieces out{sink, {}};
+    out.text.reserve(kPieceSize + 4096);
+    out.text += "{\n  \"schemaVersion\": " + number(kJsonSchemaVersion) +
+                ",\n  \"program\": \"dedupix-cli\",\n  \"version\": \"" DEDUPIX_VERSION
+                "\",\n  \"criteria\": " +
+                criteriaObject(session.criteria) + ",\n  \"search\": ";
+    if (search)
+        out.text += "{\"filesSearched\": " + number(search->filesSearched) +
+                    ", \"seconds\": " + number(search->elapsedSeconds) +
+                    ", \"stopped\": " + boolean(search->stopped) + '}';
+    else
+        out.text += "null";
+    out.text += ",\n  \"counts\": {";
+    for (ListKind list : kAllLists)
+        out.text += (list != kAllLists.front() ? ", \"" : "\"") + ListId(list) +
+                    "\": " + number(qint64(session.lists[list].rows.size()));
+    out.text += "},\n  \"lists\": [\n";
+    for (ListKind list : kAllLists) {
+        if (!writeList(out, list, session.lists[list]))
+            return false;
+        out.text += list != kAllLists.back() ? ",\n" : "\n";
+    }
+    out.text += "  ]\n}\n";
+    return out.flush();
+}
+
 QByteArray ReportJson(const SearchSession& session, const std::optional<SearchOutcome>& search)
 {
-    QByteArray out = "{\n  \"schemaVersion\": " + number(kJsonSchemaVersion) +
-                     ",\n  \"program\": \"dedupix-cli\",\n  \"version\": \"" DEDUPIX_VERSION
-                     "\",\n  \"criteria\": " +
-                     criteriaObject(session.criteria) + ",\n  \"search\": ";
-    if (search)
-        out += "{\"filesSearched\": " + number(search->filesSearched) +
-               ", \"seconds\": " + number(search->elapsedSeconds) +
-               ", \"stopped\": " + boolean(search->stopped) + '}';
-    else
-        out += "null";
-    out += ",\n  \"counts\": {";
-    for (ListKind list : kAllLists)
-        out += (list != kAllLists.front() ? ", \"" : "\"") + ListId(list) +
-               "\": " + number(qint64(session.lists[list].rows.size()));
-    out += "},\n  \"lists\": [\n";
-    for (ListKind list : kAllLists) {
-        appendList(out, list, session.lists[list]);
-        out += list != kAllLists.back() ? ",\n" : "\n";
-    }
-    out += "  ]\n}\n";
-    return out;
+    QByteArray document;
+    WriteReportJson(session, search, [&document](QByteArrayView piece) {
+        document += piece;
+        return true;
+    });
+    return document;
 }
 
 } // namespace dedupix::cli

@@ -2,6 +2,7 @@
 // The --format json document: the criteria, the counts and every list as groups of files. Its
 // layout is described in docs/json-output.md and docs/dedupix-cli.schema.json; a change that
 // could break a reader raises kJsonSchemaVersion.
+#include "cli_output.h"
 #include "search_run.h"
 #include "search_session.h"
 
@@ -14,8 +15,13 @@ namespace dedupix::cli {
 
 constexpr int kJsonSchemaVersion = 1;
 
-// `search` is what the search reported; nothing when the lists come from a result-list file.
-// The lists are written in the order they have (sorted for showing).
+// Writes the document to `sink` in pieces as it is made. `search` is what the search reported;
+// nothing when the lists come from a result-list file. The lists are written in the order they
+// have (sorted for showing). False when the sink refused a piece; nothing more was made then.
+bool WriteReportJson(const SearchSession& session, const std::optional<SearchOutcome>& search,
+                     const OutputSink& sink);
+
+// The whole document at once.
 QByteArray ReportJson(const SearchSession& session, const std::optional<SearchOutcome>& search);
 
 // A JSON value for bytes of the file system: a string when they are valid UTF-8, else an array

@@ -5,8 +5,12 @@
 #include <QString>
 
 #include <cstdio>
+#include <functional>
 
 namespace dedupix::cli {
+
+// Where output made piece by piece goes: takes one piece, false when it could not be written.
+using OutputSink = std::function<bool(QByteArrayView piece)>;
 
 class CheckedOutput {
 public:

@@ -6,13 +6,13 @@
 #include "cli_output.h"
 #include "cli_progress.h"
 #include "cli_report.h"
-#include "file_io.h"
 #include "folders_left_out.h"
 #include "path_helpers.h"
 #include "result_list_file.h"
 #include "result_sort.h"
 #include "search_run.h"
 #include "search_texts.h"
+#include "streamed_save.h"
 
 #include <QFile>
 
@@ -20,6 +20,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -128,25 +129,37 @@ struct InterruptScope {
     void (*previousTerm)(int);
 };
 
-// A file gets the whole new output or stays what it was before; a pipe or a device gets the
-// output written into it. The message says why not, or is empty.
-QString writeWhole(const QString& path, const QByteArray& bytes)
-{
-    if (const auto failure = SaveWhole(path, bytes))
-        return QStringLiteral("Cannot write %1: %2").arg(path, failure->reason);
-    return {};
-}
-
-QByteArray formatReport(const CliOptions& options, const SearchSession& session,
-                        const std::optional<SearchOutcome>& search)
+QByteArray formatReport(const CliOptions& options, const SearchSession& session)
 {
     switch (options.format) {
-    case OutputFormat::Json: return ReportJson(session, search);
     case OutputFormat::Csv: return ReportCsv(session.lists, options.acting.list);
     case OutputFormat::Fdupes: return ReportFdupes(session.lists, options.nullSeparated);
+    case OutputFormat::Json: // made piece by piece in writeReport
     case OutputFormat::Text: break;
     }
     return ReportText(session.lists);
+}
+
+// The JSON document, as large as the lists, goes out as it is made; the other formats are
+// made whole. The sink keeps the first failure.
+void writeReport(const CliOptions& options, const SearchSession& session,
+                 const std::optional<SearchOutcome>& search, const OutputSink& sink)
+{
+    if (options.format == OutputFormat::Json)
+        WriteReportJson(session, search, sink);
+    else
+        sink(formatReport(options, session));
+}
+
+// A file gets the whole new output or stays what it was before; a pipe or a device gets the
+// output written into it. The message says why not, or is empty.
+QString writeReportFile(const QString& path, const std::function<void(const OutputSink&)>& write)
+{
+    StreamedSave file(path);
+    write([&file](QByteArrayView piece) { return file.write(piece); });
+    if (const auto failure = file.commit())
+        return QStringLiteral("Cannot write %1: %2").arg(path, failure->reason);
+    return {};
 }
 
 int runSearch(const CliOptions& options, CheckedOutput& out, const CliSeams& seams)
@@ -180,18 +193,20 @@ int runSearch(const CliOptions& options, CheckedOutput& out, const CliSeams& sea
                                                   control, out, g_err->file(), seams.afterFile);
     if (acting.status == 2)
         return 2;
-    const QByteArray report =
-        formatReport(options, session,
-                     options.acting.loadFile.isEmpty() ? std::optional(outcome) : std::nullopt);
+    const auto search = options.acting.loadFile.isEmpty() ? std::optional(outcome) : std::nullopt;
+    const auto report = [&](const OutputSink& sink) {
+        writeReport(options, session, search, sink);
+    };
     int status = outcome.stopped ? 130 : acting.status;
     if (options.outputFile.isEmpty()) {
         if (!acting.acted) // while acting, standard output holds the action lines
-            out.write(report);
+            report([&out](QByteArrayView piece) { return out.write(piece); });
     } else if (outcome.stopped) {
         // As with --save: an earlier file may be the whole output of another search.
         printError(QStringLiteral("dedupix-cli: The search was stopped; %1 was not written.")
                        .arg(options.outputFile));
-    } else if (const QString error = writeWhole(options.outputFile, report); !error.isEmpty()) {
+    } else if (const QString error = writeReportFile(options.outputFile, report);
+               !error.isEmpty()) {
         printError(QStringLiteral("dedupix-cli: ") + error);
         status = std::max(status, 1);
     }

@@ -5,9 +5,9 @@ set -euo pipefail
 
 packages=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools libgtest-dev googletest fonts-dejavu-core
   python3-jsonschema
-  # The Debian package and its checks: cpack's dependency lookup (dpkg-shlibdeps, file), the
-  # desktop entry, AppStream and man page validators, bash completion.
-  dpkg-dev file desktop-file-utils appstream groff-base man-db bash-completion
+  # The Debian packages and their checks: cpack's dependency lookup (dpkg-shlibdeps, file),
+  # lintian, the desktop entry, AppStream and man page validators, bash completion.
+  dpkg-dev file lintian desktop-file-utils appstream groff-base man-db bash-completion
   # The fuzz targets (scripts/test-fuzz.sh): clang and its libFuzzer runtime.
   clang libclang-rt-14-dev
   "$@")

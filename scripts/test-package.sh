@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Makes the Debian package from the build in build/ (cpack) and checks it: every file in its
-# place under /usr, Qt among the dependencies, a valid desktop entry and AppStream file, man
-# pages without warnings, the bash completion. With CI=true it also installs the package with
-# apt-get, runs it and purges it again.
+# Makes the Debian packages from the build in build/ (cpack): dedupix-cli (the command line, which
+# needs Qt Core only) and dedupix (the window). Checks each one's files under /usr and its
+# dependencies, runs lintian over both (any error or warning fails, and so does a hardening tag),
+# validates the desktop entry and the AppStream file, the man pages and the bash completion. With
+# CI=true it also installs dedupix-cli alone with apt-get, runs it, adds dedupix, and purges both.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build"
@@ -19,19 +20,25 @@ quiet_ok() {
 }
 
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
-deb="$build/dedupix_${version}_$(dpkg --print-architecture).deb"
-rm -f "$deb"
-if ! out="$(cd "$build" && cpack -G DEB 2>&1)" || [ ! -f "$deb" ]; then
+arch="$(dpkg --print-architecture)"
+cli_deb="$build/dedupix-cli_${version}_${arch}.deb"
+window_deb="$build/dedupix_${version}_${arch}.deb"
+rm -f "$cli_deb" "$window_deb"
+if ! out="$(cd "$build" && cpack -G DEB 2>&1)" || [ ! -f "$cli_deb" ] || [ ! -f "$window_deb" ]; then
   echo "$out" >&2
-  echo "FAIL: cpack made no $deb" >&2
+  echo "FAIL: cpack did not make $cli_deb and $window_deb" >&2
   exit 1
 fi
 
-# The files, as the package lists them.
-contents="$(dpkg-deb -c "$deb" | awk '{ print $1 " " $6 }' | sed 's| \./| /|')"
-expected=(
-  /usr/bin/dedupix
+cli_files=(
   /usr/bin/dedupix-cli
+  /usr/share/man/man1/dedupix-cli.1.gz
+  /usr/share/bash-completion/completions/dedupix-cli
+  /usr/share/doc/dedupix-cli/copyright
+  /usr/share/doc/dedupix-cli/changelog.gz
+)
+window_files=(
+  /usr/bin/dedupix
   /usr/share/dedupix/TIPOFDAY.TXT
   /usr/share/dedupix/err_read.bmp
   /usr/share/applications/org.example.dedupix.desktop
@@ -42,43 +49,79 @@ expected=(
   /usr/share/icons/hicolor/128x128/apps/dedupix.png
   /usr/share/icons/hicolor/256x256/apps/dedupix.png
   /usr/share/man/man1/dedupix.1.gz
-  /usr/share/man/man1/dedupix-cli.1.gz
-  /usr/share/bash-completion/completions/dedupix-cli
   /usr/share/doc/dedupix/copyright
   /usr/share/doc/dedupix/changelog.gz
 )
 for help in "$root"/resources/help/*; do
-  expected+=("/usr/share/dedupix/help/$(basename "$help")")
+  window_files+=("/usr/share/dedupix/help/$(basename "$help")")
 done
-for file in "${expected[@]}"; do
-  if grep -qxE -- "-[rwx-]+ $file" <<<"$contents"; then pass; else fail "$file is not in the package"; fi
-done
-for program in /usr/bin/dedupix /usr/bin/dedupix-cli; do
-  if grep -qx -- "-rwxr-xr-x $program" <<<"$contents"; then pass; else fail "$program is not executable"; fi
-done
-# Nothing lands outside /usr/bin and /usr/share (no /usr/local, no headers or libraries).
-stray="$(awk '{ print $2 }' <<<"$contents" | grep -vE '^/(usr/?|usr/bin/.*|usr/share/.*)?$' || true)"
-if [ -z "$stray" ]; then pass; else fail "files outside /usr/bin and /usr/share: $stray"; fi
 
-# Dependencies as dpkg-shlibdeps found them in the programs.
-depends="$(dpkg-deb -f "$deb" Depends)"
-for library in libqt6core6 libqt6widgets6 libqt6gui6 libc6; do
-  if grep -qE "(^|, )$library( |,|$)" <<<"$depends"; then pass; else fail "Depends lacks $library: $depends"; fi
+# The regular files of package DEB, as "mode path" lines.
+files_of() { dpkg-deb -c "$1" | awk '$1 ~ /^-/ { print $1 " " $6 }' | sed 's| \./| /|'; }
+# Checks that DEB holds exactly the files named after it, and that its program is executable.
+check_files() {
+  local deb=$1 name contents expected extra program
+  shift
+  name="$(basename "$deb")"
+  contents="$(files_of "$deb")"
+  for file in "$@"; do
+    if grep -qxE -- "-[rwx-]+ $file" <<<"$contents"; then pass; else fail "$file is not in $name"; fi
+  done
+  expected="$(printf '%s\n' "$@" | sort)"
+  extra="$(awk '{ print $2 }' <<<"$contents" | sort | comm -23 - <(echo "$expected"))"
+  if [ -z "$extra" ]; then pass; else fail "$name holds files it should not: $extra"; fi
+  program="$(grep -m1 '^/usr/bin/' <<<"$expected")"
+  if grep -qx -- "-rwxr-xr-x $program" <<<"$contents"; then pass; else fail "$program is not executable"; fi
+}
+check_files "$cli_deb" "${cli_files[@]}"
+check_files "$window_deb" "${window_files[@]}"
+
+field() { dpkg-deb -f "$1" "$2"; }
+# Whether the Depends of DEB names PACKAGE.
+depends_on() { grep -qE "(^|, )$2( |,|$)" <<<"$(field "$1" Depends)"; }
+# Library dependencies as dpkg-shlibdeps found them in the programs: the command line needs no
+# graphical Qt, so that it installs on a server.
+for library in libqt6core6 libc6; do
+  depends_on "$cli_deb" "$library" && pass || fail "dedupix-cli does not depend on $library"
 done
+for library in libqt6gui6 libqt6widgets6; do
+  depends_on "$cli_deb" "$library" && fail "dedupix-cli depends on $library" || pass
+done
+for library in libqt6core6 libqt6widgets6 libqt6gui6 libc6; do
+  depends_on "$window_deb" "$library" && pass || fail "dedupix does not depend on $library"
+done
+grep -qE "(^|, )dedupix-cli \(= $version\)(,|$)" <<<"$(field "$window_deb" Depends)" && pass ||
+  fail "dedupix does not depend on dedupix-cli (= $version): $(field "$window_deb" Depends)"
 # Open File goes through xdg-open.
-[ "$(dpkg-deb -f "$deb" Recommends)" = xdg-utils ] && pass || fail "Recommends is not xdg-utils"
-[ "$(dpkg-deb -f "$deb" Package)" = dedupix ] && [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] &&
-  pass || fail "package name or version is not dedupix $version"
+[ "$(field "$window_deb" Recommends)" = xdg-utils ] && pass || fail "dedupix does not recommend xdg-utils"
+for package in dedupix-cli:"$cli_deb" dedupix:"$window_deb"; do
+  name=${package%%:*} deb=${package#*:}
+  [ "$(field "$deb" Package)" = "$name" ] && [ "$(field "$deb" Version)" = "$version" ] &&
+    [ "$(field "$deb" Priority)" = optional ] && pass ||
+    fail "$(basename "$deb") is not package $name $version with priority optional"
+done
+
+# Debian's checker: no error and no warning on either package. Information tags are advice,
+# except that a program built without hardening is a fault of this build.
+if command -v lintian >/dev/null; then
+  # lintian exits non-zero on errors; what it printed decides.
+  out="$(lintian --display-info --tag-display-limit 0 "$cli_deb" "$window_deb" 2>&1 || true)"
+  faults="$(grep -E '^(E|W): |^I: .*hardening-' <<<"$out" || true)"
+  if [ -z "$faults" ]; then pass; else fail "lintian: $faults"; fi
+else
+  fail "lintian is not installed"
+fi
 
 # The files themselves, as the package installs them.
 tree="$(mktemp -d)"
 installed=false
 cleanup() {
   rm -rf "$tree"
-  if $installed; then apt-get purge -y -qq dedupix >/dev/null || true; fi
+  if $installed; then apt-get purge -y -qq dedupix dedupix-cli >/dev/null || true; fi
 }
 trap cleanup EXIT
-dpkg-deb -x "$deb" "$tree"
+dpkg-deb -x "$cli_deb" "$tree"
+dpkg-deb -x "$window_deb" "$tree"
 share="$tree/usr/share"
 
 # desktop-file-validate exits 0 on warnings and also prints hints, which are advice only.
@@ -119,23 +162,33 @@ else
   fail "bash completion"
 fi
 
-# In CI, the package installs with its dependencies, runs, and goes again.
+# In CI, the packages install with their dependencies, run, and go again: the command line
+# first and alone, then the window over it.
+installed_ok() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "ok installed"; }
 if [ "${CI:-}" = "true" ]; then
   export DEBIAN_FRONTEND=noninteractive
-  if out="$(apt-get install -y -qq "$deb" 2>&1)"; then
-    installed=true
+  installed=true
+  if out="$(apt-get install -y -qq "$cli_deb" 2>&1)"; then
     pass
     [ "$(/usr/bin/dedupix-cli --version)" = "dedupix-cli $version" ] && pass || fail "installed dedupix-cli --version"
     [ "$(man -w dedupix-cli)" = /usr/share/man/man1/dedupix-cli.1.gz ] && pass || fail "man -w dedupix-cli"
-    apt-get purge -y -qq dedupix >/dev/null || true
-    if ! dpkg-query -W -f='${Status}' dedupix 2>/dev/null | grep -q "ok installed"; then
-      installed=false
-      pass
-    else
-      fail "apt-get purge dedupix"
-    fi
+    installed_ok dedupix && fail "installing dedupix-cli installed dedupix too" || pass
   else
-    fail "apt-get install $deb: $out"
+    fail "apt-get install $cli_deb: $out"
+  fi
+  if out="$(apt-get install -y -qq "$window_deb" 2>&1)"; then
+    pass
+    [ -x /usr/bin/dedupix ] && [ "$(man -w dedupix)" = /usr/share/man/man1/dedupix.1.gz ] && pass ||
+      fail "installed dedupix has no program or man page"
+  else
+    fail "apt-get install $window_deb: $out"
+  fi
+  apt-get purge -y -qq dedupix dedupix-cli >/dev/null || true
+  if ! installed_ok dedupix && ! installed_ok dedupix-cli; then
+    installed=false
+    pass
+  else
+    fail "apt-get purge dedupix dedupix-cli"
   fi
 fi
 

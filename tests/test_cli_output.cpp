@@ -9,7 +9,9 @@
 #include "result_rows.h"
 #include "scoped_mount.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -56,12 +58,13 @@ struct Duplicates {
     QString folder() const { return arg(tree.path("src")); }
 };
 
-// A tmpfs of 64 KB mounted on a folder of `tree`, to be filled to the last byte so that any new
-// file fails with ENOSPC.
+// A tmpfs of 64 KB (or `size`) mounted on a folder of `tree`, to be filled to the last byte so
+// that any new file fails with ENOSPC.
 class FullFileSystem {
 public:
-    explicit FullFileSystem(FixtureTree& tree)
-        : m_root(tree.mkdir("full")), m_mount("tmpfs", m_root, "tmpfs", 0, "size=64k")
+    explicit FullFileSystem(FixtureTree& tree, const char* size = "64k")
+        : m_root(tree.mkdir("full")),
+          m_mount("tmpfs", m_root, "tmpfs", 0, (QByteArray("size=") + size).constData())
     {
     }
 
@@ -109,6 +112,12 @@ TEST(CliOutput, FullFileSystemFailsEveryWriterAndKeepsTheEarlierFileWhole)
         {"--format csv --output",
          [&](const QByteArray& path) {
              const CliRun run = RunCliProcess({QStringLiteral("--format"), QStringLiteral("csv"),
+                                               QStringLiteral("--output"), arg(path), d.folder()});
+             return std::pair(run.exitCode, run.err);
+         }},
+        {"--format json --output",
+         [&](const QByteArray& path) {
+             const CliRun run = RunCliProcess({QStringLiteral("--format"), QStringLiteral("json"),
                                                QStringLiteral("--output"), arg(path), d.folder()});
              return std::pair(run.exitCode, run.err);
          }},
@@ -209,4 +218,44 @@ TEST(CliOutput, StandardOutputThatCannotBeWrittenExits1)
                                            QByteArray(std::strerror(ENOSPC)));
         EXPECT_EQ(told, c.code == 1) << run.err.constData();
     }
+}
+
+TEST(CliOutput, JsonRefusedPartWayFailsAndLeavesNoPartOfItsFile)
+{
+    // The JSON document is written as it is made. Here it is several times larger than the pieces
+    // it goes out in, and larger than the file system: the first pieces fit, a later one does not.
+    Duplicates d;
+    const QByteArray longName(200, 'n');
+    for (int i = 0; i < 1000; ++i)
+        d.tree.write("src/" + QByteArray::number(i) + longName, "same content");
+    FullFileSystem full(d.tree, "256k");
+    if (!full.mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << full.error();
+    const QStringList json = {QStringLiteral("--format"), QStringLiteral("json")};
+    const QByteArray noSpace = std::strerror(ENOSPC);
+
+    const QByteArray standardOutput = full.path("stdout.json");
+    const CliRun toStdout =
+        RunCliProcessWritingTo(arg(standardOutput), json + QStringList{d.folder()});
+    EXPECT_EQ(toStdout.exitCode, 1);
+    EXPECT_TRUE(toStdout.err.contains("Cannot write to standard output: " + noSpace))
+        << toStdout.err.constData();
+    EXPECT_GT(QFileInfo(arg(standardOutput)).size(), 64 * 1024) << "refused at the first piece";
+    ASSERT_EQ(::unlink(standardOutput.constData()), 0);
+
+    const QByteArray earlier = "an earlier output\n";
+    const QByteArray outputFile = full.path("report.json");
+    {
+        QFile file(arg(outputFile));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(earlier);
+    }
+    const CliRun toFile =
+        RunCliProcess(json + QStringList{QStringLiteral("--output"), arg(outputFile), d.folder()});
+    EXPECT_EQ(toFile.exitCode, 1);
+    EXPECT_TRUE(toFile.err.contains(noSpace)) << toFile.err.constData();
+    EXPECT_EQ(readAll(outputFile), earlier);
+    // Nor is a temporary file left behind.
+    EXPECT_EQ(QDir(arg(full.path(""))).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("report.json")});
 }

@@ -10,6 +10,8 @@
 
 #include <QFile>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -82,7 +84,8 @@ struct RandomTree {
         // Hard links and hidden files.
         for (int k = 0; k < 4; ++k) {
             const QByteArray target = tree.path(nameOf(int(random() % unsigned(files))));
-            ::link(target.constData(), tree.path("links/" + QByteArray::number(k)).constData());
+            const QByteArray link = tree.path("links/" + QByteArray::number(k));
+            EXPECT_EQ(::link(target.constData(), link.constData()), 0) << std::strerror(errno);
         }
         for (int k = 0; k < 4; ++k) {
             QFile source(QString::fromUtf8(tree.path(nameOf(int(random() % unsigned(files))))));

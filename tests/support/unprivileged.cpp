@@ -24,7 +24,9 @@ AsUnprivilegedUser::AsUnprivilegedUser()
     if (::setegid(kNobody) != 0 || ::seteuid(kNobody) != 0) {
         m_failure = QStringLiteral("cannot act as uid 65534: ") +
                     QString::fromLocal8Bit(std::strerror(errno));
-        ::setegid(0);
+        // Undoes a setegid() that went through before seteuid() failed; the ids are still root's.
+        if (::setegid(0) != 0)
+            std::abort();
         return;
     }
     m_switched = true;
