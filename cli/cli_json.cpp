@@ -89,7 +89,8 @@ QByteArray criteriaObject(const SearchCriteria& criteria)
                  ", \"maxKb\": " + kilobytes(row.byteLimits ? std::nullopt : row.maximumSize) +
                  ", \"minBytes\": " + bytesLimit(row.byteLimits, row.minimumSize) +
                  ", \"maxBytes\": " + bytesLimit(row.byteLimits, row.maximumSize) +
-                 ", \"modifiedSince\": " + sinceDate(row.modifiedSince) + '}';
+                 ", \"modifiedSince\": " + sinceDate(row.modifiedSince) +
+                 ", \"reference\": " + boolean(row.reference) + '}';
     }
     QByteArray exclusions;
     for (const QByteArray& pattern : criteria.exclusions)
@@ -100,7 +101,9 @@ QByteArray criteriaObject(const SearchCriteria& criteria)
            ", \"hiddenFiles\": " + boolean(o.hiddenFiles) +
            ", \"protectSystemFolder\": " + boolean(o.protectWindowsFolder) +
            ", \"showFileVersion\": " + boolean(o.showFileVersion) +
-           ", \"oneFileSystem\": " + boolean(o.oneFileSystem) + "},\n    \"exclusions\": [" +
+           ", \"oneFileSystem\": " + boolean(o.oneFileSystem) +
+           ", \"onlyWithReference\": " + boolean(o.onlyWithReference) +
+           "},\n    \"exclusions\": [" +
            exclusions + "],\n    \"paths\": [" +
            (paths.isEmpty() ? QByteArray() : '\n' + paths + "\n    ") + "]\n  }";
 }
@@ -115,7 +118,7 @@ void appendFile(QByteArray& out, ListKind listIndex, const ResultRow& row)
            ", \"modifiedSeconds\": " + (dated ? number(row.modified) : QByteArrayLiteral("null")) +
            ", \"group\": " + number(row.group) + ", \"version\": " +
            (row.hasVersion ? JsonBytes(row.version) : QByteArrayLiteral("null")) +
-           ", \"marked\": " + boolean(row.marked);
+           ", \"marked\": " + boolean(row.marked) + ", \"reference\": " + boolean(row.reference);
     if (listIndex == ListKind::ReadErrors)
         out += ", \"reason\": " +
                (row.readError == 0 ? QByteArrayLiteral("null") : string(row.readErrorText()));

@@ -543,7 +543,8 @@ QByteArray textFromJson(const QJsonObject& document)
                 out += PadNumber(file[QStringLiteral("group")].toInteger()) + "  " +
                        PadNumber(file[QStringLiteral("size")].toInteger()) + "  " +
                        DateCellText(file[QStringLiteral("modifiedSeconds")].toInteger()) + "  " +
-                       EscapeControlBytes(jsonPath(file[QStringLiteral("path")])) + '\n';
+                       EscapeControlBytes(jsonPath(file[QStringLiteral("path")])) +
+                       (file[QStringLiteral("reference")].toBool() ? "\t(reference)\n" : "\n");
             }
         }
         out += '\n';
@@ -604,12 +605,14 @@ TEST(Cli, JsonFollowsItsSchemaAndHoldsWhatTheTextShows)
     const QByteArray big = patternBytes(40000, 7);
     tree.write("big.bin", big);
     tree.write("head.bin", big.left(30000)); // a portion of big.bin
+    tree.write("originals/big.bin", big);
     // With every kind of criterion, so that the schema checks each member.
     const QStringList search = {
-        QStringLiteral("-t"),        QStringLiteral("zero,dup,name,portions"),
-        QStringLiteral("--exclude"), QStringLiteral("*.nothing"),
-        QStringLiteral("-x"),        QStringLiteral("--min-size"),
-        QStringLiteral("0"),         arg(tree.root())};
+        QStringLiteral("-t"),          QStringLiteral("zero,dup,name,portions"),
+        QStringLiteral("--exclude"),   QStringLiteral("*.nothing"),
+        QStringLiteral("-x"),          QStringLiteral("--min-size"),
+        QStringLiteral("0"),           QStringLiteral("--reference"),
+        arg(tree.path("originals")), arg(tree.root())};
 
     const CliRun json =
         runCli(QStringList{QStringLiteral("--format"), QStringLiteral("json")} + search);
@@ -646,7 +649,13 @@ TEST(Cli, JsonFollowsItsSchemaAndHoldsWhatTheTextShows)
     const QJsonArray lists = document[QStringLiteral("lists")].toArray();
     const QJsonArray dups =
         lists[ListNumber(ListKind::Duplicates)].toObject()[QStringLiteral("groups")].toArray();
-    ASSERT_EQ(dups.size(), 1);
+    ASSERT_EQ(dups.size(), 2);
+    // The copy of big.bin among the originals is its group's reference.
+    EXPECT_EQ(pathsOf(filesOf(dups[1])),
+              (std::set<QByteArray>{tree.path("big.bin"), tree.path("originals/big.bin")}));
+    for (const QJsonValue& file : filesOf(dups[1]))
+        EXPECT_EQ(file[QStringLiteral("reference")].toBool(),
+                  jsonPath(file[QStringLiteral("path")]).contains("/originals/"));
     EXPECT_EQ(pathsOf(filesOf(dups[0])),
               (std::set<QByteArray>{tree.path("a/one.txt"), tree.path("b/two.txt"),
                                     tree.path("b/One.TXT"), tree.path(odd)}));
@@ -654,7 +663,8 @@ TEST(Cli, JsonFollowsItsSchemaAndHoldsWhatTheTextShows)
         lists[ListNumber(ListKind::Portions)].toObject()[QStringLiteral("groups")].toArray();
     ASSERT_EQ(portions.size(), 1);
     EXPECT_EQ(pathsOf(filesOf(portions[0])),
-              (std::set<QByteArray>{tree.path("big.bin"), tree.path("head.bin")}));
+              (std::set<QByteArray>{tree.path("big.bin"), tree.path("originals/big.bin"),
+                                    tree.path("head.bin")}));
     const QString modified = filesOf(dups[0])[0][QStringLiteral("modified")].toString();
     EXPECT_TRUE(modified.startsWith(QStringLiteral("2003-07-02T14:05:09")))
         << modified.toStdString();
@@ -662,10 +672,14 @@ TEST(Cli, JsonFollowsItsSchemaAndHoldsWhatTheTextShows)
 
     const QJsonObject criteria = document[QStringLiteral("criteria")].toObject();
     EXPECT_EQ(criteria[QStringLiteral("types")].toArray().size(), 4);
+    // The --reference folders are the first path rows.
     EXPECT_EQ(jsonPath(criteria[QStringLiteral("paths")][0][QStringLiteral("folder")]),
+              tree.path("originals/"));
+    EXPECT_TRUE(criteria[QStringLiteral("paths")][0][QStringLiteral("reference")].toBool());
+    EXPECT_EQ(jsonPath(criteria[QStringLiteral("paths")][1][QStringLiteral("folder")]),
               tree.root());
-    EXPECT_EQ(document[QStringLiteral("search")][QStringLiteral("filesSearched")].toInt(), 8);
-    EXPECT_EQ(document[QStringLiteral("counts")][QStringLiteral("dup")].toInt(), 4);
+    EXPECT_EQ(document[QStringLiteral("search")][QStringLiteral("filesSearched")].toInt(), 9);
+    EXPECT_EQ(document[QStringLiteral("counts")][QStringLiteral("dup")].toInt(), 6);
 
     // Marks set by the marking options are in the document: all but one file of the group.
     const CliRun marked = runCli(QStringList{QStringLiteral("--keep"), QStringLiteral("newest"),
