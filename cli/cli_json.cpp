@@ -103,8 +103,7 @@ QByteArray criteriaObject(const SearchCriteria& criteria)
            ", \"showFileVersion\": " + boolean(o.showFileVersion) +
            ", \"oneFileSystem\": " + boolean(o.oneFileSystem) +
            ", \"onlyWithReference\": " + boolean(o.onlyWithReference) +
-           "},\n    \"exclusions\": [" +
-           exclusions + "],\n    \"paths\": [" +
+           "},\n    \"exclusions\": [" + exclusions + "],\n    \"paths\": [" +
            (paths.isEmpty() ? QByteArray() : '\n' + paths + "\n    ") + "]\n  }";
 }
 

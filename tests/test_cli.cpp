@@ -608,10 +608,10 @@ TEST(Cli, JsonFollowsItsSchemaAndHoldsWhatTheTextShows)
     tree.write("originals/big.bin", big);
     // With every kind of criterion, so that the schema checks each member.
     const QStringList search = {
-        QStringLiteral("-t"),          QStringLiteral("zero,dup,name,portions"),
-        QStringLiteral("--exclude"),   QStringLiteral("*.nothing"),
-        QStringLiteral("-x"),          QStringLiteral("--min-size"),
-        QStringLiteral("0"),           QStringLiteral("--reference"),
+        QStringLiteral("-t"),        QStringLiteral("zero,dup,name,portions"),
+        QStringLiteral("--exclude"), QStringLiteral("*.nothing"),
+        QStringLiteral("-x"),        QStringLiteral("--min-size"),
+        QStringLiteral("0"),         QStringLiteral("--reference"),
         arg(tree.path("originals")), arg(tree.root())};
 
     const CliRun json =
