@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "search_run.h"
 
 #include "result_item.h"
