@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Reads the timings and reports of a benchmark run, prints Markdown tables and checks that
 every tool found the same duplicate groups.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How long the result-list operations take on a large list (200,000 rows unless told), through
 // the real window classes (offscreen): loading and showing a list file, sorting by each column,
 // colouring, marking, selecting, the status recount, removing scattered rows and emptying the

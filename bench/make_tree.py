@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes a benchmark tree: the same tree for the same --kind, --files, sizes and --seed.
 
 --kind mixed (the default) writes the tree below; the other kinds are described at

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Times dedupix-cli against fdupes, jdupes, rmlint and rdfind on a generated tree and checks
 # that all of them find the same duplicate groups. See bench/README.md.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # How the tools grow with the tree: runs run_bench.sh on trees of several sizes and prints
 # one table of them all. See bench/README.md.
 set -euo pipefail

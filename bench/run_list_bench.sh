@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Times the result-list operations on 200,000 rows, or as many as given (goal at 1,000,000: each
 # at most 1 s, and no stretch of more than 100 ms in which the window does not get to its events).
 set -euo pipefail

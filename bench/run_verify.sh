@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # What comparing again before acting costs: dedupix-cli marks every duplicate but the newest and
 # runs the whole act as a dry run (search, marks, the identity check of every marked file and
 # its kept copy), once plainly, once with --verify (each marked file and its copy read again),

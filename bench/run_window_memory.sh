@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Peak memory of the window and of the command line for the same search of one folder
 # (duplicates only). Goal: the window at most twice the command line.
 set -euo pipefail

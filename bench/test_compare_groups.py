@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Checks compare_groups.py's report parsers on handmade reports: python3 bench/test_compare_groups.py"""
 
 import os

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Peak memory of the window searching a folder, to set beside the command line's for the same
 // search (bench/run_window_memory.sh prints both).
 #include "criteria_panel.h"

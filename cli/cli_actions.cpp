@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli_actions.h"
 
 #include "cli_report.h"

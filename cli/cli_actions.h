@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // dedupix-cli marking the chosen list and acting on its marked files: to the Trash or into a
 // folder, each file only while it is still as listed, never every copy of a group unless asked.

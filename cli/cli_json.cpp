@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli_json.h"
 
 #include "cli_names.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The --format json document: the criteria, the counts and every list as groups of files. Its
 // layout is described in docs/json-output.md and docs/dedupix-cli.schema.json; a change that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli_marking.h"
 
 #include "cli_names.h"

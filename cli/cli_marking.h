@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // dedupix-cli's marking and acting options: which list, the smart marking rules, and what to do
 // with the marked files.

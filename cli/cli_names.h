@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The names the command line gives the lists: --types and --list take them, and the JSON
 // document calls its lists by them, so that a script uses one vocabulary. A search type makes

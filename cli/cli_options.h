@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The command line of dedupix-cli: folders and options in, criteria out.
 #include "cli_marking.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // dedupix-cli's standard output with every write checked: a full disk, /dev/full or a closed pipe
 // makes the run fail with a message instead of ending as if the report had been written.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli_progress.h"
 
 #include "row_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // dedupix-cli's standard error: messages, and the progress of a search while it runs. On a
 // terminal the progress is one line that keeps being rewritten; elsewhere (a log, a pipe) it is a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli_report.h"
 
 #include "csv_export.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What dedupix-cli writes to standard output: each non-empty list with its caption and count,
 // then its rows, one line each, with a blank line after each group.

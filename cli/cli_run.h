@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The whole command line, from its arguments to its exit code, callable in-process.
 #include "search_control.h"

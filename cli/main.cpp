@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // dedupix-cli: the search engine without a window.
 #include "cli_output.h"
 #include "cli_run.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Debian's hardening flags (as dpkg-buildflags gives them with hardening=+all): fortified libc
 # calls, stack protector and stack clash protection, control-flow protection where the machine
 # has it, full RELRO (read-only relocations, bound at start) and position-independent programs.

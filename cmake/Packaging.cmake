@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Debian packages: `cpack -G DEB` in a build folder after `cmake --build` makes
 # dedupix-cli_<version>_<arch>.deb (the command line) and dedupix_<version>_<arch>.deb (the window,
 # which needs the first), installed under /usr. Their library dependencies come from the programs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary arguments to dedupix-cli's option parser: the input is split into arguments at
 // NUL bytes. It must accept or refuse them with a message, never crash. Seeds:
 // fuzz/corpus/cli_options/.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary bytes to the PE version reader: it must never read out of bounds, loop or crash.
 // Seeds: fuzz/corpus/pe_version/ (valid PE32 and PE32+ images with a version resource).
 // libFuzzer adds what it finds to the first folder it is given, so give it a scratch folder first:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary bytes to the result-list loader as the content of a file: it must fail with a
 // message or load, never read out of bounds, loop or crash. Seeds: fuzz/corpus/result_list/.
 #include "result_list_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "file_actions.h"
 
 #include "file_actions_internal.h"

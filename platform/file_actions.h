@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Acting on files for the user: to the desktop Trash, moving and renaming. Paths are the file
 // system's bytes. None of these ever replaces an existing file or deletes one for good.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Pieces the file actions share, and the top-folder Trash on its own so that tests can point it
 // at a temporary folder instead of the top of a real file system.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "file_status.h"
 
 #include "long_path.h"

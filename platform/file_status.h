@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the window reads about a single file: whether a name exists, its status for the
 // properties dialog, and the bytes of a small file for the preview. Links are never followed;

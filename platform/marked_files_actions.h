@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Deleting or moving the marked files of a list, file by file, each only while it is still as the
 // list shows it. The window's Delete and Move commands and dedupix-cli both act through here.

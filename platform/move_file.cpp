@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Moving a file into a folder: a rename within one file system, else a checked copy, and never
 // over an existing file.
 #include "file_actions.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "open_with.h"
 
 #include <QProcess>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Opening a file or folder with the desktop's default program.
 #include <QString>

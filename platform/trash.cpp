@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The freedesktop.org Trash, on the file system's bytes: the home Trash under $XDG_DATA_HOME for
 // files on its file system, else the Trash in the top folder of the file's own file system.
 #include "file_actions.h"

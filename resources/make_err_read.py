@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes err_read.bmp: the picture the preview shows for a file it cannot read.
 
 A 48 x 48, 24-bit Windows bitmap of a yellow warning sign with an exclamation mark on a white

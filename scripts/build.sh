@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Configures and builds Dedupix into build/ (extra arguments go to cmake's configure step).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"

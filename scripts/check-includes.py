@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Fails when a source file includes a header against the direction of the layers.
 
 Each library is a folder. The core's libraries keep their public headers in an include/ folder;

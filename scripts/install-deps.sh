@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages Dedupix needs to build and test (Debian 12), and any packages
 # named as arguments. Runs apt-get only when something is missing; uses sudo when not run as root.
 set -euo pipefail

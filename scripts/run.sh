@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Sets everything up and starts Dedupix. With folders, the window searches them at once; with a
 # saved .Dedupix file, it loads that list.
 set -euo pipefail

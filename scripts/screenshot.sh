@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Makes the pictures of the window in docs/: screenshot.png at 100 % and screenshot-200.png at
 # 200 % (QT_SCALE_FACTOR=2), each after a search over a small sample folder, on a virtual X
 # display (Xvfb), so that they show what a desktop shows.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks the bash completion of dedupix-cli: COMPLETION is the file to test; with PROGRAM (a
 # dedupix-cli), also that every option its --help names completes. Needs bash-completion.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the libFuzzer targets with clang in build-fuzz/ and runs each for a while (60 s, or the
 # seconds given) on a copy of its seeds from fuzz/corpus/<target without fuzz_>/, so that the
 # repository's seeds stay as they are. A crash, a leak or a time-out fails the script; libFuzzer

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Makes the Debian packages from the build in build/ (cpack): dedupix-cli (the command line, which
 # needs Qt Core only) and dedupix (the window). Checks each one's files under /usr and its
 # dependencies, runs lintian over both (any error or warning fails, and so does a hardening tag),

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Sets everything up, builds and runs every test, then makes and checks the Debian package. With
 # --sanitize, and always in CI, the tests then run once more in build-asan/ under
 # AddressSanitizer and UndefinedBehaviorSanitizer. In CI each fuzz target then runs for a minute
@@ -17,6 +18,8 @@ done
 "$root/scripts/install-deps.sh"
 # Every include follows the direction of the layers, before anything is built.
 python3 "$root/scripts/check-includes.py" "$root"
+# Every source file names its licence, new ones included.
+"$root/scripts/check-spdx.sh"
 extra=()
 [ "${CI:-}" = "true" ] && extra+=(-DDEDUPIX_WERROR=ON)
 "$root/scripts/build.sh" "${extra[@]}"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The check right before a marked file goes: a search on a small tree, then something changes
 // the tree (the seam between the search and the act), then the act. The file must go only while
 // it and the copy kept for it are the very files the search saw, and are two files.

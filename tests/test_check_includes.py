@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The include check on small trees: it passes the layers as they should be and names each
 include against their direction."""
 import pathlib

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // dedupix-cli end to end: options, output, saving, warnings and Ctrl+C.
 #include "cli_json.h"
 #include "cli_options.h"

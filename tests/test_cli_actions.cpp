@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // dedupix-cli marking and acting: the rows each marking option leaves unmarked, --load, the dry
 // run, the Trash, moving, the all-copies guard, the re-check before each file and the exit codes.
 #include "cli_marking.h"

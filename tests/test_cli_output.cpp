@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Outputs that fail loudly: a full file system, a device that refuses writes, a named pipe and
 // standard output. A failed write exits 1 with a message and leaves an earlier file whole; a pipe
 // or a device is written into and never replaced by a file.

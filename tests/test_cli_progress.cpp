@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // dedupix-cli --progress: one rewritten line on a terminal, a line a second elsewhere.
 #include "cli_progress.h"
 #include "cli_run.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How Name and In Folder share the width the other columns leave, and which stored widths are
 // taken back.
 #include "column_widths.h"

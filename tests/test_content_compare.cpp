@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Content comparison of a window of files: exact groups, the block-by-block passes for large
 // files, read failures, and the fast path against the block-by-block reference.
 #include "content_compare.h"

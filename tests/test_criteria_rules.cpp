@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Add command's checks and row, the date kinds, the size boxes and the drop-down histories.
 #include "criteria_rules.h"
 #include "qt_printers.h"

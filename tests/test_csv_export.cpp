@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The result list as comma-separated values: the exact text and writing it to a file.
 #include "csv_export.h"
 

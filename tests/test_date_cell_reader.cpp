@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Date cells read with each day's midnight worked out once give what mktime gives for every
 // cell, in zones whose clocks change, on the days they change and the days around them.
 #include "date_cell_reader.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // File actions: the home Trash and a file system's top-folder Trash, moving by rename and by
 // checked copy (also across real file systems), and renames that never replace.
 #include "file_actions.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The folder walk: filters, order, links, hidden, protected and Trash folders, folders that cannot
 // be read, odd names, depth, exclusions, byte limits and one file system.
 #include "file_collector.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The texts shown for a file: modification date, size with unit, version and its sort key.
 #include "file_details.h"
 #include "fixture_tree.h"

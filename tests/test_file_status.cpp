@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the window reads about one file: status, existence and the bytes of a small file.
 #include "file_status.h"
 #include "fixture_tree.h"

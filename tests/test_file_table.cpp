@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sorting the file table: the exact order of equal records decides which file anchors a group.
 #include "file_table.h"
 #include "table_builder.h"

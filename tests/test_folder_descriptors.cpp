@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening files below their folders' descriptors: the same files as by their paths, from any
 // thread, and by their paths once the share of descriptors is taken.
 #include "fixture_tree.h"

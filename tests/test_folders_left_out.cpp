@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The folders a walk leaves out: the mount table as read, the mounts that show the protected
 // folder elsewhere, and which named folders are refused.
 #include "fixture_tree.h"

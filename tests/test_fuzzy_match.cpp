@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simple fuzzy match: samples at positions s, 2s, ... of two blocks.
 #include "fuzzy_match.h"
 

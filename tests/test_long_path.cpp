@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Paths longer than PATH_MAX: the leading part by its path, the folders after it one at a time
 // and never through a link.
 #include "fixture_tree.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Marked rows: finding them, the display list and confirmation texts, the failure message and
 // what is left of a list after some rows are gone.
 #include "marked_files.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Path rows through the result-list file: the rows the window's Add and the command line make are
 // saved as the lines below, and such a file loads and saves again to the same bytes.
 #include "cli_options.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Path and name texts, file patterns, KB limits, dates and the elapsed-time text.
 #include "date_text.h"
 #include "file_pattern.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the file version of PE images built here byte by byte, whole, damaged and cut short.
 #include "file_details.h"
 #include "fixture_tree.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "result_list_file.h"
 
 #include "fixture_tree.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the result lists are shown: captions, column layout, sort arrows, group colours, the list in
 // front, marks, the status line and the progress display.
 #include "qt_printers.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sorting a result list by a column.
 #include "result_sort.h"
 

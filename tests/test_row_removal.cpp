@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Taking many rows out of a list at once: the rows that stay, where a row and a run of selected
 // rows end up, and where the current row goes when its row went.
 #include "row_removal.h"

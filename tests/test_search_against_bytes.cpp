@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole searches on random trees, checked against groups computed from the files' own bytes:
 // sizes around every block boundary, single-byte differences at the start, middle and end, runs
 // longer than 251 files, hard links, empty and hidden files, with every search option.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole searches on small trees: what each search type lists, the order of phases and their
 // texts, stopping, long runs of one size, and read failures.
 #include "elapsed_text.h"

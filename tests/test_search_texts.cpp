@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The words made from a running search's facts: the progress text of each phase from the sampled
 // state, the status line as a phase begins, and the message for a skipped path row.
 #include "search_texts.h"

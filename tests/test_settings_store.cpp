@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The per-user settings, always in a file in a temporary folder: histories and the tip option.
 #include "qt_printers.h"
 #include "settings_store.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Smart marking: the check, the folder and pattern rules, the keep and group rules and their
 // order, grouping, name patterns, the folder tree and the version fill.
 #include "smart_marking.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The names the window is started with: folders to search, or one result-list file to load.
 #include "startup_arguments.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the main window opens: a table of screens, remembered places and the area chosen.
 #include "window_layout.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The program's addresses on the web and by mail, and the About text, kept in one place so that
 // the menus, the About box and the help pages agree.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "client_scroll_area.h"
 
 namespace dedupix::ui {

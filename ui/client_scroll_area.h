@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The window's client area inside a scroll area: on a screen too small for it (a laptop at
 // 200 %), the window still fits and every control keeps its whole size, reached by scrolling,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "criteria_panel.h"
 
 #include "criteria_rules.h"

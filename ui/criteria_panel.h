@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The frame "1. Select Paths": the criteria pages (path, file size, date, exclusions), Add and
 // Remove, and the path list.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dialogs.h"
 
 #include "open_with.h"

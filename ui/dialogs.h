@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Every message box, file dialog and input box of the window goes through the Dialogs object the
 // window is given, so that tests can answer them and read what they say.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "file_actions_controller.h"
 
 #include "dialogs.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Commands on files of the list in front: open, open folder, rename, properties, delete to the
 // Trash, move, and the picture preview.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "file_properties_dialog.h"
 
 #include "file_details.h"

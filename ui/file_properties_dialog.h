@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The properties of one file: name, folder, size, times, owner, permissions, type and version.
 #include <QDialog>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Draws attention to a control: two cycles of half a second in the attention state and half a
 // second back to normal. A button shows an empty caption, any other control the desktop colour.

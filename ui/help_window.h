@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // "Dedupix Help": the help pages in a browser window of their own, with Back, Forward and Home.
 #include "resource_paths.h"

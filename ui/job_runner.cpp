@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "job_runner.h"
 
 #include "row_disposal.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Runs the window's background work in two lanes. The exclusive lane runs one job at a time
 // while the lists wait (search, files, sorting, acting on marked files); the background lane

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "list_sorter.h"
 
 #include "job_runner.h"

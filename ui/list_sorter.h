@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Sorting a result list by a column. A short list is sorted at once. A long one is sorted as a
 // job: while the list waits, the worker works out the order and the rows in it (copies that share

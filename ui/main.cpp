@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // dedupix: the window.
 //   dedupix                                     start the program
 //   dedupix FOLDER...                           search the folders at once

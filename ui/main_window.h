@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The main window: builds the criteria, the search options, the result tabs, the task column,
 // the menus and the status line, and wires them to the controllers that do the work. The search

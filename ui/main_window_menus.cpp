@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The "Result Files" and "Help" menus, and the tip dialog at start-up.
 #include "main_window.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "options_dialog.h"
 
 #include "settings_store.h"

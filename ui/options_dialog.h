@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // "Options": the start-up tip switch and Clear History.
 #include <QDialog>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The task column's picture: as large as the column lets it be, in the picture's own
 // proportions, centred. The picture is kept whole; only the drawing is scaled.

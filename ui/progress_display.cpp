@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "progress_display.h"
 
 #include "job_runner.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The status line: the progress bar and the message text, the timer that shows a job's progress
 // from its JobControl, and the short delay before the list counts are shown again.

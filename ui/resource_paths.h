@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The files the program ships (tips, help pages, pictures) stand beside the program in the build
 // tree and in ../share/dedupix/ once installed.

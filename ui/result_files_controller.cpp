@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "result_files_controller.h"
 
 #include "dialogs.h"

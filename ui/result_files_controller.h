@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Commands on whole result lists: result-list files (load, save, save as, with the name of the
 // file last loaded or saved), CSV export, file versions, and the marking commands.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "result_list_model.h"
 
 #include "result_presentation.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A result list as a table model: six columns, a check box per row for its mark, group colours.
 // The rows live in core's ResultList, changed only through the ResultStore; every change of them

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The one owner of the five result lists and their models. The window, its controllers and the
 // tabs read the lists and change them only through the operations here, so that every view

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "result_tabs.h"
 
 #include "list_sorter.h"

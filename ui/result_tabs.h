@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The five result lists on their tab strip.
 #include "column_widths.h"

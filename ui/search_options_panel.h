@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The band right of the criteria: "2. Search Options" with the search types and the options,
 // and the Search and New Search buttons.

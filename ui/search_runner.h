@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The search as a job of the window's JobRunner. Texts reach the window as queued signals; the
 // criteria rows the search left out are told of in message boxes once it has ended.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "smart_marking_dialog.h"
 
 #include "criteria_rules.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // "Smart Marking": the rule settings for the list in front, its folder list, and the pattern
 // history. Mark checks the settings and closes, accepted: the caller then runs the rules (a job

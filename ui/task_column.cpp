@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "task_column.h"
 
 #include "picture_preview.h"

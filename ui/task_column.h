@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The column right of the result tabs: the Task button, the picture preview, the file name box
 // and the preview switch. The preview takes whatever height the column has to spare.

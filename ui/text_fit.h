@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The window places its widgets at designed sizes, which fit the font they were designed for. A
 // label or check box whose text is wider with the font in use grows into the free room to its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tip_dialog.h"
 
 #include "settings_store.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // "Tip of the Day": a random line of the tip file, another one on "Next Tip", and the option to
 // show the dialog at start-up, stored as soon as it is clicked.

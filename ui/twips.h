@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The window is designed in twips (1440 an inch); Qt places widgets in pixels of the screen's
 // logical DPI (15 twips a pixel at 96 DPI).

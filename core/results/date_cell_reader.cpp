@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "date_cell_reader.h"
 
 #include "result_row.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "marked_files.h"
 
 #include <QFile>

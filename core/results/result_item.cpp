@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "result_item.h"
 
 #include "file_details.h"

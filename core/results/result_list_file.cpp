@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "result_list_file.h"
 
 #include "date_cell_reader.h"

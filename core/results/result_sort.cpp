@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "result_sort.h"
 
 #include "file_details.h"

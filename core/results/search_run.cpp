@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "search_run.h"
 
 #include "reference_groups.h"

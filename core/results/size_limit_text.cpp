@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "size_limit_text.h"
 
 #include "rounding.h"

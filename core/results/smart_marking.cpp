@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "smart_marking.h"
 
 #include "file_details.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "criteria_rules.h"
 
 #include "date_text.h"

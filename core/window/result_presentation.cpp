@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "result_presentation.h"
 
 #include "file_details.h"

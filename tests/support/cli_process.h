@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // dedupix-cli run as a process of its own, as a shell runs it.
 #include <QByteArray>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Completion texts without their elapsed time, which depends on the machine: "Completed in 0
 // seconds, searching 8 files." becomes "Completed in T, searching 8 files.", and "Stopped after

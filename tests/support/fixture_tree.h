@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A small tree of files in a temporary folder, made by a test and removed with it.
 #include <QByteArray>

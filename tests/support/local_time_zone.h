@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Runs a test in the time zone `tz` (a TZ value), and puts the earlier one back at its end.
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Readable Qt texts in test failures.
 #include <QByteArray>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Result rows for tests, written with the texts a list shows.
 #include "result_row.h"

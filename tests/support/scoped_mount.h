@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A mount for one test, undone (lazily, so that a busy file system cannot keep it) after it.
 // Mounting needs root: a test that gets no mount skips with error().

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "table_builder.h"
 
 #include <sys/stat.h>

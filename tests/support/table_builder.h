@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A file table made directly from paths, for testing the comparisons without a walk.
 #include "file_table.h"

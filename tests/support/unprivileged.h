@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A folder locked away (mode 000) bars only a user the permission checks apply to; root passes
 // every check. Tests that need such a folder run the walk as "nobody" when they run as root.

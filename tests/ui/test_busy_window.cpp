@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // While a job of the window runs the lists are the job's: no command may read or change them,
 // whichever way it is reached, and closing the window stops the job and waits for it.
 #include "criteria_panel.h"

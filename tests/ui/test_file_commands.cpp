@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Acting on files from the window: delete to the Trash, move, rename, preview, and the menu
 // enabling rules. The Trash is always a temporary one (XDG_DATA_HOME).
 #include "criteria_panel.h"

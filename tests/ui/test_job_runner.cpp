@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's job runner: the exclusive lane, the background lane beside it, and what a runner
 // going away waits for and drops.
 #include "job_runner.h"

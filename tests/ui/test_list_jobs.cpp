@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Long lists: a sort runs as a job and gives the order a sort at once gives, the selection and
 // the current row following their rows; the status line keeps its counts through every change
 // without counting the list again.

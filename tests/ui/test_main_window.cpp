@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real window, offscreen: criteria, search with cancel, result lists, marks and sorting,
 // new search, closing, histories and menus.
 #include "criteria_panel.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every text of the window and its dialogs can be read whole: no label, check box, button, tab
 // or column caption is cut by its own size or by the widget holding it. Run once per scale
 // (QT_SCALE_FACTOR 1, 1.5 and 2, set by ctest).

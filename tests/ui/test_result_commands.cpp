@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's commands on whole result lists: saving and loading result-list files, CSV
 // export, file versions and the smart marking dialog.
 #include "criteria_panel.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The result store as the one writer of the rows: each change reaches the views as the signal
 // that fits it, commands on the selection ask the view, and a job works on what it was given.
 #include "job_runner.h"

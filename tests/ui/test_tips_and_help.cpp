@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tip of the day, the help window, the About text and where the shipped files are found.
 #include "app_links.h"
 #include "fixture_tree.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A main window on a temporary settings file, with every message box answered by the test.
 #include "dialogs.h"

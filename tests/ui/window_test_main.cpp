@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Window tests need a QApplication; the offscreen platform keeps them off any display.
 #include <QApplication>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "content_compare.h"
 
 #include "fuzzy_match.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "content_verify.h"
 
 #include "file_io.h"

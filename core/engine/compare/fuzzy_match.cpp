@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fuzzy_match.h"
 
 #include "rounding.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "file_details.h"
 
 #include "long_path.h"

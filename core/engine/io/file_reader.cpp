@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "file_reader.h"
 
 #include "folder_descriptors.h"

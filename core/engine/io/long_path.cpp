@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "long_path.h"
 
 #include <cerrno>

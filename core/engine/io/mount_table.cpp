@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mount_table.h"
 
 #include <QFile>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pe_version.h"
 
 #include "file_io.h"

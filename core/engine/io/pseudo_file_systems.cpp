@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pseudo_file_systems.h"
 
 #include "mount_table.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "streamed_save.h"
 
 #include <QFile>

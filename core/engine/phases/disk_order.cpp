@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "disk_order.h"
 
 #include "run_pool.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Reading a small piece of many files: in the order of their places on the disk, so that a cold
 // cache is filled with short seeks, and on many threads, so that the disk and the kernel have

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "content_compare.h"
 #include "disk_order.h"
 #include "file_reader.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Runs of files are independent of one another: each comparison writes the group numbers of its
 // own run only. So they are compared on several threads at once, and the groups come out the

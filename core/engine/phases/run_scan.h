@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The scan shared by the duplicates and portions searches: a sorted range is walked once and
 // every run of neighbours that belong together is handed on for comparison.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "name_compare.h"
 #include "path_helpers.h"
 #include "search_phases.h"

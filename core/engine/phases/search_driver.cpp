@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "search_driver.h"
 
 #include "exclusion_patterns.h"

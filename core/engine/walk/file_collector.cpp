@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "file_collector.h"
 
 #include "file_pattern.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "file_pattern.h"
 
 #include "name_compare.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "file_table.h"
 
 #include "name_compare.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "folders_left_out.h"
 
 #include <QList>

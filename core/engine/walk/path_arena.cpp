@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "path_arena.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "path_helpers.h"
 
 #include <QList>

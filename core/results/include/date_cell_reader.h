@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Reading the date cells of a long list. mktime costs about a microsecond a cell, and a list
 // holds far fewer days than rows: a day whose offset from UTC stays the same all day (and the day

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Date texts of the path rows: "yyyy-MM-dd", with " HH:mm:ss" when a time was given.
 #include <QByteArray>

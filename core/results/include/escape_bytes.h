@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Bytes of the file system or of a file shown as text that stays on its line and cannot steer a
 // terminal: dedupix-cli's text output and the messages that quote a bad line both use it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The rows that delete and move act on, the texts that confirm them, and what is left of a list
 // afterwards.

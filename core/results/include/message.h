@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A message for the user: what a search, a file operation or a check has to say, shown by the
 // window as a message box and by the command line as a line of text.

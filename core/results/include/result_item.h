@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Turning a file of the search table into a row of a result list.
 #include "file_table.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The result-list file (".Dedupix"): the criteria and the first four result lists as text.
 #include "message.h"

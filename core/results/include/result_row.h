@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One finding of a search and the five lists that hold them.
 #include "file_stamp.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Ordering the rows of a result list by one of its columns.
 #include "result_row.h"

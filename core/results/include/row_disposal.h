@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Freeing a long list takes its time: a million rows, each with its path, take half a second.
 // A list that goes as a whole (replaced by a search or a load, emptied, or the rows a delete

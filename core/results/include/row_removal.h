@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Taking many rows out of a long list at once: one pass over the list whatever the number of
 // rows, and where a row the user was on ends up.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The texts of the result lists: captions, and the cells of a row made from its values. The
 // window's lists, the result-list file, the CSV export and the command line show the same texts.

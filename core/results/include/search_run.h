@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The Search command without its window: runs the engine and collects what it finds into the
 // result lists.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What a result-list file holds: the criteria of a search and its result lists.
 #include "path_row.h"

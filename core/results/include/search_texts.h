@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The words for what a running search reports: the status line as each phase begins, the
 // progress text sampled from the search's state, and the message for a path row it skips. The

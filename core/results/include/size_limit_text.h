@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The size limits of a path row as text: the KB the size boxes, the command line and the
 // result-list file hold, and the bytes of the row.

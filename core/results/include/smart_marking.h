@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Smart marking: setting and clearing the marks of a result list by rules instead of by hand.
 // The rules use only what the rows show; they never touch a file.

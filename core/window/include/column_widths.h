@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // How the columns of a result list share the width of its view: "Name" and "In Folder" take what
 // the other columns leave, in the proportion the user last gave them, never below what shows

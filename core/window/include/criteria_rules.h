@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The rules of the search criteria: building and checking a path row, the date kinds, the size
 // boxes and the drop-down histories. Plain texts in, a row or a message out.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // How the result lists are presented: tab captions with counts, column captions and widths,
 // group colours, the list in front after a search, marks and the status line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The per-user settings: the histories of the folder, file-type and smart-marking pattern boxes
 // the start-up tip option, the result lists' column widths and the window's place and size. The

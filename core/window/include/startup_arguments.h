@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the window is asked to do by the names it is started with (from a shell, or from a file
 // manager through the desktop entry): search folders, or load one result-list file.

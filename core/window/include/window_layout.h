@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Where and how large the main window opens: a pure function of the screen's available area,
 // the size the window would like and the place the user left it last time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Comparing the contents of a run of files of one size and writing group numbers: the anchor of
 // a group is its member with the lowest index, and every member carries that index in Group.

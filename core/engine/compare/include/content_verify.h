@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A second look at two files right before one of them goes: are the first `length` bytes of
 // both equal, read now, byte for byte? A verification that trusts size and time only once let a

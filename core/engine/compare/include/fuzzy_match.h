@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // How alike two blocks of content are: the share of equal samples taken at the same positions.
 #include <cstddef>

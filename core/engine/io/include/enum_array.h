@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A fixed set of things, one for each value of an enum class numbered from 0, indexed by the enum
 // itself so that a call site names what it means rather than a number.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What describes a file in the result lists: its date, size with unit, version and its sort key.
 #include <QByteArray>

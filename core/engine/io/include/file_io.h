@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Moving whole runs of bytes, as several parts of the program share it.
 #include <QByteArray>

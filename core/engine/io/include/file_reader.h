@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Reading a file for comparison. The reader knows the size and modification time the walk found
 // and insists on them: a file that is shorter, longer, replaced or rewritten since then has

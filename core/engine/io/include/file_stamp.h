@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What one state of one file is: which file (device and inode) and, as far as the system tells,
 // whether anybody wrote to it since (size, modification and change time in nanoseconds). A file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Descriptors of the folders a search reads files in. A file is then opened by its name below
 // its folder's descriptor, and the system does not look its whole path up again, folder by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Paths of any length. The walk reaches folders deeper than a path can be spelt in one system
 // call (PATH_MAX), so everything that later opens, dates or changes a listed file goes through

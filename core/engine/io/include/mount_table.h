@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The mounts of this process as /proc/self/mountinfo lists them.
 #include <QByteArray>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Reads the file version from the fixed file-information block (VS_FIXEDFILEINFO) of the version
 // resource of a PE file (.exe, .dll and the like). Written for untrusted input: every offset and

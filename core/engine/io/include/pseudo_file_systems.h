@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Kernel pseudo file systems (proc, sysfs, cgroup and the like): the walk never enters them,
 // since their entries are not files. The mount table also tells which devices can be reached

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Writing a file piece by piece with the promise of SaveWhole: an earlier file is replaced only
 // once every byte has been written, so that a long output need not be held in memory whole.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The five lists a search fills.
 #include "enum_array.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the phases of one search share: the table, the criteria and the caller's control and
 // events, which receive every file found.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // How a running search talks to whoever runs it: a stop flag and a progress state that the caller
 // samples (a window reads it on a timer), and events for the facts it finds. The words for them

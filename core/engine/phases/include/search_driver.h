@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Runs a whole search: collects the files of every path row, loads the table and runs the
 // checked search types in their fixed order.

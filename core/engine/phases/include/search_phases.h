@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The phases of a search after the files are collected, in the order the driver runs them.
 #include "search_context.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Walks folders for one file pattern at a time and collects the paths of the files that pass the
 // size, date and hidden filters, each file once, in the order found. Hidden folders (names

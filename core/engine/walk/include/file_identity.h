@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A file or folder as the system knows it, whatever path leads to it.
 #include <sys/types.h>

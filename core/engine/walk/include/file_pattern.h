@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // File-type patterns such as "*.jpg": "*" and "?" as wildcards, letter case ignored.
 #include <QByteArray>

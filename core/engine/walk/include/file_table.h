@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The table of collected files that one search works on, and its sort.
 #include "file_reader.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The folders a walk never enters, known by identity so that no other spelling, symbolic link or
 // bind mount leads into them:

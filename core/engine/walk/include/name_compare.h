@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Comparing file names as names: without regard to letter case.
 #include <QByteArray>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Storage for many paths: bytes in large blocks that never move, so that a path can be held as
 // a pointer and a length (16 bytes a file instead of a heap object per path).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Taking paths apart. Paths are the file system's bytes; "/" is the only separator.
 #include <QByteArray>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A row of the path list and the search criteria as a whole.
 #include "enum_array.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Rounding used wherever a real value becomes a whole number: halves go to the even neighbour.
 #include <cfenv>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The threads the walk lists folders on and the phases compare files on.
 #include <functional>
