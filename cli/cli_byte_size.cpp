@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli_byte_size.h"
 
 #include <array>

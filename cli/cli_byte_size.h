@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Sizes in bytes as --min-size and --max-size take them: a whole number with an optional K, M or
 // G (KiB, MiB, GiB), powers of 1024, in any letter case.

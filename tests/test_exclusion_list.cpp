@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Exclude page's list: trimmed patterns, each once, and their bytes.
 #include "exclusion_list.h"
 #include "qt_printers.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Exclusion patterns: names or whole paths, letter case, folders with and without their "/".
 #include "exclusion_patterns.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reference rows: the files of the user's originals are listed, never marked and never acted
 // on, by any rule, command or loaded list; groups made only of them are left out.
 #include "cli_process.h"

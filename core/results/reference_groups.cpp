@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "reference_groups.h"
 
 #include "name_compare.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "exclusion_list.h"
 
 #include "exclusion_patterns.h"

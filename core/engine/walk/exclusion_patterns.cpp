@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "exclusion_patterns.h"
 
 #include "name_compare.h"

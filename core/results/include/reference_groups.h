@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What reference rows do to the lists a search fills.
 #include "result_row.h"

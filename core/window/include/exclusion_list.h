@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The list of the Exclude page: patterns as typed, each once.
 #include "message.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The patterns of files and folders a search leaves out. A pattern without "/" is matched against
 // a name ("node_modules", "*.tmp"); one with "/" against the whole path ("/media/*", "*/build/*"),
