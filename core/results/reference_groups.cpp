@@ -6,6 +6,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <vector>
 
 namespace dedupix {
 
@@ -16,19 +17,27 @@ struct GroupMembers {
     bool other = false;
 };
 
+// Each row's key is made once: a name's key is a folded copy of the name.
 template <typename KeyFn> void keepGroups(ResultList& list, bool onlyWithReference, KeyFn keyOf)
 {
     using Key = decltype(keyOf(list.rows.front()));
+    std::vector<Key> keys;
+    keys.reserve(list.rows.size());
     QHash<Key, GroupMembers> groups;
     for (const ResultRow& row : list.rows) {
-        GroupMembers& members = groups[keyOf(row)];
+        GroupMembers& members = groups[keys.emplace_back(keyOf(row))];
         (row.reference ? members.reference : members.other) = true;
     }
-    const auto leftOut = [&](const ResultRow& row) {
-        const GroupMembers& members = groups[keyOf(row)];
-        return !members.other || (onlyWithReference && !members.reference);
-    };
-    list.rows.erase(std::remove_if(list.rows.begin(), list.rows.end(), leftOut), list.rows.end());
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < list.rows.size(); ++i) {
+        const GroupMembers& members = groups[keys[i]];
+        if (!members.other || (onlyWithReference && !members.reference))
+            continue;
+        if (kept != i)
+            list.rows[kept] = std::move(list.rows[i]);
+        ++kept;
+    }
+    list.rows.erase(list.rows.begin() + std::ptrdiff_t(kept), list.rows.end());
 }
 
 } // namespace

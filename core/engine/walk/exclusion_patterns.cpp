@@ -25,6 +25,17 @@ QByteArray folded(QByteArrayView text)
     return QString::fromUtf8(text).toCaseFolded().toUtf8();
 }
 
+// The folder's path followed by the name, and "/" for the path of a folder with its slash.
+QByteArray pathOf(QByteArrayView folder, QByteArrayView name, bool withSlash)
+{
+    QByteArray path;
+    path.reserve(folder.size() + name.size() + 1);
+    path.append(folder).append(name);
+    if (withSlash)
+        path.append('/');
+    return path;
+}
+
 } // namespace
 
 ExclusionPatterns::ExclusionPatterns(const QList<QByteArray>& patterns)
@@ -73,24 +84,13 @@ bool ExclusionPatterns::excludes(QByteArrayView folder, QByteArrayView name) con
 {
     if (matchesAny(m_names, name))
         return true;
-    if (m_paths.empty())
-        return false;
-    QByteArray path;
-    path.reserve(folder.size() + name.size() + 1);
-    path.append(folder).append(name);
-    return matchesAny(m_paths, path);
+    return !m_paths.empty() && matchesAny(m_paths, pathOf(folder, name, false));
 }
 
 bool ExclusionPatterns::excludesFolder(QByteArrayView folder, QByteArrayView name) const
 {
-    if (excludes(folder, name))
-        return true;
-    if (m_paths.empty())
-        return false;
-    QByteArray path;
-    path.reserve(folder.size() + name.size() + 1);
-    path.append(folder).append(name).append('/');
-    return matchesAny(m_paths, path);
+    return excludes(folder, name) ||
+           (!m_paths.empty() && matchesAny(m_paths, pathOf(folder, name, true)));
 }
 
 bool ExclusionPatterns::excludesFolderPath(QByteArrayView folder) const
