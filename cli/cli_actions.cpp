@@ -67,6 +67,28 @@ QString summary(const ActingOptions& options, std::size_t went, double bytes, st
     return text + QLatin1Char('.');
 }
 
+QString linkSummary(const ActingOptions& options, std::size_t linked, std::size_t already,
+                    qint64 freed, std::size_t kept, std::size_t notReached)
+{
+    const bool dry = options.dryRun;
+    QString text = QStringLiteral("%1 %2 with %3")
+                       .arg(dry ? QStringLiteral("Would replace") : QStringLiteral("Replaced"),
+                            files(linked), platform::LinkKindText(options.linkKind));
+    if (!dry)
+        text += QStringLiteral(" (%1 freed)").arg(SizeText(double(freed)));
+    if (already)
+        text += QStringLiteral("; %1 already linked").arg(files(already));
+    if (kept)
+        text +=
+            QStringLiteral("; %1 %2 back")
+                .arg(files(kept), dry ? QStringLiteral("would be kept") : QStringLiteral("kept"));
+    if (notReached)
+        text += QStringLiteral("; stopped, %1 left as %2")
+                    .arg(files(notReached),
+                         notReached == 1 ? QStringLiteral("it was") : QStringLiteral("they were"));
+    return text + QLatin1Char('.');
+}
+
 } // namespace
 
 ActingOutcome MarkAndAct(const ActingOptions& options, ResultLists& lists,
@@ -82,6 +104,13 @@ ActingOutcome MarkAndAct(const ActingOptions& options, ResultLists& lists,
     if (options.action == ActionKind::None)
         return outcome;
     const bool mayDiffer = foundWithFuzzy && FuzzyMatchApplies(options.list);
+    if (mayDiffer && options.action == ActionKind::Link) {
+        writeLine(err, QByteArrayLiteral("dedupix-cli: the groups of this list were found with "
+                                         "Simple Fuzzy Match and their files may differ; --link "
+                                         "needs groups of equal files: search without --fuzzy."));
+        outcome.status = 2;
+        return outcome;
+    }
     if (mayDiffer && !options.allowFuzzy) {
         writeLine(err, QByteArrayLiteral("dedupix-cli: the groups of this list were found with "
                                          "Simple Fuzzy Match and their files may differ; give "
@@ -108,6 +137,39 @@ ActingOutcome MarkAndAct(const ActingOptions& options, ResultLists& lists,
     MarkedFilesPlan plan = PlanMarkedFiles(list, options.list, marked);
     plan.compareBytes = plan.compareBytes || options.verify;
     plan.contentMayDiffer = mayDiffer;
+    if (options.action == ActionKind::Link) {
+        std::size_t linked = 0, already = 0, kept = heldBack.size();
+        qint64 freed = 0;
+        const platform::LinkOptions linkOptions{options.linkKind, options.absoluteLinks, dry};
+        const auto results = platform::LinkMarkedFiles(
+            plan, linkOptions, [&control] { return control.stopping(); },
+            [&](std::size_t i, const platform::MarkedFileLink& result) {
+                if (afterFile)
+                    afterFile();
+                const ListedFile& file = plan.files[i];
+                if (!result.link.ok) {
+                    ++kept;
+                    keptLine(file.path, result.link.error);
+                    return;
+                }
+                const QByteArray line = EscapeControlBytes(file.path) + " -> " +
+                                        EscapeControlBytes(result.keeperPath) + '\n';
+                if (result.link.alreadyLinked) {
+                    ++already;
+                    out.write("already linked " + line);
+                    return;
+                }
+                ++linked;
+                freed += result.link.freedBytes;
+                out.write((dry ? "would link " : "linked ") + line);
+            });
+        const std::size_t notReached = plan.files.size() - results.size();
+        if (!dry)
+            platform::ApplyLinks(list, plan, results);
+        outcome.summary = linkSummary(options, linked, already, freed, kept, notReached);
+        outcome.status = notReached ? 130 : kept ? 1 : 0;
+        return outcome;
+    }
     const QByteArray folder = options.moveTo;
     platform::FileAction act;
     if (dry)
@@ -156,7 +218,9 @@ ActingOutcome StoppedBeforeActing(const ActingOptions& options)
     outcome.status = 130;
     outcome.acted = options.action != ActionKind::None;
     if (outcome.acted)
-        outcome.summary = QStringLiteral("The search was stopped; no file was moved.");
+        outcome.summary = options.action == ActionKind::Link
+                              ? QStringLiteral("The search was stopped; no file was linked.")
+                              : QStringLiteral("The search was stopped; no file was moved.");
     return outcome;
 }
 

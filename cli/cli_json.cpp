@@ -2,6 +2,7 @@
 #include "cli_json.h"
 
 #include "cli_names.h"
+#include "link_states.h"
 
 #include <QUtf8StringView>
 
@@ -119,6 +120,10 @@ void appendFile(QByteArray& out, ListKind listIndex, const ResultRow& row)
            ", \"group\": " + number(row.group) + ", \"version\": " +
            (row.hasVersion ? JsonBytes(row.version) : QByteArrayLiteral("null")) +
            ", \"marked\": " + boolean(row.marked) + ", \"reference\": " + boolean(row.reference);
+    if (listIndex == ListKind::Duplicates)
+        out += ", \"link\": " + (row.link == LinkState::None
+                                      ? QByteArrayLiteral("null")
+                                      : '"' + QByteArray(LinkStateWord(row.link)) + '"');
     if (listIndex == ListKind::ReadErrors)
         out += ", \"reason\": " +
                (row.readError == 0 ? QByteArrayLiteral("null") : string(row.readErrorText()));

@@ -32,7 +32,25 @@ const std::map<QByteArray, Choice> kMarkChoices = {
     {"newer-version", {&ActingOptions::byVersion, 1}},
     {"older-version", {&ActingOptions::byVersion, 2}}};
 
+const std::map<QByteArray, platform::LinkKind> kLinkKinds = {
+    {"shared", platform::LinkKind::Shared},
+    {"hard", platform::LinkKind::Hard},
+    {"symbolic", platform::LinkKind::Symbolic}};
+
+const QString kOneAction = QStringLiteral("--trash, --move-to and --link cannot go together.");
+
 } // namespace
+
+const char* ActionOption(ActionKind action)
+{
+    switch (action) {
+    case ActionKind::None: break;
+    case ActionKind::Trash: return "--trash";
+    case ActionKind::Move: return "--move-to";
+    case ActionKind::Link: return "--link";
+    }
+    return "";
+}
 
 TakenOption TakeActingOption(const std::vector<QByteArray>& args, std::size_t& i,
                              const QByteArray& currentFolder, ActingOptions& acting)
@@ -92,16 +110,29 @@ TakenOption TakeActingOption(const std::vector<QByteArray>& args, std::size_t& i
         else
             acting.*(found->second.field) = found->second.entry;
     } else if (arg == "--trash") {
-        if (acting.action == ActionKind::Move)
-            out.error = QStringLiteral("--trash and --move-to cannot go together.");
+        if (acting.action != ActionKind::None && acting.action != ActionKind::Trash)
+            out.error = kOneAction;
         acting.action = ActionKind::Trash;
     } else if (arg == "--move-to") {
-        if (acting.action == ActionKind::Trash)
-            out.error = QStringLiteral("--trash and --move-to cannot go together.");
+        if (acting.action != ActionKind::None && acting.action != ActionKind::Move)
+            out.error = kOneAction;
         else if (!value() || v.isEmpty())
             out.error = QStringLiteral("--move-to needs a folder.");
         acting.action = ActionKind::Move;
         acting.moveTo = CleanFolder(v, currentFolder);
+    } else if (arg == "--link") {
+        const auto found = value() ? kLinkKinds.find(v) : kLinkKinds.end();
+        if (acting.action != ActionKind::None && acting.action != ActionKind::Link)
+            out.error = kOneAction;
+        else if (found == kLinkKinds.end())
+            out.error =
+                QStringLiteral("--link takes shared, hard or symbolic%1.")
+                    .arg(v.isEmpty() ? QString() : QStringLiteral(", not '%1'").arg(text(v)));
+        else
+            acting.linkKind = found->second;
+        acting.action = ActionKind::Link;
+    } else if (arg == "--absolute") {
+        acting.absoluteLinks = true;
     } else if (arg == "--dry-run") {
         acting.dryRun = true;
     } else if (arg == "--allow-losing-all-copies") {
@@ -128,7 +159,8 @@ std::optional<QString> CheckActingOptions(const ActingOptions& acting, bool fold
             {acting.allowFuzzy, "--allow-fuzzy"}};
         for (const auto& [given, name] : onlyWithAction) {
             if (given)
-                return QStringLiteral("%1 needs --trash or --move-to.").arg(QLatin1String(name));
+                return QStringLiteral("%1 needs --trash, --move-to or --link.")
+                    .arg(QLatin1String(name));
         }
     }
     if (!acting.loadFile.isEmpty()) {
@@ -145,11 +177,21 @@ std::optional<QString> CheckActingOptions(const ActingOptions& acting, bool fold
         if (acts && !acting.marking())
             return QStringLiteral("%1 acts on marked files: mark them with --keep, --mark, "
                                   "--mark-folder or --mark-pattern, or --load a file with marks.")
-                .arg(acting.action == ActionKind::Trash ? QStringLiteral("--trash")
-                                                        : QStringLiteral("--move-to"));
+                .arg(QLatin1String(ActionOption(acting.action)));
         if (const auto settings = SmartMarkingFor(acting, criteria.options.showFileVersion);
             acting.marking() && !settings.settings)
             return settings.error;
+    }
+    if (acting.absoluteLinks &&
+        (acting.action != ActionKind::Link || acting.linkKind != platform::LinkKind::Symbolic))
+        return QStringLiteral("--absolute needs --link symbolic.");
+    if (acting.action == ActionKind::Link) {
+        // A link needs a file of the same content to point to.
+        if (acting.list != ListKind::Duplicates)
+            return QStringLiteral("--link replaces duplicates: it works on the dup list only.");
+        if (acting.allowLosingAllCopies)
+            return QStringLiteral("--link keeps one file of each group: "
+                                  "--allow-losing-all-copies does not apply.");
     }
     if (acting.action == ActionKind::Move) {
         struct stat st {};

@@ -2,6 +2,7 @@
 #pragma once
 // dedupix-cli's marking and acting options: which list, the smart marking rules, and what to do
 // with the marked files.
+#include "link_file.h"
 #include "path_row.h"
 #include "result_row.h"
 #include "smart_marking.h"
@@ -15,7 +16,7 @@
 
 namespace dedupix::cli {
 
-enum class ActionKind { None, Trash, Move };
+enum class ActionKind { None, Trash, Move, Link };
 
 struct ActingOptions {
     QString loadFile;          // --load: lists and marks from a result-list file, no search
@@ -27,6 +28,8 @@ struct ActingOptions {
     int byDate = 0, bySize = 0, byVersion = 0;
     ActionKind action = ActionKind::None;
     QByteArray moveTo; // absolute and clean, ending in "/"
+    platform::LinkKind linkKind = platform::LinkKind::Shared; // --link
+    bool absoluteLinks = false;                               // --absolute
     bool dryRun = false;
     bool allowLosingAllCopies = false;
     bool verify = false;     // read each marked file and its kept copy again before acting
@@ -38,6 +41,9 @@ struct ActingOptions {
                byDate || bySize || byVersion;
     }
 };
+
+// "--trash", "--move-to", "--link".
+const char* ActionOption(ActionKind action);
 
 // Takes the option at args[i] (and its value, moving `i` on) when it is one of these; `error`
 // says what is wrong with its value.

@@ -85,7 +85,8 @@ const std::set<QByteArray> kValueOptions = {
     "--pattern",      "--min-kb",  "--max-kb", "--min-size", "--max-size",
     "--since",        "--exclude", "--types",  "--save",     "--format",
     "--output",       "--threads", "--load",   "--list",     "--mark-folder",
-    "--mark-pattern", "--keep",    "--mark",   "--move-to",  "--reference"};
+    "--mark-pattern", "--keep",    "--mark",   "--move-to",  "--reference",
+    "--link"};
 // The long options that take none.
 const std::set<QByteArray> kFlagOptions = {"--no-subfolders",
                                            "--fuzzy",
@@ -102,7 +103,8 @@ const std::set<QByteArray> kFlagOptions = {"--no-subfolders",
                                            "--allow-fuzzy",
                                            "--help",
                                            "--version",
-                                           "--only-with-reference"};
+                                           "--only-with-reference",
+                                           "--absolute"};
 
 // The arguments with every "--option=value" split in two, up to a bare "--" (after which
 // everything is a folder, "=" or not). A value given to an option that takes none is an error.
@@ -195,6 +197,10 @@ QString UsageText()
         "                          newest, smallest ... one\n"
         "      --trash             move the marked files to the desktop Trash\n"
         "      --move-to DIR       move the marked files into DIR (never over a file there)\n"
+        "      --link KIND         replace each marked file of the dup list by a link to the\n"
+        "                          file its group keeps: shared (the file system shares the\n"
+        "                          data; btrfs, XFS), hard or symbolic\n"
+        "      --absolute          with --link symbolic: absolute link targets\n"
         "      --dry-run           print what would be done and do nothing\n"
         "      --allow-losing-all-copies  also act on a group whose every file is marked\n"
         "                          (in the portions list: whose largest file is marked)\n"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli_report.h"
 
+#include "link_states.h"
 #include "csv_export.h"
 #include "result_presentation.h"
 #include "row_text.h"
@@ -25,6 +26,8 @@ QByteArray rowLine(const ResultList& list, const ResultRow& row)
         line += '\t' + row.readErrorText().toLocal8Bit();
     if (row.reference)
         line += "\t(reference)";
+    if (row.link != LinkState::None)
+        line += "\t(" + LinkStateText(row.link).toLatin1() + ')';
     return line + '\n';
 }
 

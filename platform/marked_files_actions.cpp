@@ -3,6 +3,7 @@
 
 #include "content_verify.h"
 #include "file_status.h"
+#include "link_file.h"
 
 #include <QFile>
 
@@ -86,37 +87,134 @@ KeeperCheck checkKeeper(const MarkedFilesPlan& plan, const ListedFile& file,
 
 } // namespace
 
-ActionResult ActIfAsListed(const MarkedFilesPlan& plan, std::size_t i, const FileAction& act)
+namespace {
+
+// The marked file `i` as its row shows it and the unmarked file of its group that holds its
+// content now, each with the stamp it has; or why not.
+struct AsListed {
+    QString refusal; // empty when the file may be acted on
+    FileStamp fileNow;
+    int keeper = -1; // index into the plan's keepers of the file; -1 for none
+    FileStamp keeperNow;
+};
+
+AsListed checkAsListed(const MarkedFilesPlan& plan, std::size_t i, bool sameFileHolds)
 {
+    AsListed result;
     const ListedFile& file = plan.files[i];
     const std::optional<FileStamp> fileNow = ReadStamp(file.path);
     if (!fileNow || !matchesRow(file, *fileNow)) {
         if (fileNow && file.stamp.known() && !fileNow->sameFileAs(file.stamp))
-            return {false, QStringLiteral("another file has taken its name since the search"), {}};
-        return {false, QStringLiteral("it changed since the search"), {}};
+            result.refusal = QStringLiteral("another file has taken its name since the search");
+        else
+            result.refusal = QStringLiteral("it changed since the search");
+        return result;
     }
+    result.fileNow = *fileNow;
     const std::vector<ListedFile>& keepers = plan.keepersOf(i);
-    std::optional<FileStamp> keptNow;
-    QByteArray keptPath;
     QString reason = QStringLiteral("no unmarked copy of it is left as the list shows it");
-    for (const ListedFile& keeper : keepers) {
-        const KeeperCheck check = checkKeeper(plan, file, *fileNow, keeper);
+    for (std::size_t k = 0; k < keepers.size(); ++k) {
+        if (sameFileHolds) {
+            // Another name of the very file: linking it is already done.
+            const std::optional<FileStamp> now = ReadStamp(keepers[k].path);
+            if (now && now->sameFileAs(*fileNow)) {
+                result.keeper = int(k);
+                result.keeperNow = *now;
+                break;
+            }
+        }
+        const KeeperCheck check = checkKeeper(plan, file, *fileNow, keepers[k]);
         if (check.holds) {
-            keptNow = check.stamp;
-            keptPath = keeper.path;
+            result.keeper = int(k);
+            result.keeperNow = check.stamp;
             break;
         }
         if (!check.reason.isEmpty())
             reason = check.reason;
     }
-    if (!keepers.empty() && !keptNow)
-        return {false, reason, {}};
+    if (!keepers.empty() && result.keeper < 0) {
+        result.refusal = reason;
+        return result;
+    }
     // Reading both again took time: right before acting, both are still the files checked.
     if (ReadStamp(file.path) != fileNow)
-        return {false, QStringLiteral("it changed since the search"), {}};
-    if (keptNow && ReadStamp(keptPath) != keptNow)
-        return {false, QStringLiteral("no unmarked copy of it is left as the list shows it"), {}};
-    return act(file.path);
+        result.refusal = QStringLiteral("it changed since the search");
+    else if (result.keeper >= 0 && ReadStamp(keepers[std::size_t(result.keeper)].path) !=
+                                       std::optional<FileStamp>(result.keeperNow))
+        result.refusal = QStringLiteral("no unmarked copy of it is left as the list shows it");
+    return result;
+}
+
+} // namespace
+
+ActionResult ActIfAsListed(const MarkedFilesPlan& plan, std::size_t i, const FileAction& act)
+{
+    const AsListed checked = checkAsListed(plan, i, false);
+    if (!checked.refusal.isEmpty())
+        return {false, checked.refusal, {}};
+    return act(plan.files[i].path);
+}
+
+MarkedFileLink LinkIfAsListed(MarkedFilesPlan& plan, std::size_t i, const LinkOptions& options)
+{
+    MarkedFileLink result;
+    LinkResult& link = result.link;
+    const AsListed checked = checkAsListed(plan, i, true);
+    link.error = checked.refusal;
+    if (link.error.isEmpty() && checked.keeper < 0)
+        link.error = QStringLiteral("no unmarked copy of it is left to link it to");
+    if (!link.error.isEmpty())
+        return result;
+    ListedFile& keeper =
+        plan.keeperGroups[std::size_t(plan.keepersOfFile[i])][std::size_t(checked.keeper)];
+    result.keeperRow = keeper.row;
+    result.keeperPath = keeper.path;
+    if (options.dryRun) {
+        link.ok = true;
+        link.alreadyLinked = checked.fileNow.sameFileAs(checked.keeperNow);
+        return result;
+    }
+    link = ReplaceWithLink(options.kind, {plan.files[i].path, checked.fileNow, keeper.path,
+                                          checked.keeperNow, options.absolute});
+    // A new name moves the kept file's change time: the next file linked to it still knows it.
+    if (link.ok && link.keeperNow && keeper.stamp.known())
+        keeper.stamp = *link.keeperNow;
+    return result;
+}
+
+std::vector<MarkedFileLink>
+LinkMarkedFiles(MarkedFilesPlan& plan, const LinkOptions& options,
+                const std::function<bool()>& stop,
+                const std::function<void(std::size_t i, const MarkedFileLink&)>& done)
+{
+    std::vector<MarkedFileLink> results;
+    for (std::size_t i = 0; i < plan.files.size() && !(stop && stop()); ++i) {
+        results.push_back(LinkIfAsListed(plan, i, options));
+        if (done)
+            done(i, results.back());
+    }
+    return results;
+}
+
+void ApplyLinks(ResultList& list, const MarkedFilesPlan& plan,
+                const std::vector<MarkedFileLink>& links)
+{
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        const LinkResult& link = links[i].link;
+        if (!link.ok)
+            continue;
+        ResultRow& row = list.rows.at(plan.files[i].row);
+        row.marked = false;
+        row.link = link.state;
+        // A symbolic link is no longer the regular file the row showed: it keeps no stamp, so
+        // nothing acts on it without reading it again.
+        row.setStamp(link.fileNow ? *link.fileNow : FileStamp{});
+        if (links[i].keeperRow && link.keeperNow) {
+            ResultRow& keeper = list.rows.at(*links[i].keeperRow);
+            if (keeper.stamp().known())
+                keeper.setStamp(*link.keeperNow);
+        }
+    }
 }
 
 std::vector<MarkedFileResult>

@@ -3,12 +3,14 @@
 // Deleting or moving the marked files of a list, file by file, each only while it is still as the
 // list shows it. The window's Delete and Move commands and dedupix-cli both act through here.
 #include "file_actions.h"
+#include "link_file.h"
 #include "marked_files.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace dedupix::platform {
@@ -37,5 +39,32 @@ std::vector<MarkedFileResult>
 ActOnMarkedFiles(const MarkedFilesPlan& plan, const FileAction& act,
                  const std::function<bool()>& stop = {},
                  const std::function<void(std::size_t i, const MarkedFileResult&)>& done = {});
+
+// Replacing the marked files of the Duplicates list by links to the unmarked file of their
+// group that still holds their content (a reference file first), under the same checks as
+// ActIfAsListed. A file that is already another name of that file, or (Shared) whose data it
+// already shares, is left as it is and counts as linked.
+struct LinkOptions {
+    LinkKind kind = LinkKind::Shared;
+    bool absolute = false; // Symbolic: absolute targets
+    bool dryRun = false;   // check each file as for real, change nothing
+};
+struct MarkedFileLink {
+    LinkResult link;
+    std::optional<std::size_t> keeperRow; // the list row of the file it is linked to
+    QByteArray keeperPath;
+};
+// Links file `i` of the plan. The plan learns the kept file's new stamp (a hard link moves its
+// change time), so that the next file of the group still finds it as listed.
+MarkedFileLink LinkIfAsListed(MarkedFilesPlan& plan, std::size_t i, const LinkOptions& options);
+// The same for every file in order, asking `stop` before each.
+std::vector<MarkedFileLink>
+LinkMarkedFiles(MarkedFilesPlan& plan, const LinkOptions& options,
+                const std::function<bool()>& stop = {},
+                const std::function<void(std::size_t i, const MarkedFileLink&)>& done = {});
+// Puts what linking did into the list the plan was made from: each linked row loses its mark,
+// shows how it is linked and takes its new stamp; each kept file takes its own.
+void ApplyLinks(ResultList& list, const MarkedFilesPlan& plan,
+                const std::vector<MarkedFileLink>& links);
 
 } // namespace dedupix::platform

@@ -115,6 +115,16 @@ Outcome act(const ResultList& list, ListKind listIndex, bool compareBytes = fals
     return outcome;
 }
 
+// The same checks on the way to a link (dry run: the checks alone).
+Outcome link(const ResultList& list, bool compareBytes)
+{
+    MarkedFilesPlan plan = PlanMarkedFiles(list, ListKind::Duplicates, MarkedRows(list));
+    plan.compareBytes = compareBytes;
+    const platform::MarkedFileLink result =
+        platform::LinkIfAsListed(plan, 0, {platform::LinkKind::Hard, false, true});
+    return {result.link.ok, result.link.ok ? QString() : result.link.error};
+}
+
 // A list as a result-list file gives it back: no identities.
 ResultList asLoaded(ResultList list)
 {
@@ -130,7 +140,8 @@ struct RaceCase {
     const char* reason; // the start of the reason, when kept
 };
 
-void runCases(const std::vector<RaceCase>& cases, bool loaded, bool compareBytes = false)
+void runCases(const std::vector<RaceCase>& cases, bool loaded, bool compareBytes = false,
+              bool linking = false)
 {
     for (const RaceCase& c : cases) {
         Tree t;
@@ -139,7 +150,8 @@ void runCases(const std::vector<RaceCase>& cases, bool loaded, bool compareBytes
         if (loaded)
             list = asLoaded(list);
         c.change(t);
-        const Outcome outcome = act(list, ListKind::Duplicates, compareBytes);
+        const Outcome outcome =
+            linking ? link(list, compareBytes) : act(list, ListKind::Duplicates, compareBytes);
         EXPECT_EQ(outcome.acted, c.acted) << c.what << ": " << outcome.reason.toStdString();
         if (!c.acted) {
             EXPECT_TRUE(outcome.reason.startsWith(QString::fromUtf8(c.reason)))
@@ -177,6 +189,26 @@ TEST(ActTimeChecks, AfterASearchAnythingButTheFilesTheSearchSawKeepsTheFile)
     runCases(cases, /*loaded=*/false);
     // Comparing again reads the same verdicts, and passes the untouched pair.
     runCases(cases, /*loaded=*/false, /*compareBytes=*/true);
+    // Replacing the file with a link checks the same way.
+    runCases(cases, /*loaded=*/false, /*compareBytes=*/false, /*linking=*/true);
+    runCases(cases, /*loaded=*/true, /*compareBytes=*/false, /*linking=*/true);
+}
+
+TEST(ActTimeChecks, AnotherNameOfTheKeptFileIsAlreadyLinkedButNeverItsOwnCopy)
+{
+    Tree t;
+    ASSERT_EQ(::unlink(t.marked.constData()), 0);
+    ASSERT_EQ(::link(t.kept.constData(), t.marked.constData()), 0);
+    ResultList list = t.search(ListKind::Duplicates);
+    ASSERT_EQ(list.rows.size(), 2u);
+    // Deleting one name of a file whose other name is its only "copy" is refused...
+    EXPECT_TRUE(act(list, ListKind::Duplicates).reason.contains(QStringLiteral("the same file under another name")));
+    // ...and linking it has nothing left to do.
+    MarkedFilesPlan plan = PlanMarkedFiles(list, ListKind::Duplicates, MarkedRows(list));
+    const platform::MarkedFileLink linked =
+        platform::LinkIfAsListed(plan, 0, {platform::LinkKind::Hard, false, true});
+    EXPECT_TRUE(linked.link.ok) << linked.link.error.toStdString();
+    EXPECT_TRUE(linked.link.alreadyLinked);
 }
 
 TEST(ActTimeChecks, ALoadedListIsComparedByteForByteAndOneFileIsNeverItsOwnCopy)

@@ -5,6 +5,7 @@
 #include "cli_options.h"
 #include "cli_process.h"
 #include "cli_run.h"
+#include "extent_map.h"
 #include "fixture_tree.h"
 #include "result_list_file.h"
 #include "result_rows.h"
@@ -20,6 +21,7 @@
 #include <map>
 #include <set>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace dedupix;
@@ -435,11 +437,27 @@ TEST(CliActions, BadInputGivesAMessageAndExitCode2AndTouchesNothing)
         const char* message;
     } cases[] = {
         {{trash, QStringLiteral("--move-to"), arg(f.tree.path("dest")), keep, newest, f.files()},
-         "--trash and --move-to cannot go together."},
+         "--trash, --move-to and --link cannot go together."},
+        {{QStringLiteral("--link"), QStringLiteral("hard"), trash, keep, newest, f.files()},
+         "--trash, --move-to and --link cannot go together."},
         {{QStringLiteral("--dry-run"), keep, newest, f.files()},
-         "--dry-run needs --trash or --move-to."},
+         "--dry-run needs --trash, --move-to or --link."},
         {{QStringLiteral("--allow-losing-all-copies"), f.files()},
-         "--allow-losing-all-copies needs --trash or --move-to."},
+         "--allow-losing-all-copies needs --trash, --move-to or --link."},
+        {{QStringLiteral("--link"), QStringLiteral("soft"), keep, newest, f.files()},
+         "--link takes shared, hard or symbolic, not 'soft'."},
+        {{QStringLiteral("--link"), QStringLiteral("hard"), QStringLiteral("--absolute"), keep,
+          newest, f.files()},
+         "--absolute needs --link symbolic."},
+        {{QStringLiteral("--link"), QStringLiteral("hard"), QStringLiteral("-t"),
+          QStringLiteral("dup,name"), QStringLiteral("--list"), QStringLiteral("name"),
+          QStringLiteral("--mark-pattern"), QStringLiteral("*"), f.files()},
+         "--link replaces duplicates: it works on the dup list only."},
+        {{QStringLiteral("--link"), QStringLiteral("hard"), QStringLiteral("--allow-losing-all-copies"),
+          keep, newest, f.files()},
+         "--allow-losing-all-copies does not apply."},
+        {{QStringLiteral("--link"), QStringLiteral("hard"), f.files()},
+         "--link acts on marked files"},
         {{QStringLiteral("--move-to"), arg(f.tree.path("no/such")), keep, newest, f.files()},
          "--move-to: folder '"},
         {{trash, f.files()}, "--trash acts on marked files"},
@@ -540,4 +558,103 @@ TEST(CliMarking, VersionRulesKeepTheNewestOrOldestVersion)
         }
         EXPECT_EQ(marked, c.marked) << c.options[0].constData() << ' ' << c.options[1].constData();
     }
+}
+
+namespace {
+
+struct stat lstatOf(const QByteArray& path)
+{
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.constData(), &st), 0) << path.constData();
+    return st;
+}
+
+} // namespace
+
+// x.txt: a/ (2001, the oldest, kept), b/ and c/sub/ marked; y.txt: b/ (2004, kept), a/ marked.
+TEST(CliActions, LinksReplaceEachMarkedFileAndKeepEveryName)
+{
+    const struct {
+        const char* kind;
+        bool absolute;
+    } cases[] = {{"hard", false}, {"symbolic", false}, {"symbolic", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + (c.absolute ? " absolute" : ""));
+        Fixture f;
+        QStringList args = {QStringLiteral("-t"), QStringLiteral("dup"), QStringLiteral("--keep"),
+                            QStringLiteral("oldest"), QStringLiteral("--link"),
+                            QString::fromLatin1(c.kind)};
+        if (c.absolute)
+            args << QStringLiteral("--absolute");
+        const CliRun dry = f.run(args + QStringList{QStringLiteral("--dry-run"), f.files()});
+        ASSERT_EQ(dry.exitCode, 0) << dry.err.constData();
+        EXPECT_TRUE(dry.out.startsWith("would link ")) << dry.out.constData();
+        EXPECT_FALSE(S_ISLNK(lstatOf(f.file("b/x.txt")).st_mode));
+        EXPECT_EQ(lstatOf(f.file("b/x.txt")).st_nlink, 1u);
+
+        const CliRun run = f.run(args + QStringList{f.files()});
+        ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+        const std::pair<const char*, const char*> linked[] = {
+            {"b/x.txt", "a/x.txt"}, {"c/sub/x.txt", "a/x.txt"}, {"a/y.txt", "b/y.txt"}};
+        for (const auto& [name, kept] : linked) {
+            EXPECT_TRUE(run.out.contains("linked " + f.file(name) + " -> " + f.file(kept) + '\n'))
+                << run.out.constData();
+            const struct stat st = lstatOf(f.file(name));
+            if (QByteArray(c.kind) == "hard") {
+                EXPECT_EQ(st.st_ino, lstatOf(f.file(kept)).st_ino) << name;
+                continue;
+            }
+            ASSERT_TRUE(S_ISLNK(st.st_mode)) << name;
+            char target[4096] = {};
+            ASSERT_GT(::readlink(f.file(name).constData(), target, sizeof target - 1), 0);
+            const QByteArray expected =
+                c.absolute ? f.file(kept)
+                           : QByteArray(name).count('/') == 2 ? "../../" + QByteArray(kept)
+                                                              : "../" + QByteArray(kept);
+            EXPECT_EQ(QByteArray(target), expected) << name;
+        }
+        // Every name still gives its content.
+        const auto now = f.snapshot();
+        EXPECT_EQ(now.at(f.file("c/sub/x.txt")), "alpha");
+        EXPECT_EQ(now.at(f.file("a/y.txt")), "bravo!");
+        EXPECT_TRUE(run.summary().startsWith("Replaced 3 files with " + QByteArray(c.kind) +
+                                             " links ("))
+            << run.summary().constData();
+
+        if (QByteArray(c.kind) != "hard")
+            continue;
+        // A new search knows the other names of one file, and linking them again does nothing.
+        const CliRun json = f.run({QStringLiteral("-t"), QStringLiteral("dup"),
+                                   QStringLiteral("--format"), QStringLiteral("json"), f.files()});
+        EXPECT_EQ(json.out.count("\"link\": \"hard\""), 3) << json.out.constData();
+        const CliRun again = f.run(args + QStringList{f.files()});
+        EXPECT_EQ(again.exitCode, 0) << again.err.constData();
+        EXPECT_TRUE(again.summary().contains("; 3 files already linked."))
+            << again.summary().constData();
+    }
+}
+
+TEST(CliActions, LinksNeedAFileToPointToAndSharedDataAFileSystemThatShares)
+{
+    Fixture f;
+    const auto before = f.snapshot();
+    // Every file of every group marked: nothing to link to, whatever else is asked.
+    const CliRun all = f.run({QStringLiteral("-t"), QStringLiteral("dup"),
+                              QStringLiteral("--mark-pattern"), QStringLiteral("*"),
+                              QStringLiteral("--link"), QStringLiteral("hard"), f.files()});
+    EXPECT_EQ(all.exitCode, 1);
+    EXPECT_EQ(all.err.count("dedupix-cli: kept "), 5) << all.err.constData();
+    EXPECT_TRUE(all.out.isEmpty());
+    EXPECT_EQ(f.snapshot(), before);
+
+    if (FileSystemCanShareData(f.tree.root()))
+        GTEST_SKIP() << "the temporary folder's file system shares data; the loop-image tests "
+                        "cover it";
+    const CliRun shared = f.run({QStringLiteral("-t"), QStringLiteral("dup"),
+                                 QStringLiteral("--keep"), QStringLiteral("oldest"),
+                                 QStringLiteral("--link"), QStringLiteral("shared"), f.files()});
+    EXPECT_EQ(shared.exitCode, 1);
+    EXPECT_TRUE(shared.err.contains("hard or symbolic links work here")) << shared.err.constData();
+    EXPECT_EQ(f.snapshot(), before);
+    EXPECT_EQ(lstatOf(f.file("b/x.txt")).st_nlink, 1u);
 }

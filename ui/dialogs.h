@@ -2,6 +2,7 @@
 #pragma once
 // Every message box, file dialog and input box of the window goes through the Dialogs object the
 // window is given, so that tests can answer them and read what they say.
+#include "link_file.h"
 #include "message.h"
 
 #include <QMessageBox>
@@ -9,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -22,6 +24,18 @@ struct FileDialogRequest {
     QString initialFolder;
     QString defaultSuffix;
     bool folder = false; // choose a folder instead of a file
+};
+
+// Replacing marked files with links: which kind, asked together with what it does.
+struct LinkChoice {
+    platform::LinkKind kind = platform::LinkKind::Shared;
+    bool absolute = false; // symbolic links with absolute targets
+};
+struct LinkQuestion {
+    // Shared data is offered first where every marked file's file system can share data.
+    bool sharedPossible = false;
+    // The question for a choice: how many files, what it frees, which kind.
+    std::function<QString(const LinkChoice&)> text;
 };
 
 class Dialogs {
@@ -50,6 +64,20 @@ public:
     virtual void openExternally(QWidget* parent, const QString& target,
                                 std::function<void()> failed) = 0;
 
+    // The kind of link and Yes, or nothing for No. No is the default. Without a dialog of its
+    // own it asks the question for the default kind.
+    virtual std::optional<LinkChoice> askLink(QWidget* parent, const LinkQuestion& question)
+    {
+        LinkChoice choice;
+        choice.kind = question.sharedPossible ? platform::LinkKind::Shared : platform::LinkKind::Hard;
+        Message ask{Message::Icon::Question, question.text(choice),
+                    QStringLiteral("Replace with links")};
+        ask.defaultNo = true;
+        if (!askYesNo(parent, ask))
+            return std::nullopt;
+        return choice;
+    }
+
     bool askYesNo(QWidget* parent, const Message& question)
     {
         return show(parent, question) == QMessageBox::Yes;
@@ -70,6 +98,7 @@ public:
     QString chooseFile(QWidget* parent, const FileDialogRequest& request) override;
     QString askText(QWidget* parent, const QString& title, const QString& prompt,
                     const QString& initial) override;
+    std::optional<LinkChoice> askLink(QWidget* parent, const LinkQuestion& question) override;
     void openExternally(QWidget* parent, const QString& target,
                         std::function<void()> failed) override;
 };

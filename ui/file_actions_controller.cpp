@@ -8,8 +8,10 @@
 
 #include "file_actions.h"
 #include "file_properties_dialog.h"
+#include "extent_map.h"
 #include "file_stamp.h"
 #include "file_status.h"
+#include "link_states.h"
 #include "marked_files.h"
 #include "marked_files_actions.h"
 #include "path_helpers.h"
@@ -29,6 +31,7 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <set>
 
 namespace dedupix::ui {
 
@@ -254,6 +257,132 @@ void FileActionsController::moveMarked()
                                                        QStringLiteral("Open destination folder?"),
                                                        QStringLiteral("Open folder")}))
                 OpenOrExplain(m_dialogs, m_dialogParent, folder);
+        });
+}
+
+namespace {
+
+// Whether the file system of every marked file can share data between files.
+bool allCanShare(const ResultList& list, const std::vector<std::size_t>& marked)
+{
+    std::set<std::uint64_t> seen;
+    for (std::size_t r : marked) {
+        const ResultRow& row = list.rows[r];
+        if (seen.insert(row.device).second && !FileSystemCanShareData(row.path))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void FileActionsController::linkMarked()
+{
+    if (isBusy())
+        return;
+    const ListKind current = m_tabs.current();
+    const ResultList& list = m_store.list(current);
+    if (list.rows.empty())
+        return;
+    if (current != ListKind::Duplicates) {
+        m_dialogs.show(m_dialogParent,
+                       plain(QStringLiteral("Links replace duplicates: open the Duplicates list, "
+                                            "mark the copies there and try again.")));
+        return;
+    }
+    const auto marked =
+        markedOrExplain(QStringLiteral("Please mark files before replacing them with links."));
+    if (marked.empty())
+        return;
+    if (m_store.foundWithFuzzy()) {
+        m_dialogs.show(m_dialogParent,
+                       Message{Message::Icon::Warning,
+                               QStringLiteral("These groups were found with \"Simple Fuzzy "
+                                              "Match\": their files may differ, and a link would "
+                                              "lose what differs. Search again without it to "
+                                              "replace files with links."),
+                               {}});
+        return;
+    }
+    // A link needs a file to point to: a group whose every file is marked has none.
+    const std::vector<std::size_t> noKeeper = GroupsLosingEveryCopy(list, current, marked);
+    if (!noKeeper.empty()) {
+        QString text = QStringLiteral("Every file of %1 group(s) is marked, so there is no file "
+                                      "left to link them to. Unmark one file in each, such as "
+                                      "the group of:")
+                           .arg(noKeeper.size()) +
+                       QStringLiteral("\r\n\r\n");
+        for (std::size_t k = 0; k < std::min<std::size_t>(noKeeper.size(), 5); ++k)
+            text += QFile::decodeName(list.rows[noKeeper[k]].path) + QStringLiteral("\r\n");
+        m_dialogs.show(m_dialogParent, Message{Message::Icon::Warning, text, {}});
+        return;
+    }
+    LinkQuestion question;
+    question.sharedPossible = allCanShare(list, marked);
+    question.text = [&list, &marked](const LinkChoice& choice) {
+        return LinkConfirmation(list, marked, platform::LinkKindText(choice.kind),
+                                choice.absolute);
+    };
+    const std::optional<LinkChoice> choice = m_dialogs.askLink(m_dialogParent, question);
+    if (!choice)
+        return;
+    if (choice->kind == platform::LinkKind::Shared && !question.sharedPossible) {
+        m_dialogs.show(m_dialogParent,
+                       Message{Message::Icon::Warning,
+                               QStringLiteral("Shared data needs a file system that shares data "
+                                              "between files (btrfs, XFS); some marked files are "
+                                              "on one that cannot. Hard or symbolic links work "
+                                              "there."),
+                               {}});
+        return;
+    }
+
+    MarkedFilesPlan plan = PlanMarkedFiles(list, current, marked);
+    plan.compareBytes = plan.compareBytes || m_compareAgain;
+    const platform::LinkOptions options{choice->kind, choice->absolute, false};
+    using Outcome = std::pair<MarkedFilesPlan, std::vector<platform::MarkedFileLink>>;
+    m_progress.startJob(QStringLiteral("Linking [value] of ") + QString::number(marked.size()) +
+                            QStringLiteral(" marked files..."),
+                        qint64(marked.size()));
+    m_jobs.start(
+        [plan = std::move(plan), options](SearchControl& control) mutable {
+            auto links = platform::LinkMarkedFiles(
+                plan, options, [&control] { return control.stopping(); },
+                [&control](std::size_t i, const platform::MarkedFileLink&) {
+                    control.setCounter(qint64(i + 1));
+                });
+            return Outcome(std::move(plan), std::move(links));
+        },
+        [this, current, kind = choice->kind](const Outcome& out) {
+            m_progress.stopJob();
+            const MarkedFilesPlan& done = out.first;
+            const std::vector<platform::MarkedFileLink>& links = out.second;
+            m_store.changeRows(current, [&done, &links](ResultList& rows) {
+                platform::ApplyLinks(rows, done, links);
+            });
+            std::vector<std::pair<QByteArray, QString>> failures;
+            std::size_t linked = 0;
+            qint64 freed = 0;
+            for (std::size_t i = 0; i < links.size(); ++i) {
+                if (!links[i].link.ok) {
+                    failures.emplace_back(done.files[i].path, links[i].link.error);
+                    continue;
+                }
+                ++linked;
+                freed += links[i].link.freedBytes;
+            }
+            m_tabs.updateCounts();
+            m_updateMenus();
+            m_progress.refreshStatusSoon();
+            m_progress.setActionNote(QStringLiteral("Replaced %1 file(s) with %2; %3 freed.")
+                                      .arg(linked)
+                                      .arg(platform::LinkKindText(kind), SizeText(double(freed))));
+            if (!failures.empty())
+                m_dialogs.show(m_dialogParent,
+                               Message{Message::Icon::Warning,
+                                       FailureMessage(QStringLiteral("replaced with links"),
+                                                      failures),
+                                       {}});
         });
 }
 

@@ -44,6 +44,8 @@ public:
     void showProperties();
     void deleteMarked();
     void moveMarked();
+    // Replaces the marked files of the Duplicates list by links to the file each group keeps.
+    void linkMarked();
     // Shows the current row's picture; it is read and decoded off the window's thread, so that
     // a huge or broken picture never freezes the window, and only the latest one is shown.
     void preview();

@@ -223,10 +223,11 @@ void MainWindow::updateMenuStates()
                        saveResultListAsAction})
         a->setEnabled(idle);
     const bool rows = !m_store->list(m_results->current()).rows.empty();
-    // All twelve items of "Result Files", whatever a row's selection or mark: the commands
-    // themselves deal with those.
+    // Every item of "Result Files", whatever a row's selection or mark: the commands themselves
+    // deal with those.
     for (QAction* a :
-         {openFileAction, deleteMarkedAction, moveMarkedAction, renameAction, exportAction,
+         {openFileAction, deleteMarkedAction, moveMarkedAction, linkMarkedAction, renameAction,
+          exportAction,
           propertiesAction, openFolderAction, markAllAction, clearMarksAction, markSelectedAction,
           showVersionsAction, smartMarkingAction})
         a->setEnabled(idle && rows);

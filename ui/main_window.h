@@ -74,6 +74,7 @@ public:
     void showProperties() { m_fileActions->showProperties(); }
     void deleteMarked() { m_fileActions->deleteMarked(); }
     void moveMarked() { m_fileActions->moveMarked(); }
+    void linkMarked() { m_fileActions->linkMarked(); }
     void preview() { m_fileActions->preview(); }
     // Result-list files, export and versions, as the menu items run them.
     void loadResultListCommand() { m_resultFiles->loadCommand(); }
@@ -102,6 +103,7 @@ public:
     QAction* openFolderAction = nullptr;
     QAction* deleteMarkedAction = nullptr;
     QAction* moveMarkedAction = nullptr;
+    QAction* linkMarkedAction = nullptr;
     QAction* renameAction = nullptr;
     QAction* propertiesAction = nullptr;
     QMenu* helpMenu = nullptr;

@@ -37,6 +37,8 @@ void MainWindow::buildResultFilesMenu()
                                  QKeySequence(Qt::CTRL | Qt::Key_D));
     moveMarkedAction = addItem(resultFilesMenu, QStringLiteral("&Move marked files"),
                                QKeySequence(Qt::CTRL | Qt::Key_M));
+    linkMarkedAction = addItem(resultFilesMenu, QStringLiteral("Replace marked files with &links..."),
+                               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
     renameAction =
         addItem(resultFilesMenu, QStringLiteral("&Rename"), QKeySequence(Qt::CTRL | Qt::Key_R));
     exportAction = addItem(resultFilesMenu, QStringLiteral("E&xport result list (CSV format)"),
@@ -61,6 +63,7 @@ void MainWindow::buildResultFilesMenu()
     connect(openFolderAction, &QAction::triggered, files, &FileActionsController::openFolder);
     connect(deleteMarkedAction, &QAction::triggered, files, &FileActionsController::deleteMarked);
     connect(moveMarkedAction, &QAction::triggered, files, &FileActionsController::moveMarked);
+    connect(linkMarkedAction, &QAction::triggered, files, &FileActionsController::linkMarked);
     connect(renameAction, &QAction::triggered, files, &FileActionsController::renameFile);
     connect(propertiesAction, &QAction::triggered, files, &FileActionsController::showProperties);
     ResultFilesController* lists = m_resultFiles;

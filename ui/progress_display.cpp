@@ -55,7 +55,14 @@ QString ProgressDisplay::statusText() const
 
 void ProgressDisplay::setStatus(const QString& text)
 {
-    m_statusLabel->setText(text);
+    m_statusLabel->setText(m_actionNote.isEmpty() ? text
+                                                  : text + QStringLiteral("   ") + m_actionNote);
+}
+
+void ProgressDisplay::setActionNote(const QString& note)
+{
+    m_actionNote = note;
+    refreshStatusSoon();
 }
 
 void ProgressDisplay::showReady()
@@ -65,6 +72,7 @@ void ProgressDisplay::showReady()
 
 void ProgressDisplay::startSearch()
 {
+    m_actionNote.clear();
     m_jobs.control().setProgressTemplate({}); // the search's own phases make its text
     m_progressTimer->start();
 }
@@ -82,6 +90,7 @@ void ProgressDisplay::endSearch()
 
 void ProgressDisplay::startJob(const QString& progressTemplate, qint64 items)
 {
+    m_actionNote.clear();
     JobControl& control = m_jobs.control();
     control.phase = SearchPhase::None;
     control.setProgressTemplate(progressTemplate);

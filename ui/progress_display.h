@@ -24,6 +24,9 @@ public:
     QString statusText() const;
     void setStatus(const QString& text);
     void showReady();
+    // What the last command on files did ("... freed"), shown after the counts until the next
+    // job or search.
+    void setActionNote(const QString& note);
 
     // A search shows its progress through the same control as any job.
     void startSearch();
@@ -44,6 +47,7 @@ private:
     void onTick();
 
     JobRunner& m_jobs;
+    QString m_actionNote;
     QProgressBar* m_progressBar = nullptr;
     QLabel* m_statusLabel = nullptr;
     QTimer* m_progressTimer = nullptr;

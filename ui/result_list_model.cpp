@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "result_list_model.h"
 
+#include "link_states.h"
 #include "result_presentation.h"
 #include "row_disposal.h"
 #include "row_removal.h"
@@ -49,7 +50,14 @@ QVariant ResultListModel::data(const QModelIndex& index, int role) const
         return {};
     const ResultRow& row = m_list->rows[std::size_t(index.row())];
     switch (role) {
-    case Qt::DisplayRole: return cellText(row, ColumnAtSection(index.column()));
+    case Qt::DisplayRole: {
+        const Column column = ColumnAtSection(index.column());
+        // A file that takes no space of its own says so beside its group.
+        if (column == Column::Group && row.link != LinkState::None)
+            return cellText(row, column) + QStringLiteral(" (") + LinkStateText(row.link) +
+                   QLatin1Char(')');
+        return cellText(row, column);
+    }
     case Qt::CheckStateRole:
         // A reference row has no box: nothing can mark it.
         if (index.column() == 0 && !row.reference)
@@ -76,6 +84,8 @@ QVariant ResultListModel::data(const QModelIndex& index, int role) const
     case Qt::ToolTipRole:
         if (row.reference)
             return ReferenceRowToolTip();
+        if (row.link != LinkState::None)
+            return LinkStateToolTip(row.link);
         if (row.readError) // the read-error report's rows say why
             return row.readErrorText();
         return QStringLiteral("Double-click to open file; Click to preview; Check the box to mark "
@@ -256,6 +266,16 @@ void ResultListModel::renamed(const QByteArray& oldPath, const QByteArray& newPa
         CarryGroupColour(own(), m_index, old, rows[r]);
         Q_EMIT dataChanged(index(int(r), 0), index(int(r), 5));
     }
+}
+
+void ResultListModel::changeRows(const std::function<void(ResultList&)>& change)
+{
+    if (m_list->rows.empty())
+        return;
+    change(own());
+    countMarks();
+    Q_EMIT dataChanged(index(0, 0), index(int(m_list->rows.size()) - 1, columnCount() - 1));
+    Q_EMIT markToggled();
 }
 
 ResultList& ResultListModel::own()

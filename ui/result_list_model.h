@@ -75,6 +75,8 @@ private:
     void markRows(const RowRuns& runs);
     // Colours the groups in the order the rows have now.
     void colourGroups();
+    // Changes rows in place (marks, stamps, link states), not their number or order.
+    void changeRows(const std::function<void(ResultList&)>& change);
     // Every row of the file at `oldPath` names `newPath`; a row that showed the file as `before`
     // takes `after` when both are given. The selection stays.
     void renamed(const QByteArray& oldPath, const QByteArray& newPath, const FileStamp* before,

@@ -52,6 +52,11 @@ public:
     {
         model(list)->removeRowsAt(rows);
     }
+    // Changes rows of a list in place, not their number or order.
+    void changeRows(ListKind list, const std::function<void(ResultList&)>& change)
+    {
+        model(list)->changeRows(change);
+    }
     // One list anew as a whole.
     void replaceList(ListKind list, ResultList rows) { model(list)->replace(std::move(rows)); }
 

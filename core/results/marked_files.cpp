@@ -182,7 +182,7 @@ MarkedFilesPlan PlanMarkedFiles(const ResultList& list, ListKind listIndex,
 {
     const auto listed = [&list](std::size_t r) {
         const ResultRow& row = list.rows.at(r);
-        return ListedFile{row.path, row.size, row.modified, row.stamp()};
+        return ListedFile{row.path, row.size, row.modified, row.stamp(), r};
     };
     MarkedFilesPlan plan;
     plan.compareBytes = NeedsContentCheck(list, marked);
@@ -201,6 +201,10 @@ MarkedFilesPlan PlanMarkedFiles(const ResultList& list, ListKind listIndex,
             largest = std::max(largest, row.size);
         }
     }
+    for (std::vector<ListedFile>& keepers : plan.keeperGroups)
+        std::stable_partition(keepers.begin(), keepers.end(), [&list](const ListedFile& keeper) {
+            return list.rows[keeper.row].reference;
+        });
     for (std::size_t r : marked) {
         const ResultRow& row = list.rows.at(r);
         plan.files.push_back(listed(r));

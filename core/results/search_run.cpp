@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "search_run.h"
 
+#include "link_states.h"
 #include "reference_groups.h"
 #include "result_item.h"
 #include "rounding.h"
@@ -84,6 +85,8 @@ SearchOutcome RunSearch(const SearchCriteria& criteria, ResultLists& lists, Sear
                                           [](const PathRow& row) { return row.reference; });
     if (anyReference || criteria.options.onlyWithReference)
         KeepGroupsForReferences(lists, criteria.options.onlyWithReference);
+    // Other names of one file, and data a copy-on-write file system shares, free nothing more.
+    NoteSharedFiles(lists[ListKind::Duplicates]);
     control.percent = 0;
     control.progressShown = false;
     outcome.elapsedSeconds = roundHalfEven(double(clock.elapsed()) / 1000.0);

@@ -322,6 +322,66 @@ TEST(Delete, ARenamedFileStillGoes)
     EXPECT_EQ(s.rows().size(), 2u);
 }
 
+TEST(Link, MarkedFilesBecomeLinksToTheKeptFileAndStayListed)
+{
+    Searched s;
+    ui::MainWindow& w = s.f.window();
+    w.linkMarkedAction->trigger();
+    ASSERT_EQ(s.f.messages.size(), 1);
+    EXPECT_EQ(s.f.messages[0].text,
+              QStringLiteral("Please mark files before replacing them with links."));
+
+    // Every file marked: nothing is left to link to, and nothing is asked.
+    s.markAll();
+    s.f.messages.clear();
+    w.linkMarkedAction->trigger();
+    ASSERT_EQ(s.f.messages.size(), 1);
+    EXPECT_TRUE(s.f.messages[0].text.startsWith(
+        QStringLiteral("Every file of 1 group(s) is marked, so there is no file left")));
+
+    s.mark(0); // unmarked again: the kept file
+    const QByteArray kept = s.rows()[0].path;
+    const QByteArray first = s.rows()[1].path, second = s.rows()[2].path;
+    s.f.messages.clear();
+    s.f.dialogs.reply = [](const Message&) { return QMessageBox::No; };
+    w.linkMarkedAction->trigger();
+    ASSERT_EQ(s.f.messages.size(), 1);
+    // On a file system that cannot share data, hard links are the first offer.
+    EXPECT_TRUE(s.f.messages[0].text.startsWith(QStringLiteral(
+        "Replace 2 marked file(s) with hard links to the file each group keeps? This frees ") +
+        SizeText(6000)))
+        << s.f.messages[0].text.toStdString();
+    EXPECT_TRUE(s.f.messages[0].defaultNo);
+    struct stat st {};
+    ASSERT_EQ(::lstat(first.constData(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 1u); // No changed nothing
+
+    s.f.messages.clear();
+    s.f.dialogs.reply = [](const Message&) { return QMessageBox::Yes; };
+    w.linkMarkedAction->trigger();
+    ASSERT_TRUE(waitForIdle(w));
+    ASSERT_EQ(s.f.messages.size(), 1) << s.f.messages.back().text.toStdString();
+    struct stat keptStat {};
+    ASSERT_EQ(::lstat(kept.constData(), &keptStat), 0);
+    EXPECT_EQ(keptStat.st_nlink, 3u);
+    for (const QByteArray& path : {first, second}) {
+        ASSERT_EQ(::lstat(path.constData(), &st), 0);
+        EXPECT_EQ(st.st_ino, keptStat.st_ino);
+    }
+    // The rows stay, unmarked, and say how they are linked; the status line says what was freed.
+    ASSERT_EQ(s.rows().size(), 3u);
+    const ui::ResultListModel* model = w.results()->store().model(ListKind::Duplicates);
+    for (int row : {1, 2}) {
+        EXPECT_FALSE(s.rows()[std::size_t(row)].marked);
+        EXPECT_TRUE(model->data(model->index(row, SectionOf(Column::Group)), Qt::DisplayRole)
+                        .toString()
+                        .endsWith(QStringLiteral(" (hard link)")));
+    }
+    EXPECT_TRUE(waitUntil([&] {
+        return w.statusText().contains(QStringLiteral("Replaced 2 file(s) with hard links; "));
+    })) << w.statusText().toStdString();
+}
+
 TEST(Rename, KeepsTakenNamesAndRenamesOtherwise)
 {
     Searched s;

@@ -52,10 +52,13 @@ struct ListedFile {
     qint64 size = 0;
     qint64 modified = 0; // seconds, as the row shows it
     FileStamp stamp;     // as the search saw it; unknown for a loaded row
+    std::size_t row = 0; // its place in the list
 };
 struct MarkedFilesPlan {
     std::vector<ListedFile> files;                     // the marked rows, in list order
-    std::vector<std::vector<ListedFile>> keeperGroups; // the unmarked rows of each group
+    // The unmarked rows of each group, a reference file first, then in list order: the first
+    // that still holds the content is the one a marked file is linked to.
+    std::vector<std::vector<ListedFile>> keeperGroups;
     std::vector<int> keepersOfFile; // per file: its index into keeperGroups, or -1 for none
     // Read the marked file and the kept one again, byte for byte, right before acting. Always
     // done where a row has no stamp (a loaded list).

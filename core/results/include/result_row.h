@@ -2,6 +2,7 @@
 #pragma once
 // One finding of a search and the five lists that hold them.
 #include "file_stamp.h"
+#include "link_state.h"
 #include "list_index.h"
 
 #include <QByteArray>
@@ -33,6 +34,8 @@ struct ResultRow {
     bool marked = false;
     // A file of a reference row: never marked, never acted on.
     bool reference = false;
+    // How it already shares its content with another row of its group (Duplicates only).
+    LinkState link = LinkState::None;
     // Why a row of the read-error report could not be read (an errno value); 0 when the reason
     // is not known (a comparison's failure, a loaded list).
     int readError = 0;

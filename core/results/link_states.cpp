@@ -1,0 +1,105 @@
+// SPDX-License-Identifier: MIT
+#include "link_states.h"
+
+#include "extent_map.h"
+#include "marked_files.h"
+#include "row_text.h"
+
+#include <map>
+
+namespace dedupix {
+
+void NoteSharedFiles(ResultList& duplicates)
+{
+    std::vector<ResultRow>& rows = duplicates.rows;
+    std::map<std::uint64_t, bool> canShare; // by device: whether its file system shares data
+    // By group: its rows that hold their own data so far.
+    std::map<qint32, std::vector<std::size_t>> holders;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        ResultRow& row = rows[r];
+        row.link = LinkState::None;
+        if (!row.stamp().known() || row.size <= 0)
+            continue;
+        std::vector<std::size_t>& groupHolders = holders[row.group];
+        for (std::size_t h : groupHolders) {
+            if (rows[h].device != row.device)
+                continue;
+            if (rows[h].inode == row.inode) {
+                row.link = LinkState::HardLink;
+                break;
+            }
+            const auto [at, isNew] = canShare.try_emplace(row.device, false);
+            if (isNew)
+                at->second = FileSystemCanShareData(row.path);
+            if (at->second && DataFullyShared(rows[h].path, row.path)) {
+                row.link = LinkState::SharedData;
+                break;
+            }
+        }
+        if (row.link == LinkState::None)
+            groupHolders.push_back(r);
+    }
+}
+
+QString LinkStateText(LinkState state)
+{
+    switch (state) {
+    case LinkState::None: break;
+    case LinkState::HardLink: return QStringLiteral("hard link");
+    case LinkState::SharedData: return QStringLiteral("shared data");
+    case LinkState::SymbolicLink: return QStringLiteral("symbolic link");
+    }
+    return {};
+}
+
+const char* LinkStateWord(LinkState state)
+{
+    switch (state) {
+    case LinkState::None: break;
+    case LinkState::HardLink: return "hard";
+    case LinkState::SharedData: return "shared";
+    case LinkState::SymbolicLink: return "symbolic";
+    }
+    return "";
+}
+
+qint64 BytesNotShared(const ResultList& list, const std::vector<std::size_t>& rows)
+{
+    qint64 bytes = 0;
+    for (std::size_t r : rows) {
+        const ResultRow& row = list.rows.at(r);
+        if (row.link == LinkState::None && row.size > 0)
+            bytes += row.size;
+    }
+    return bytes;
+}
+
+QString LinkConfirmation(const ResultList& list, const std::vector<std::size_t>& rows,
+                         const QString& kindText, bool absolute)
+{
+    const QString lineEnd = QStringLiteral("\r\n");
+    return QStringLiteral("Replace %1 marked file(s) with %2%3 to the file each group keeps? "
+                          "This frees %4; each name stays where it is.")
+               .arg(rows.size())
+               .arg(kindText, absolute ? QStringLiteral(" (absolute)") : QString(),
+                    SizeText(double(BytesNotShared(list, rows)))) +
+           lineEnd + lineEnd + DisplayList(list, rows);
+}
+
+QString LinkStateToolTip(LinkState state)
+{
+    switch (state) {
+    case LinkState::None: break;
+    case LinkState::HardLink:
+        return QStringLiteral("Hard link: another name of a file of its group; it takes no space "
+                              "of its own.");
+    case LinkState::SharedData:
+        return QStringLiteral("Shared data: the file system keeps its bytes once for it and a "
+                              "file of its group; it takes no space of its own.");
+    case LinkState::SymbolicLink:
+        return QStringLiteral("Symbolic link to a file of its group.");
+    }
+    return {};
+}
+
+} // namespace dedupix
