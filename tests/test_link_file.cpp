@@ -23,6 +23,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -469,6 +471,43 @@ TEST_P(SharedDataTest, FilesLargerThanOneSharingCallAreSharedWhole)
     EXPECT_TRUE(DataFullyShared(keeper, file));
     EXPECT_NEAR(double(image->freeBytes() - freeBefore), double(kSize), double(4 * kMiB));
     EXPECT_EQ(ReadAll(file), test::patternBytes(kSize, 3));
+}
+
+// Shares [offset, offset + length) of `keeper` with `file` in one call; the bytes it shared.
+std::uint64_t SharePiece(const QByteArray& keeper, const QByteArray& file, std::uint64_t offset,
+                         std::uint64_t length)
+{
+    const int from = ::open(keeper.constData(), O_RDONLY | O_CLOEXEC);
+    const int to = ::open(file.constData(), O_RDONLY | O_CLOEXEC);
+    alignas(file_dedupe_range) unsigned char
+        buffer[sizeof(file_dedupe_range) + sizeof(file_dedupe_range_info)] = {};
+    auto* range = reinterpret_cast<file_dedupe_range*>(buffer);
+    range->src_offset = offset;
+    range->src_length = length;
+    range->dest_count = 1;
+    range->info[0].dest_fd = to;
+    range->info[0].dest_offset = offset;
+    const bool done =
+        ::ioctl(from, FIDEDUPERANGE, range) == 0 && range->info[0].status == FILE_DEDUPE_RANGE_SAME;
+    ::close(from);
+    ::close(to);
+    return done ? range->info[0].bytes_deduped : 0;
+}
+
+TEST_P(SharedDataTest, DataSharedPieceByPieceCountsAsFullyShared)
+{
+    // Shared in pieces and out of order, the copy's extents end where the pieces do, while the
+    // keeper's need not: the same places on the disk all the same.
+    const auto [keeper, file] = WritePair("pieces", 4 * kMiB, 8);
+    const std::uint64_t piece = 256 * 1024;
+    for (const std::uint64_t at : {3, 0, 5, 1, 4, 2, 6, 7})
+        ASSERT_EQ(SharePiece(keeper, file, at * piece, piece), piece);
+    ASSERT_EQ(SharePiece(keeper, file, 8 * piece, 4 * kMiB - 8 * piece), 4 * kMiB - 8 * piece);
+
+    EXPECT_TRUE(DataFullyShared(keeper, file));
+    EXPECT_TRUE(DataFullyShared(file, keeper));
+    const LinkResult result = ReplaceWithLink(LinkKind::Shared, RequestFor(file, keeper));
+    EXPECT_TRUE(result.ok && result.alreadyLinked) << result.error.toStdString();
 }
 
 TEST_P(SharedDataTest, AFileThatDiffersInItsLastByteIsNeverShared)
