@@ -246,17 +246,17 @@ QString SwapIn(int dir, const QByteArray& temp, const QByteArray& name, const Fi
         // The replaced file now sits under the temporary name, where it can be checked once
         // more. The exchange itself moved its change time.
         const std::optional<FileStamp> replaced = StampAt(dir, temp.constData());
-        if (replaced && SameExceptChangeTime(*replaced, stamp)) {
-            if (::unlinkat(dir, temp.constData(), 0) != 0)
-                return detail::ErrnoText(errno);
+        const bool same = replaced && SameExceptChangeTime(*replaced, stamp);
+        if (same && ::unlinkat(dir, temp.constData(), 0) == 0)
             return {};
-        }
+        // Changed, or it cannot go: the file gets its name back and the link goes instead.
+        const QString reason = same ? detail::ErrnoText(errno) : FileChanged();
         if (::renameat2(dir, temp.constData(), dir, name.constData(), RENAME_EXCHANGE) != 0)
-            return QStringLiteral("it changed since the search, and could not get its name "
-                                  "back: it is now named %1 (%2)")
-                .arg(Shown(temp), detail::ErrnoText(errno));
+            return QStringLiteral("%1, and it could not get its name back: it is now named %2 "
+                                  "(%3)")
+                .arg(reason, Shown(temp), detail::ErrnoText(errno));
         ::unlinkat(dir, temp.constData(), 0);
-        return FileChanged();
+        return reason;
     }
     const int error = errno;
     if (error != EINVAL && error != ENOSYS) {
