@@ -65,7 +65,7 @@ write_pairs() {
     sync -f "$mnt"
 }
 
-declare -a names=() seconds=() freed=()
+declare -a names=() seconds=() freed=() statuses=()
 run_tool() {
     local name=$1
     shift
@@ -81,6 +81,7 @@ run_tool() {
         tail -5 "$work/$name.log" >&2
     fi
     names+=("$name")
+    statuses+=("$status")
     seconds+=("$(awk "BEGIN { print $end - $start }")")
     freed+=("$(((after - before) / 1048576))")
 }
@@ -108,6 +109,10 @@ echo
 echo "| tool | seconds | MiB freed | time / jdupes |"
 echo "|---|---:|---:|---:|"
 for i in "${!names[@]}"; do
+    if [[ ${statuses[$i]} -ne 0 ]]; then
+        printf '| %s | failed (exit %d) | %d | |\n' "${names[$i]}" "${statuses[$i]}" "${freed[$i]}"
+        continue
+    fi
     printf '| %s | %.2f | %d | %.2f |\n' "${names[$i]}" "${seconds[$i]}" "${freed[$i]}" \
         "$(awk "BEGIN { print ${seconds[$i]} / ${jdupes_seconds:-0} }" 2>/dev/null || echo 0)"
 done
