@@ -92,7 +92,12 @@ bool LoopImage::setUp(const QByteArray& kind, qint64 size, const QStringList& mk
         return false;
     }
 
-    QStringList arguments{QStringLiteral("-q"), QStringLiteral("-f")};
+    // Quiet, and over whatever an earlier image left (mkfs.ext4 spells "force" -F).
+    QStringList arguments{QStringLiteral("-q")};
+    if (kind == "btrfs" || kind == "xfs")
+        arguments << QStringLiteral("-f");
+    else if (kind.startsWith("ext"))
+        arguments << QStringLiteral("-F");
     // Debian's XFS has reflink on by default, older ones not: sharing data needs it.
     if (kind == "xfs")
         arguments << QStringLiteral("-m") << QStringLiteral("reflink=1");
