@@ -11,6 +11,8 @@ packages=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools libgtest-dev
   dpkg-dev file lintian desktop-file-utils appstream groff-base man-db bash-completion
   # The fuzz targets (scripts/test-fuzz.sh): clang and its libFuzzer runtime.
   clang libclang-rt-14-dev
+  # The link tests make btrfs and XFS images to share data on.
+  btrfs-progs xfsprogs
   "$@")
 missing=()
 for p in "${packages[@]}"; do

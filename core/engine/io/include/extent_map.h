@@ -26,6 +26,12 @@ std::optional<std::vector<Extent>> SharedExtentsOf(int fd);
 // Whether the regular files `a` and `b` (any path length, links not followed) of equal size
 // are distinct inodes on one file system whose data lie at the very same places.
 bool DataFullyShared(QByteArrayView a, QByteArrayView b);
+// The same for two open files.
+bool DataFullyShared(int fdA, int fdB);
+
+// Whether any extent of the open file `fd` is marked shared (with another file, or a snapshot):
+// then removing the file may free less than its size. False where there is no FIEMAP.
+bool SharesAnyExtent(int fd);
 
 // Whether the file system holding `path` can share data between files (FIDEDUPERANGE):
 // btrfs, XFS, bcachefs, OCFS2 by their kind. A yes may still meet a refusal (an XFS made
