@@ -2,6 +2,7 @@
 #include "cli_actions.h"
 
 #include "cli_report.h"
+#include "extent_map.h"
 #include "marked_files.h"
 #include "marked_files_actions.h"
 #include "row_text.h"
@@ -137,6 +138,19 @@ ActingOutcome MarkAndAct(const ActingOptions& options, ResultLists& lists,
     MarkedFilesPlan plan = PlanMarkedFiles(list, options.list, marked);
     plan.compareBytes = plan.compareBytes || options.verify;
     plan.contentMayDiffer = mayDiffer;
+    if (options.action == ActionKind::Link && options.linkKind == platform::LinkKind::Shared) {
+        std::set<std::uint64_t> devices;
+        for (const ListedFile& file : plan.files) {
+            if (!devices.insert(file.stamp.device).second || FileSystemCanShareData(file.path))
+                continue;
+            writeLine(err, "dedupix-cli: --link shared: the file system of " +
+                               EscapeControlBytes(file.path) +
+                               " cannot share data between files (btrfs and XFS can); "
+                               "--link hard or --link symbolic work there.");
+            outcome.status = 2;
+            return outcome;
+        }
+    }
     if (options.action == ActionKind::Link) {
         std::size_t linked = 0, already = 0, kept = heldBack.size();
         qint64 freed = 0;

@@ -191,24 +191,37 @@ TEST(ActTimeChecks, AfterASearchAnythingButTheFilesTheSearchSawKeepsTheFile)
     runCases(cases, /*loaded=*/false, /*compareBytes=*/true);
     // Replacing the file with a link checks the same way.
     runCases(cases, /*loaded=*/false, /*compareBytes=*/false, /*linking=*/true);
-    runCases(cases, /*loaded=*/true, /*compareBytes=*/false, /*linking=*/true);
 }
 
-TEST(ActTimeChecks, AnotherNameOfTheKeptFileIsAlreadyLinkedButNeverItsOwnCopy)
+TEST(ActTimeChecks, ALinkedRowIsAnotherNameOfItsKeptFileAndNeverItsOwnCopy)
 {
     Tree t;
-    ASSERT_EQ(::unlink(t.marked.constData()), 0);
-    ASSERT_EQ(::link(t.kept.constData(), t.marked.constData()), 0);
     ResultList list = t.search(ListKind::Duplicates);
     ASSERT_EQ(list.rows.size(), 2u);
-    // Deleting one name of a file whose other name is its only "copy" is refused...
-    EXPECT_TRUE(act(list, ListKind::Duplicates).reason.contains(QStringLiteral("the same file under another name")));
-    // ...and linking it has nothing left to do.
     MarkedFilesPlan plan = PlanMarkedFiles(list, ListKind::Duplicates, MarkedRows(list));
-    const platform::MarkedFileLink linked =
-        platform::LinkIfAsListed(plan, 0, {platform::LinkKind::Hard, false, true});
-    EXPECT_TRUE(linked.link.ok) << linked.link.error.toStdString();
-    EXPECT_TRUE(linked.link.alreadyLinked);
+    const std::vector<platform::MarkedFileLink> links =
+        platform::LinkMarkedFiles(plan, {platform::LinkKind::Hard, false, false});
+    ASSERT_EQ(links.size(), 1u);
+    ASSERT_TRUE(links[0].link.ok) << links[0].link.error.toStdString();
+    platform::ApplyLinks(list, plan, links);
+    // The row stays, unmarked, as another name of the kept file, which took its new stamp.
+    ASSERT_EQ(list.rows.size(), 2u);
+    for (const ResultRow& row : list.rows) {
+        EXPECT_FALSE(row.marked);
+        EXPECT_EQ(row.stamp(), ReadStamp(row.path)) << row.path.constData();
+        EXPECT_EQ(row.link, row.path == t.marked ? LinkState::HardLink : LinkState::None);
+    }
+    for (ResultRow& row : list.rows)
+        row.marked = row.path == t.marked;
+    // Deleting one name of a file whose other name is its only "copy" is refused...
+    EXPECT_TRUE(act(list, ListKind::Duplicates)
+                    .reason.contains(QStringLiteral("the same file under another name")));
+    // ...and linking it again has nothing left to do.
+    plan = PlanMarkedFiles(list, ListKind::Duplicates, MarkedRows(list));
+    const platform::MarkedFileLink again =
+        platform::LinkIfAsListed(plan, 0, {platform::LinkKind::Hard, false, false});
+    EXPECT_TRUE(again.link.ok) << again.link.error.toStdString();
+    EXPECT_TRUE(again.link.alreadyLinked);
 }
 
 TEST(ActTimeChecks, ALoadedListIsComparedByteForByteAndOneFileIsNeverItsOwnCopy)

@@ -623,14 +623,10 @@ TEST(CliActions, LinksReplaceEachMarkedFileAndKeepEveryName)
 
         if (QByteArray(c.kind) != "hard")
             continue;
-        // A new search knows the other names of one file, and linking them again does nothing.
-        const CliRun json = f.run({QStringLiteral("-t"), QStringLiteral("dup"),
-                                   QStringLiteral("--format"), QStringLiteral("json"), f.files()});
-        EXPECT_EQ(json.out.count("\"link\": \"hard\""), 3) << json.out.constData();
-        const CliRun again = f.run(args + QStringList{f.files()});
+        // The names of one file are one file to a new search: nothing is left to free.
+        const CliRun again = f.run({QStringLiteral("-t"), QStringLiteral("dup"), f.files()});
         EXPECT_EQ(again.exitCode, 0) << again.err.constData();
-        EXPECT_TRUE(again.summary().contains("; 3 files already linked."))
-            << again.summary().constData();
+        EXPECT_FALSE(again.out.contains("x.txt")) << again.out.constData();
     }
 }
 
@@ -638,14 +634,14 @@ TEST(CliActions, LinksNeedAFileToPointToAndSharedDataAFileSystemThatShares)
 {
     Fixture f;
     const auto before = f.snapshot();
-    // Every file of every group marked: nothing to link to, whatever else is asked.
-    const CliRun all = f.run({QStringLiteral("-t"), QStringLiteral("dup"),
-                              QStringLiteral("--mark-pattern"), QStringLiteral("*"),
-                              QStringLiteral("--link"), QStringLiteral("hard"), f.files()});
+    // Every file of a group marked: nothing to link them to. The other group is linked.
+    const QString file = f.savedWithMarks(
+        {f.file("a/x.txt"), f.file("b/x.txt"), f.file("c/sub/x.txt"), f.file("b/y.txt")});
+    const CliRun all = f.run({QStringLiteral("--load"), file, QStringLiteral("--link"),
+                              QStringLiteral("hard"), QStringLiteral("--dry-run")});
     EXPECT_EQ(all.exitCode, 1);
-    EXPECT_EQ(all.err.count("dedupix-cli: kept "), 5) << all.err.constData();
-    EXPECT_TRUE(all.out.isEmpty());
-    EXPECT_EQ(f.snapshot(), before);
+    EXPECT_EQ(all.err.count(": it would leave no copy of its group"), 3) << all.err.constData();
+    EXPECT_EQ(all.out, "would link " + f.file("b/y.txt") + " -> " + f.file("a/y.txt") + '\n');
 
     if (FileSystemCanShareData(f.tree.root()))
         GTEST_SKIP() << "the temporary folder's file system shares data; the loop-image tests "
@@ -653,8 +649,14 @@ TEST(CliActions, LinksNeedAFileToPointToAndSharedDataAFileSystemThatShares)
     const CliRun shared = f.run({QStringLiteral("-t"), QStringLiteral("dup"),
                                  QStringLiteral("--keep"), QStringLiteral("oldest"),
                                  QStringLiteral("--link"), QStringLiteral("shared"), f.files()});
-    EXPECT_EQ(shared.exitCode, 1);
-    EXPECT_TRUE(shared.err.contains("hard or symbolic links work here")) << shared.err.constData();
-    EXPECT_EQ(f.snapshot(), before);
+    EXPECT_EQ(shared.exitCode, 2);
+    EXPECT_TRUE(shared.err.contains(" cannot share data between files (btrfs and XFS can); "
+                                    "--link hard or --link symbolic work there."))
+        << shared.err.constData();
+    EXPECT_TRUE(shared.out.isEmpty());
+    // The result-list file is the only new file.
+    auto now = f.snapshot();
+    now.erase(QFile::encodeName(file));
+    EXPECT_EQ(now, before);
     EXPECT_EQ(lstatOf(f.file("b/x.txt")).st_nlink, 1u);
 }

@@ -339,7 +339,7 @@ TEST(Link, MarkedFilesBecomeLinksToTheKeptFileAndStayListed)
     EXPECT_TRUE(s.f.messages[0].text.startsWith(
         QStringLiteral("Every file of 1 group(s) is marked, so there is no file left")));
 
-    s.mark(0); // unmarked again: the kept file
+    setMark(w, ListKind::Duplicates, 0, false); // the kept file
     const QByteArray kept = s.rows()[0].path;
     const QByteArray first = s.rows()[1].path, second = s.rows()[2].path;
     s.f.messages.clear();
