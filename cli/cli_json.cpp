@@ -122,8 +122,8 @@ void appendFile(QByteArray& out, ListKind listIndex, const ResultRow& row)
            ", \"marked\": " + boolean(row.marked) + ", \"reference\": " + boolean(row.reference);
     if (listIndex == ListKind::Duplicates)
         out += ", \"link\": " + (row.link == LinkState::None
-                                      ? QByteArrayLiteral("null")
-                                      : '"' + QByteArray(LinkStateWord(row.link)) + '"');
+                                     ? QByteArrayLiteral("null")
+                                     : '"' + QByteArray(LinkStateWord(row.link)) + '"');
     if (listIndex == ListKind::ReadErrors)
         out += ", \"reason\": " +
                (row.readError == 0 ? QByteArrayLiteral("null") : string(row.readErrorText()));

@@ -82,11 +82,10 @@ std::optional<QString> setTypes(const QByteArray& list, SearchCriteria& criteria
 
 // The long options that take a value, which may also be given as "--option=value".
 const std::set<QByteArray> kValueOptions = {
-    "--pattern",      "--min-kb",  "--max-kb", "--min-size", "--max-size",
-    "--since",        "--exclude", "--types",  "--save",     "--format",
-    "--output",       "--threads", "--load",   "--list",     "--mark-folder",
-    "--mark-pattern", "--keep",    "--mark",   "--move-to",  "--reference",
-    "--link"};
+    "--pattern", "--min-kb",    "--max-kb",      "--min-size",     "--max-size", "--since",
+    "--exclude", "--types",     "--save",        "--format",       "--output",   "--threads",
+    "--load",    "--list",      "--mark-folder", "--mark-pattern", "--keep",     "--mark",
+    "--move-to", "--reference", "--link"};
 // The long options that take none.
 const std::set<QByteArray> kFlagOptions = {"--no-subfolders",
                                            "--fuzzy",

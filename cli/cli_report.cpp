@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "cli_report.h"
 
-#include "link_states.h"
 #include "csv_export.h"
+#include "link_states.h"
 #include "result_presentation.h"
 #include "row_text.h"
 

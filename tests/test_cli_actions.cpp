@@ -453,8 +453,8 @@ TEST(CliActions, BadInputGivesAMessageAndExitCode2AndTouchesNothing)
           QStringLiteral("dup,name"), QStringLiteral("--list"), QStringLiteral("name"),
           QStringLiteral("--mark-pattern"), QStringLiteral("*"), f.files()},
          "--link replaces duplicates: it works on the dup list only."},
-        {{QStringLiteral("--link"), QStringLiteral("hard"), QStringLiteral("--allow-losing-all-copies"),
-          keep, newest, f.files()},
+        {{QStringLiteral("--link"), QStringLiteral("hard"),
+          QStringLiteral("--allow-losing-all-copies"), keep, newest, f.files()},
          "--allow-losing-all-copies does not apply."},
         {{QStringLiteral("--link"), QStringLiteral("hard"), f.files()},
          "--link acts on marked files"},
@@ -581,9 +581,9 @@ TEST(CliActions, LinksReplaceEachMarkedFileAndKeepEveryName)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.kind) + (c.absolute ? " absolute" : ""));
         Fixture f;
-        QStringList args = {QStringLiteral("-t"), QStringLiteral("dup"), QStringLiteral("--keep"),
-                            QStringLiteral("oldest"), QStringLiteral("--link"),
-                            QString::fromLatin1(c.kind)};
+        QStringList args = {QStringLiteral("-t"),     QStringLiteral("dup"),
+                            QStringLiteral("--keep"), QStringLiteral("oldest"),
+                            QStringLiteral("--link"), QString::fromLatin1(c.kind)};
         if (c.absolute)
             args << QStringLiteral("--absolute");
         const CliRun dry = f.run(args + QStringList{QStringLiteral("--dry-run"), f.files()});
@@ -607,18 +607,18 @@ TEST(CliActions, LinksReplaceEachMarkedFileAndKeepEveryName)
             ASSERT_TRUE(S_ISLNK(st.st_mode)) << name;
             char target[4096] = {};
             ASSERT_GT(::readlink(f.file(name).constData(), target, sizeof target - 1), 0);
-            const QByteArray expected =
-                c.absolute ? f.file(kept)
-                           : QByteArray(name).count('/') == 2 ? "../../" + QByteArray(kept)
-                                                              : "../" + QByteArray(kept);
+            const QByteArray expected = c.absolute ? f.file(kept)
+                                        : QByteArray(name).count('/') == 2
+                                            ? "../../" + QByteArray(kept)
+                                            : "../" + QByteArray(kept);
             EXPECT_EQ(QByteArray(target), expected) << name;
         }
         // Every name still gives its content.
         const auto now = f.snapshot();
         EXPECT_EQ(now.at(f.file("c/sub/x.txt")), "alpha");
         EXPECT_EQ(now.at(f.file("a/y.txt")), "bravo!");
-        EXPECT_TRUE(run.summary().startsWith("Replaced 3 files with " + QByteArray(c.kind) +
-                                             " links ("))
+        EXPECT_TRUE(
+            run.summary().startsWith("Replaced 3 files with " + QByteArray(c.kind) + " links ("))
             << run.summary().constData();
 
         if (QByteArray(c.kind) != "hard")

@@ -55,15 +55,16 @@ TEST_P(LinkOnLoopImage, SharedDataFreesTheCopiesAndANewSearchKnowsThem)
     ASSERT_EQ(::stat(image.path("c.bin").constData(), &before), 0);
     const qint64 freeBefore = image.freeBytes();
 
-    const QStringList link = {QStringLiteral("-t"), QStringLiteral("dup"), QStringLiteral("--keep"),
-                              QStringLiteral("oldest"), QStringLiteral("--link"),
-                              QStringLiteral("shared"), arg(image.mountPoint())};
+    const QStringList link = {QStringLiteral("-t"),     QStringLiteral("dup"),
+                              QStringLiteral("--keep"), QStringLiteral("oldest"),
+                              QStringLiteral("--link"), QStringLiteral("shared"),
+                              arg(image.mountPoint())};
     const CliRun run = RunCliProcess(link);
     ASSERT_EQ(run.exitCode, 0) << run.err.constData();
     EXPECT_EQ(run.out.count('\n'), 2);
     for (const char* name : {"b.bin", "c.bin"})
-        EXPECT_TRUE(run.out.contains("linked " + image.path(name) + " -> " + image.path("a.bin") +
-                                     '\n'))
+        EXPECT_TRUE(
+            run.out.contains("linked " + image.path(name) + " -> " + image.path("a.bin") + '\n'))
             << run.out.constData();
     EXPECT_EQ(run.summary(), "Replaced 2 files with shared data (8.00 MB freed).");
     const qint64 freed = image.freeBytes() - freeBefore;
@@ -81,14 +82,14 @@ TEST_P(LinkOnLoopImage, SharedDataFreesTheCopiesAndANewSearchKnowsThem)
     EXPECT_EQ(copy.readAll(), content);
 
     // A new search lists the group as before, its copies as shared data, in JSON and text.
-    const CliRun json = RunCliProcess({QStringLiteral("-t"), QStringLiteral("dup"),
-                                       QStringLiteral("--format"), QStringLiteral("json"),
-                                       arg(image.mountPoint())});
+    const CliRun json =
+        RunCliProcess({QStringLiteral("-t"), QStringLiteral("dup"), QStringLiteral("--format"),
+                       QStringLiteral("json"), arg(image.mountPoint())});
     EXPECT_EQ(json.out.count("\"link\": \"shared\""), 2) << json.out.constData();
     EXPECT_EQ(json.out.count("\"link\": null"), 1) << json.out.constData();
     EXPECT_FALSE(json.out.contains("d.bin"));
-    const CliRun text = RunCliProcess({QStringLiteral("-t"), QStringLiteral("dup"),
-                                       arg(image.mountPoint())});
+    const CliRun text =
+        RunCliProcess({QStringLiteral("-t"), QStringLiteral("dup"), arg(image.mountPoint())});
     EXPECT_EQ(text.out.count("\t(shared data)\n"), 2) << text.out.constData();
     // Sharing them again has nothing left to do.
     const CliRun again = RunCliProcess(link);

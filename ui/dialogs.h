@@ -69,7 +69,8 @@ public:
     virtual std::optional<LinkChoice> askLink(QWidget* parent, const LinkQuestion& question)
     {
         LinkChoice choice;
-        choice.kind = question.sharedPossible ? platform::LinkKind::Shared : platform::LinkKind::Hard;
+        choice.kind =
+            question.sharedPossible ? platform::LinkKind::Shared : platform::LinkKind::Hard;
         Message ask{Message::Icon::Question, question.text(choice),
                     QStringLiteral("Replace with links")};
         ask.defaultNo = true;

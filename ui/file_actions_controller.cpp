@@ -6,9 +6,9 @@
 #include "progress_display.h"
 #include "result_store.h"
 
+#include "extent_map.h"
 #include "file_actions.h"
 #include "file_properties_dialog.h"
-#include "extent_map.h"
 #include "file_stamp.h"
 #include "file_status.h"
 #include "link_states.h"
@@ -320,8 +320,7 @@ void FileActionsController::linkMarked()
     LinkQuestion question;
     question.sharedPossible = allCanShare(list, marked);
     question.text = [&list, &marked](const LinkChoice& choice) {
-        return LinkConfirmation(list, marked, platform::LinkKindText(choice.kind),
-                                choice.absolute);
+        return LinkConfirmation(list, marked, platform::LinkKindText(choice.kind), choice.absolute);
     };
     const std::optional<LinkChoice> choice = m_dialogs.askLink(m_dialogParent, question);
     if (!choice)
@@ -374,15 +373,16 @@ void FileActionsController::linkMarked()
             m_tabs.updateCounts();
             m_updateMenus();
             m_progress.refreshStatusSoon();
-            m_progress.setActionNote(QStringLiteral("Replaced %1 file(s) with %2; %3 freed.")
-                                      .arg(linked)
-                                      .arg(platform::LinkKindText(kind), SizeText(double(freed))));
+            m_progress.setActionNote(
+                QStringLiteral("Replaced %1 file(s) with %2; %3 freed.")
+                    .arg(linked)
+                    .arg(platform::LinkKindText(kind), SizeText(double(freed))));
             if (!failures.empty())
-                m_dialogs.show(m_dialogParent,
-                               Message{Message::Icon::Warning,
-                                       FailureMessage(QStringLiteral("replaced with links"),
-                                                      failures),
-                                       {}});
+                m_dialogs.show(
+                    m_dialogParent,
+                    Message{Message::Icon::Warning,
+                            FailureMessage(QStringLiteral("replaced with links"), failures),
+                            {}});
         });
 }
 

@@ -227,9 +227,8 @@ void MainWindow::updateMenuStates()
     // deal with those.
     for (QAction* a :
          {openFileAction, deleteMarkedAction, moveMarkedAction, linkMarkedAction, renameAction,
-          exportAction,
-          propertiesAction, openFolderAction, markAllAction, clearMarksAction, markSelectedAction,
-          showVersionsAction, smartMarkingAction})
+          exportAction, propertiesAction, openFolderAction, markAllAction, clearMarksAction,
+          markSelectedAction, showVersionsAction, smartMarkingAction})
         a->setEnabled(idle && rows);
 }
 

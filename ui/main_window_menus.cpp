@@ -37,8 +37,9 @@ void MainWindow::buildResultFilesMenu()
                                  QKeySequence(Qt::CTRL | Qt::Key_D));
     moveMarkedAction = addItem(resultFilesMenu, QStringLiteral("&Move marked files"),
                                QKeySequence(Qt::CTRL | Qt::Key_M));
-    linkMarkedAction = addItem(resultFilesMenu, QStringLiteral("Replace marked files with &links..."),
-                               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
+    linkMarkedAction =
+        addItem(resultFilesMenu, QStringLiteral("Replace marked files with &links..."),
+                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
     renameAction =
         addItem(resultFilesMenu, QStringLiteral("&Rename"), QKeySequence(Qt::CTRL | Qt::Key_R));
     exportAction = addItem(resultFilesMenu, QStringLiteral("E&xport result list (CSV format)"),

@@ -96,8 +96,7 @@ QString LinkStateToolTip(LinkState state)
     case LinkState::SharedData:
         return QStringLiteral("Shared data: the file system keeps its bytes once for it and a "
                               "file of its group; it takes no space of its own.");
-    case LinkState::SymbolicLink:
-        return QStringLiteral("Symbolic link to a file of its group.");
+    case LinkState::SymbolicLink: return QStringLiteral("Symbolic link to a file of its group.");
     }
     return {};
 }

@@ -347,8 +347,9 @@ TEST(Link, MarkedFilesBecomeLinksToTheKeptFileAndStayListed)
     w.linkMarkedAction->trigger();
     ASSERT_EQ(s.f.messages.size(), 1);
     // On a file system that cannot share data, hard links are the first offer.
-    EXPECT_TRUE(s.f.messages[0].text.startsWith(QStringLiteral(
-        "Replace 2 marked file(s) with hard links to the file each group keeps? This frees ") +
+    EXPECT_TRUE(s.f.messages[0].text.startsWith(
+        QStringLiteral(
+            "Replace 2 marked file(s) with hard links to the file each group keeps? This frees ") +
         SizeText(6000)))
         << s.f.messages[0].text.toStdString();
     EXPECT_TRUE(s.f.messages[0].defaultNo);
