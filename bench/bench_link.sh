@@ -7,8 +7,8 @@
 # before and after). Needs root.
 #   bench/bench_link.sh [--pairs N] [--size MiB]
 # Environment: DEDUPIX_CLI=path to dedupix-cli (dedupix is skipped without it);
-# DEDUPIX_LINK_ARGS replaces its arguments before the folder (default "-t dup --link shared
-# --yes").
+# DEDUPIX_LINK_ARGS replaces its arguments before the folder (default "-t dup --keep oldest
+# --link shared").
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 pairs=10
@@ -87,7 +87,7 @@ run_tool() {
 }
 
 if [[ -n ${DEDUPIX_CLI:-} && -x ${DEDUPIX_CLI:-} ]]; then
-    read -ra link_args <<<"${DEDUPIX_LINK_ARGS:--t dup --link shared --yes}"
+    read -ra link_args <<<"${DEDUPIX_LINK_ARGS:--t dup --keep oldest --link shared}"
     run_tool dedupix "$DEDUPIX_CLI" "${link_args[@]}" "$mnt/data"
 else
     echo "dedupix skipped: DEDUPIX_CLI does not name an executable dedupix-cli" >&2

@@ -72,6 +72,9 @@ sub|sub
 --move-to -|-odd
 --reference ''|photos sub -odd
 --only|--only-with-reference
+--link ''|shared hard symbolic
+--link=h|hard
+--abs|--absolute
 --mark-folder -|-odd
 --save ''|file.txt old.Dedupix photos sub -odd
 -o f|file.txt

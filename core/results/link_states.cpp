@@ -78,8 +78,8 @@ QString LinkConfirmation(const ResultList& list, const std::vector<std::size_t>&
                          const QString& kindText, bool absolute)
 {
     const QString lineEnd = QStringLiteral("\r\n");
-    return QStringLiteral("Replace %1 marked file(s) with %2%3 to the file each group keeps? "
-                          "This frees %4; each name stays where it is.")
+    return QStringLiteral("Link %1 marked file(s) to the file each group keeps, as %2%3? This "
+                          "frees %4; every name stays where it is.")
                .arg(rows.size())
                .arg(kindText, absolute ? QStringLiteral(" (absolute)") : QString(),
                     SizeText(double(BytesNotShared(list, rows)))) +

@@ -2,6 +2,8 @@
 // Every text of the window and its dialogs can be read whole: no label, check box, button, tab
 // or column caption is cut by its own size or by the widget holding it. Run once per scale
 // (QT_SCALE_FACTOR 1, 1.5 and 2, set by ctest).
+#include "link_dialog.h"
+#include "link_states.h"
 #include "criteria_panel.h"
 #include "file_properties_dialog.h"
 #include "options_dialog.h"
@@ -225,6 +227,16 @@ TEST(ReadableWindow, NoTextIsCutInTheDialogs)
     FilePropertiesDialog properties(duplicates.rows.front().path, &fx.window());
     showAndSettle(&properties);
     EXPECT_EQ(cutTextsOnEveryPage(&properties), QStringList());
+
+    LinkQuestion question;
+    question.sharedPossible = true;
+    question.text = [&duplicates](const LinkChoice& choice) {
+        return LinkConfirmation(duplicates, {1, 2}, platform::LinkKindText(choice.kind),
+                                choice.absolute);
+    };
+    LinkDialog link(question, &fx.window());
+    showAndSettle(&link);
+    EXPECT_EQ(cutTextsOnEveryPage(&link), QStringList());
 }
 
 namespace {

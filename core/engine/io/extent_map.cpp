@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include <fcntl.h>
@@ -67,7 +68,7 @@ template <typename Visit> bool ForEachExtent(int fd, Visit visit)
     std::uint32_t flags = FIEMAP_FLAG_SYNC;
     std::uint32_t batch = kFirstBatch;
     for (;;) {
-        *map = fiemap{};
+        std::memset(map.get(), 0, sizeof(fiemap)); // the header; the kernel fills the extents
         map->fm_start = start;
         map->fm_length = FIEMAP_MAX_OFFSET - start;
         map->fm_flags = flags;
