@@ -26,8 +26,8 @@ LinkDialog::LinkDialog(const LinkQuestion& question, QWidget* parent)
         this);
     auto* hard = new QRadioButton(
         QStringLiteral("&Hard links: each name becomes another name of the kept file"), this);
-    auto* symbolic =
-        new QRadioButton(QStringLiteral("S&ymbolic links: each name points to the kept file"), this);
+    auto* symbolic = new QRadioButton(
+        QStringLiteral("S&ymbolic links: each name points to the kept file"), this);
     m_absolute = new QCheckBox(QStringLiteral("&Absolute link targets"), this);
     m_kinds = new QButtonGroup(this);
     m_kinds->addButton(shared, int(LinkKind::Shared));

@@ -2,10 +2,10 @@
 // Every text of the window and its dialogs can be read whole: no label, check box, button, tab
 // or column caption is cut by its own size or by the widget holding it. Run once per scale
 // (QT_SCALE_FACTOR 1, 1.5 and 2, set by ctest).
-#include "link_dialog.h"
-#include "link_states.h"
 #include "criteria_panel.h"
 #include "file_properties_dialog.h"
+#include "link_dialog.h"
+#include "link_states.h"
 #include "options_dialog.h"
 #include "qt_printers.h"
 #include "result_tabs.h"
