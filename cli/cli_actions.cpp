@@ -47,6 +47,21 @@ void holdBackLosingRows(const ResultList& list, ListKind listIndex,
     marked = std::move(acted);
 }
 
+// The end of a summary: the files kept back, those a stop left, and the full stop.
+QString keptAndLeft(bool dry, std::size_t kept, std::size_t notReached)
+{
+    QString text;
+    if (kept)
+        text +=
+            QStringLiteral("; %1 %2 back")
+                .arg(files(kept), dry ? QStringLiteral("would be kept") : QStringLiteral("kept"));
+    if (notReached)
+        text += QStringLiteral("; stopped, %1 left as %2")
+                    .arg(files(notReached),
+                         notReached == 1 ? QStringLiteral("it was") : QStringLiteral("they were"));
+    return text + QLatin1Char('.');
+}
+
 QString summary(const ActingOptions& options, std::size_t went, double bytes, std::size_t kept,
                 std::size_t notReached)
 {
@@ -57,15 +72,7 @@ QString summary(const ActingOptions& options, std::size_t went, double bytes, st
     QString text = QStringLiteral("%1 %2 (%3) to %4")
                        .arg(dry ? QStringLiteral("Would move") : QStringLiteral("Moved"),
                             files(went), SizeText(bytes), where);
-    if (kept)
-        text +=
-            QStringLiteral("; %1 %2 back")
-                .arg(files(kept), dry ? QStringLiteral("would be kept") : QStringLiteral("kept"));
-    if (notReached)
-        text += QStringLiteral("; stopped, %1 left as %2")
-                    .arg(files(notReached),
-                         notReached == 1 ? QStringLiteral("it was") : QStringLiteral("they were"));
-    return text + QLatin1Char('.');
+    return text + keptAndLeft(dry, kept, notReached);
 }
 
 QString linkSummary(const ActingOptions& options, std::size_t linked, std::size_t already,
@@ -79,15 +86,7 @@ QString linkSummary(const ActingOptions& options, std::size_t linked, std::size_
         text += QStringLiteral(" (%1 freed)").arg(SizeText(double(freed)));
     if (already)
         text += QStringLiteral("; %1 already linked").arg(files(already));
-    if (kept)
-        text +=
-            QStringLiteral("; %1 %2 back")
-                .arg(files(kept), dry ? QStringLiteral("would be kept") : QStringLiteral("kept"));
-    if (notReached)
-        text += QStringLiteral("; stopped, %1 left as %2")
-                    .arg(files(notReached),
-                         notReached == 1 ? QStringLiteral("it was") : QStringLiteral("they were"));
-    return text + QLatin1Char('.');
+    return text + keptAndLeft(dry, kept, notReached);
 }
 
 } // namespace

@@ -54,22 +54,6 @@ struct stat StatOf(const QByteArray& path)
     return st;
 }
 
-// The names in a folder, sorted; none when it does not exist.
-std::vector<QByteArray> Entries(const QByteArray& folder)
-{
-    std::vector<QByteArray> names;
-    if (DIR* dir = ::opendir(folder.constData())) {
-        while (const dirent* entry = ::readdir(dir)) {
-            const QByteArray name(entry->d_name);
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        ::closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 void SetTimes(const QByteArray& path, timespec access, timespec modified)
 {
     const timespec times[2] = {access, modified};
@@ -198,8 +182,8 @@ TEST_F(HomeTrash, SameNameTwiceGivesTwoEntries)
     EXPECT_EQ(ReadAll(b.newPath), "2");
     EXPECT_EQ(TrashedFrom(infoFor(a.newPath)), first);
     EXPECT_EQ(TrashedFrom(infoFor(b.newPath)), second);
-    EXPECT_EQ(Entries(trash() + "files").size(), 2u);
-    EXPECT_EQ(Entries(trash() + "info").size(), 2u);
+    EXPECT_EQ(test::FolderEntries(trash() + "files").size(), 2u);
+    EXPECT_EQ(test::FolderEntries(trash() + "info").size(), 2u);
 }
 
 TEST_F(HomeTrash, EntryWithoutInfoIsNeverReplaced)
@@ -233,7 +217,7 @@ TEST_F(HomeTrash, OnlyRegularFilesGo)
         EXPECT_EQ(Exists(tree.path(name)), existed);
     }
     EXPECT_EQ(ReadAll(tree.path("target.txt")), "t");
-    EXPECT_TRUE(Entries(trash() + "files").empty());
+    EXPECT_TRUE(test::FolderEntries(trash() + "files").empty());
 }
 
 TEST_F(HomeTrash, FileStaysWhenTheTrashCannotBeUsed)
@@ -275,7 +259,7 @@ TEST_F(HomeTrash, FileStaysWhenTheTrashCannotBeUsed)
         EXPECT_TRUE(result.error.startsWith(QStringLiteral("Cannot move to the Trash: ")))
             << result.error.toStdString();
         EXPECT_EQ(ReadAll(path), "keep");
-        EXPECT_TRUE(Entries(base + "elsewhere").empty());
+        EXPECT_TRUE(test::FolderEntries(base + "elsewhere").empty());
     }
 }
 
@@ -370,7 +354,7 @@ TEST_F(TopDirTrash, RefusesATrashFolderThatIsALink)
     EXPECT_TRUE(result.error.contains(QStringLiteral("symbolic link")))
         << result.error.toStdString();
     EXPECT_EQ(ReadAll(path), "keep");
-    EXPECT_TRUE(Entries(tree.path("elsewhere")).empty());
+    EXPECT_TRUE(test::FolderEntries(tree.path("elsewhere")).empty());
 }
 
 TEST_F(TopDirTrash, RefusesATrashFolderOfAnotherUser)
@@ -386,7 +370,7 @@ TEST_F(TopDirTrash, RefusesATrashFolderOfAnotherUser)
     EXPECT_TRUE(result.error.contains(QStringLiteral("another user")))
         << result.error.toStdString();
     EXPECT_EQ(ReadAll(path), "keep");
-    EXPECT_TRUE(Entries(trash).empty());
+    EXPECT_TRUE(test::FolderEntries(trash).empty());
 }
 
 // ---- Moving ---------------------------------------------------------------------------------
@@ -415,7 +399,7 @@ TEST(MoveFileTo, TakenNameGivesNumberedNameAndOtherFileStays)
         EXPECT_FALSE(Exists(first));
         EXPECT_FALSE(Exists(second));
         // No temporary copy left behind.
-        EXPECT_EQ(Entries(dest),
+        EXPECT_EQ(test::FolderEntries(dest),
                   (std::vector<QByteArray>{"photo (2).jpg", "photo (3).jpg", "photo.jpg"}));
     }
 }
@@ -468,7 +452,7 @@ void ExpectMovedWithAttributes(const QByteArray& source, const QByteArray& dest,
     EXPECT_EQ(after.st_atim.tv_sec, 1500000000);
     // Nanoseconds as far as both file systems keep them.
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
-    EXPECT_EQ(Entries(dest), std::vector<QByteArray>{NameOf(source)});
+    EXPECT_EQ(test::FolderEntries(dest), std::vector<QByteArray>{NameOf(source)});
 }
 
 TEST(MoveFileTo, ASourceChangedDuringTheCopyStaysAndTheCopyGoes)
@@ -565,7 +549,7 @@ TEST(MoveFileTo, FailureLeavesSourceUntouched)
         }
         const ActionResult missing = MoveFileTo(tree.path("src/none"), tree.mkdir("dest"), way);
         EXPECT_FALSE(missing.ok);
-        EXPECT_TRUE(Entries(tree.path("dest")).empty());
+        EXPECT_TRUE(test::FolderEntries(tree.path("dest")).empty());
     }
 }
 
@@ -583,7 +567,7 @@ TEST(MoveFileTo, IntoItsOwnFolderKeepsItsPlace)
             ASSERT_TRUE(result.ok) << result.error.toStdString();
             EXPECT_EQ(result.newPath, path);
             EXPECT_EQ(ReadAll(path), "keep");
-            EXPECT_EQ(Entries(tree.path("src")), std::vector<QByteArray>{"f.txt"});
+            EXPECT_EQ(test::FolderEntries(tree.path("src")), std::vector<QByteArray>{"f.txt"});
         }
     }
 }

@@ -63,22 +63,6 @@ FileStamp StampOrEmpty(const QByteArray& path)
     return ReadStamp(path).value_or(FileStamp{});
 }
 
-// The names in a folder, sorted.
-std::vector<QByteArray> Entries(const QByteArray& folder)
-{
-    std::vector<QByteArray> names;
-    if (DIR* dir = ::opendir(folder.constData())) {
-        while (const dirent* entry = ::readdir(dir)) {
-            const QByteArray name(entry->d_name);
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        ::closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 LinkRequest RequestFor(const QByteArray& path, const QByteArray& keeper, bool absolute = false)
 {
     return LinkRequest{path, StampOrEmpty(path), keeper, StampOrEmpty(keeper), absolute};
@@ -138,7 +122,7 @@ TEST_P(ReplaceWithLinkTest, TheFileBecomesALinkToTheKeeperUnderItsOwnName)
     const QByteArray keeper = tree.write(c.keeper, content);
     const QByteArray file = tree.write(c.file, content);
     const QByteArray fileFolder = tree.path(c.file).left(tree.path(c.file).lastIndexOf('/'));
-    const std::vector<QByteArray> namesBefore = Entries(fileFolder);
+    const std::vector<QByteArray> namesBefore = test::FolderEntries(fileFolder);
     const struct stat before = LstatOf(file);
 
     const LinkResult result = ReplaceWithLink(c.kind, RequestFor(file, keeper, c.absolute));
@@ -146,7 +130,7 @@ TEST_P(ReplaceWithLinkTest, TheFileBecomesALinkToTheKeeperUnderItsOwnName)
     ASSERT_TRUE(result.ok) << result.error.toStdString();
     EXPECT_FALSE(result.alreadyLinked);
     EXPECT_EQ(result.freedBytes, qint64(before.st_blocks) * 512);
-    EXPECT_EQ(Entries(fileFolder), namesBefore); // no temporary name left
+    EXPECT_EQ(test::FolderEntries(fileFolder), namesBefore); // no temporary name left
     EXPECT_EQ(ReadAll(file), content);
     const struct stat keeperSt = LstatOf(keeper);
     ASSERT_TRUE(result.keeperNow);
@@ -214,7 +198,7 @@ TEST(ReplaceWithLink, TheSameFileUnderTwoNamesIsAlreadyLinked)
         EXPECT_EQ(result.state, LinkState::HardLink);
         EXPECT_EQ(result.freedBytes, 0);
     }
-    EXPECT_EQ(Entries(tree.root()), (std::vector<QByteArray>{"copy", "keep"}));
+    EXPECT_EQ(test::FolderEntries(tree.root()), (std::vector<QByteArray>{"copy", "keep"}));
 }
 
 // ---- Refusals: nothing changes, nothing is left behind --------------------------------------
@@ -300,7 +284,7 @@ TEST_P(RefusalTest, LeavesBothFilesAndTheFolderAsTheyAre)
         const LinkRequest request = RequestFor(tree.path("copy"), tree.path("keep"));
         if (c.afterStamps)
             c.afterStamps(tree);
-        const std::vector<QByteArray> names = Entries(tree.root());
+        const std::vector<QByteArray> names = test::FolderEntries(tree.root());
         const QByteArray copyBefore = ReadAll(tree.path("copy"));
         const FileStamp copyStamp = StampOrEmpty(tree.path("copy"));
 
@@ -309,7 +293,7 @@ TEST_P(RefusalTest, LeavesBothFilesAndTheFolderAsTheyAre)
         EXPECT_FALSE(result.ok);
         EXPECT_TRUE(result.error.contains(QString::fromLatin1(c.error)))
             << result.error.toStdString();
-        EXPECT_EQ(Entries(tree.root()), names);
+        EXPECT_EQ(test::FolderEntries(tree.root()), names);
         EXPECT_EQ(ReadAll(tree.path("copy")), copyBefore);
         EXPECT_EQ(StampOrEmpty(tree.path("copy")), copyStamp);
     }
@@ -337,7 +321,7 @@ TEST(ReplaceWithLink, SharedDataIsRefusedWhereTheFileSystemCannotShare)
                                            "(btrfs and XFS can); hard or symbolic links work "
                                            "here"));
     EXPECT_EQ(StampOrEmpty(file), stamp);
-    EXPECT_EQ(Entries(tree.root()), (std::vector<QByteArray>{"copy", "keep"}));
+    EXPECT_EQ(test::FolderEntries(tree.root()), (std::vector<QByteArray>{"copy", "keep"}));
 }
 
 TEST(ReplaceWithLink, OnlySymbolicLinksCrossFileSystems)
@@ -415,7 +399,7 @@ TEST_P(SharedDataTest, SharesTheDataAndFreesTheCopiesSpaceKeepingTheirNamesAndTi
         ::sync();
         pairs.push_back({keeper, file, LstatOf(file), RequestFor(file, keeper)});
     }
-    const std::vector<QByteArray> names = Entries(image->mountPoint());
+    const std::vector<QByteArray> names = test::FolderEntries(image->mountPoint());
     const qint64 freeBefore = image->freeBytes();
 
     qint64 reported = 0;
@@ -434,7 +418,7 @@ TEST_P(SharedDataTest, SharesTheDataAndFreesTheCopiesSpaceKeepingTheirNamesAndTi
     const qint64 expected = kPairs * kSize;
     EXPECT_EQ(reported, expected);
     EXPECT_NEAR(double(freed), double(expected), double(4 * kMiB));
-    EXPECT_EQ(Entries(image->mountPoint()), names);
+    EXPECT_EQ(test::FolderEntries(image->mountPoint()), names);
     for (const Pair& pair : pairs) {
         EXPECT_TRUE(DataFullyShared(pair.keeper, pair.file));
         EXPECT_TRUE(SharedExtentsAt(pair.keeper) && SharedExtentsAt(pair.file));

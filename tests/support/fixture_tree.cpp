@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -205,6 +206,21 @@ QByteArray readBackAndClose(FILE* stream)
         bytes.append(buffer, qsizetype(n));
     std::fclose(stream);
     return bytes;
+}
+
+std::vector<QByteArray> FolderEntries(const QByteArray& folder)
+{
+    std::vector<QByteArray> names;
+    if (DIR* dir = ::opendir(folder.constData())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const QByteArray name(entry->d_name);
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 } // namespace dedupix::test

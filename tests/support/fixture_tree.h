@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <vector>
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -37,6 +38,9 @@ private:
 
 // Content of `size` bytes, the same for the same seed.
 QByteArray patternBytes(qint64 size, unsigned seed);
+
+// The names in a folder, sorted; none when it does not exist.
+std::vector<QByteArray> FolderEntries(const QByteArray& folder);
 
 // A relative path of `levels` nested folders with names of `length` characters, ending in "/":
 // by default deeper than a whole path may be spelt (PATH_MAX).
