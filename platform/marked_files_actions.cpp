@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include <cstring>
+#include <map>
 
 namespace dedupix::platform {
 
@@ -167,7 +168,6 @@ MarkedFileLink LinkIfAsListed(MarkedFilesPlan& plan, std::size_t i, const LinkOp
         return result;
     ListedFile& keeper =
         plan.keeperGroups[std::size_t(plan.keepersOfFile[i])][std::size_t(checked.keeper)];
-    result.keeperRow = keeper.row;
     result.keeperPath = keeper.path;
     if (options.dryRun) {
         link.ok = true;
@@ -199,6 +199,8 @@ LinkMarkedFiles(MarkedFilesPlan& plan, const LinkOptions& options,
 void ApplyLinks(ResultList& list, const MarkedFilesPlan& plan,
                 const std::vector<MarkedFileLink>& links)
 {
+    // Each new name moves the change time of its file: every row of that file takes the last.
+    std::map<std::pair<std::uint64_t, std::uint64_t>, FileStamp> latest;
     for (std::size_t i = 0; i < links.size(); ++i) {
         const LinkResult& link = links[i].link;
         if (!link.ok)
@@ -206,14 +208,17 @@ void ApplyLinks(ResultList& list, const MarkedFilesPlan& plan,
         ResultRow& row = list.rows.at(plan.files[i].row);
         row.marked = false;
         row.link = link.state;
-        // A symbolic link is no longer the regular file the row showed: it keeps no stamp, so
-        // nothing acts on it without reading it again.
-        row.setStamp(link.fileNow ? *link.fileNow : FileStamp{});
-        if (links[i].keeperRow && link.keeperNow) {
-            ResultRow& keeper = list.rows.at(*links[i].keeperRow);
-            if (keeper.stamp().known())
-                keeper.setStamp(*link.keeperNow);
-        }
+        if (link.fileNow)
+            row.setStamp(*link.fileNow);
+        else if (link.state == LinkState::SymbolicLink)
+            row.setStamp(FileStamp{}); // no regular file: nothing acts on it unread
+        if (link.keeperNow)
+            latest[{link.keeperNow->device, link.keeperNow->inode}] = *link.keeperNow;
+    }
+    for (ResultRow& row : list.rows) {
+        const auto now = latest.find({row.device, row.inode});
+        if (row.stamp().known() && now != latest.end())
+            row.setStamp(now->second);
     }
 }
 

@@ -10,7 +10,6 @@
 #include <QString>
 
 #include <functional>
-#include <optional>
 #include <vector>
 
 namespace dedupix::platform {
@@ -51,8 +50,7 @@ struct LinkOptions {
 };
 struct MarkedFileLink {
     LinkResult link;
-    std::optional<std::size_t> keeperRow; // the list row of the file it is linked to
-    QByteArray keeperPath;
+    QByteArray keeperPath; // the file it is linked to
 };
 // Links file `i` of the plan. The plan learns the kept file's new stamp (a hard link moves its
 // change time), so that the next file of the group still finds it as listed.

@@ -370,7 +370,10 @@ TEST(Link, MarkedFilesBecomeLinksToTheKeptFileAndStayListed)
         EXPECT_EQ(st.st_ino, keptStat.st_ino);
     }
     // The rows stay, unmarked, and say how they are linked; the status line says what was freed.
+    // Each row knows its file as it is now (every new name moved the change time of all three).
     ASSERT_EQ(s.rows().size(), 3u);
+    for (const ResultRow& row : s.rows())
+        EXPECT_EQ(row.stamp(), ReadStamp(row.path)) << row.path.constData();
     const ui::ResultListModel* model = w.results()->store().model(ListKind::Duplicates);
     for (int row : {1, 2}) {
         EXPECT_FALSE(s.rows()[std::size_t(row)].marked);
