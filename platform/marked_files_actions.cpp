@@ -2,6 +2,7 @@
 #include "marked_files_actions.h"
 
 #include "content_verify.h"
+#include "extent_map.h"
 #include "file_status.h"
 #include "link_file.h"
 
@@ -171,7 +172,9 @@ MarkedFileLink LinkIfAsListed(MarkedFilesPlan& plan, std::size_t i, const LinkOp
     result.keeperPath = keeper.path;
     if (options.dryRun) {
         link.ok = true;
-        link.alreadyLinked = checked.fileNow.sameFileAs(checked.keeperNow);
+        link.alreadyLinked = checked.fileNow.sameFileAs(checked.keeperNow) ||
+                             (options.kind == LinkKind::Shared &&
+                              DataFullyShared(plan.files[i].path, keeper.path));
         return result;
     }
     link = ReplaceWithLink(options.kind, {plan.files[i].path, checked.fileNow, keeper.path,

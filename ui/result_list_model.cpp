@@ -7,9 +7,11 @@
 #include "row_removal.h"
 #include "row_text.h"
 
+#include <QApplication>
 #include <QColor>
 #include <QFile>
 #include <QFont>
+#include <QStyle>
 
 #include <algorithm>
 #include <utility>
@@ -50,14 +52,16 @@ QVariant ResultListModel::data(const QModelIndex& index, int role) const
         return {};
     const ResultRow& row = m_list->rows[std::size_t(index.row())];
     switch (role) {
-    case Qt::DisplayRole: {
-        const Column column = ColumnAtSection(index.column());
-        // A file that takes no space of its own says so beside its group.
-        if (column == Column::Group && row.link != LinkState::None)
-            return cellText(row, column) + QStringLiteral(" (") + LinkStateText(row.link) +
-                   QLatin1Char(')');
-        return cellText(row, column);
-    }
+    case Qt::DisplayRole: return cellText(row, ColumnAtSection(index.column()));
+    case Qt::DecorationRole:
+        // A file that takes no space of its own wears the link emblem beside its name.
+        if (index.column() == 0 && row.link != LinkState::None)
+            return QApplication::style()->standardIcon(QStyle::SP_FileLinkIcon);
+        return {};
+    case Qt::AccessibleDescriptionRole:
+        if (row.link != LinkState::None)
+            return LinkStateText(row.link);
+        return {};
     case Qt::CheckStateRole:
         // A reference row has no box: nothing can mark it.
         if (index.column() == 0 && !row.reference)

@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -377,9 +378,12 @@ TEST(Link, MarkedFilesBecomeLinksToTheKeptFileAndStayListed)
     const ui::ResultListModel* model = w.results()->store().model(ListKind::Duplicates);
     for (int row : {1, 2}) {
         EXPECT_FALSE(s.rows()[std::size_t(row)].marked);
-        EXPECT_TRUE(model->data(model->index(row, SectionOf(Column::Group)), Qt::DisplayRole)
-                        .toString()
-                        .endsWith(QStringLiteral(" (hard link)")));
+        const QModelIndex name = model->index(row, SectionOf(Column::Name));
+        EXPECT_FALSE(model->data(name, Qt::DecorationRole).value<QIcon>().isNull());
+        EXPECT_EQ(model->data(name, Qt::AccessibleDescriptionRole).toString(),
+                  QStringLiteral("hard link"));
+        EXPECT_TRUE(model->data(name, Qt::ToolTipRole).toString().startsWith(
+            QStringLiteral("Hard link: another name of a file of its group")));
     }
     EXPECT_TRUE(waitUntil([&] {
         return w.statusText().contains(QStringLiteral("Replaced 2 file(s) with hard links; "));
