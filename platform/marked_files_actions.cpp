@@ -172,9 +172,9 @@ MarkedFileLink LinkIfAsListed(MarkedFilesPlan& plan, std::size_t i, const LinkOp
     result.keeperPath = keeper.path;
     if (options.dryRun) {
         link.ok = true;
-        link.alreadyLinked = checked.fileNow.sameFileAs(checked.keeperNow) ||
-                             (options.kind == LinkKind::Shared &&
-                              DataFullyShared(plan.files[i].path, keeper.path));
+        link.alreadyLinked =
+            checked.fileNow.sameFileAs(checked.keeperNow) ||
+            (options.kind == LinkKind::Shared && DataFullyShared(plan.files[i].path, keeper.path));
         return result;
     }
     link = ReplaceWithLink(options.kind, {plan.files[i].path, checked.fileNow, keeper.path,

@@ -382,8 +382,10 @@ TEST(Link, MarkedFilesBecomeLinksToTheKeptFileAndStayListed)
         EXPECT_FALSE(model->data(name, Qt::DecorationRole).value<QIcon>().isNull());
         EXPECT_EQ(model->data(name, Qt::AccessibleDescriptionRole).toString(),
                   QStringLiteral("hard link"));
-        EXPECT_TRUE(model->data(name, Qt::ToolTipRole).toString().startsWith(
-            QStringLiteral("Hard link: another name of a file of its group")));
+        EXPECT_TRUE(
+            model->data(name, Qt::ToolTipRole)
+                .toString()
+                .startsWith(QStringLiteral("Hard link: another name of a file of its group")));
     }
     EXPECT_TRUE(waitUntil([&] {
         return w.statusText().contains(QStringLiteral("Replaced 2 file(s) with hard links; "));
