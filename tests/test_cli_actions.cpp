@@ -660,3 +660,21 @@ TEST(CliActions, LinksNeedAFileToPointToAndSharedDataAFileSystemThatShares)
     EXPECT_EQ(now, before);
     EXPECT_EQ(lstatOf(f.file("b/x.txt")).st_nlink, 1u);
 }
+
+TEST(CliActions, LinksPointToTheReferenceFileOfTheirGroup)
+{
+    Fixture f;
+    // a/ holds the originals; every file elsewhere is a copy and is linked to them, whatever
+    // the rule would have kept.
+    const CliRun run = f.run({QStringLiteral("-t"), QStringLiteral("dup"), QStringLiteral("--keep"),
+                              QStringLiteral("newest"), QStringLiteral("--link"),
+                              QStringLiteral("hard"), QStringLiteral("--reference"),
+                              arg(f.file("a")), arg(f.file("b")), arg(f.file("c"))});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    for (const char* name : {"x.txt", "y.txt"})
+        EXPECT_EQ(lstatOf(f.file("b/") + name).st_ino, lstatOf(f.file("a/") + name).st_ino)
+            << name;
+    EXPECT_EQ(lstatOf(f.file("c/sub/x.txt")).st_ino, lstatOf(f.file("a/x.txt")).st_ino);
+    EXPECT_TRUE(run.summary().startsWith("Replaced 3 files with hard links ("))
+        << run.summary().constData();
+}

@@ -78,8 +78,10 @@ QString LinkConfirmation(const ResultList& list, const std::vector<std::size_t>&
                          const QString& kindText, bool absolute)
 {
     const QString lineEnd = QStringLiteral("\r\n");
+    // "Up to": a file with other names outside the list, or data shared with a snapshot, gives
+    // nothing back when this name goes.
     return QStringLiteral("Link %1 marked file(s) to the file each group keeps, as %2%3? This "
-                          "frees %4; every name stays where it is.")
+                          "frees up to %4; every name stays where it is.")
                .arg(rows.size())
                .arg(kindText, absolute ? QStringLiteral(" (absolute)") : QString(),
                     SizeText(double(BytesNotShared(list, rows)))) +

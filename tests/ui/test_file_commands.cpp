@@ -350,7 +350,7 @@ TEST(Link, MarkedFilesBecomeLinksToTheKeptFileAndStayListed)
     // On a file system that cannot share data, hard links are the first offer.
     EXPECT_TRUE(s.f.messages[0].text.startsWith(
         QStringLiteral(
-            "Link 2 marked file(s) to the file each group keeps, as hard links? This frees ") +
+            "Link 2 marked file(s) to the file each group keeps, as hard links? This frees up to ") +
         SizeText(6000)))
         << s.f.messages[0].text.toStdString();
     EXPECT_TRUE(s.f.messages[0].defaultNo);
