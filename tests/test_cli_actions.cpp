@@ -672,8 +672,7 @@ TEST(CliActions, LinksPointToTheReferenceFileOfTheirGroup)
                               arg(f.file("a")), arg(f.file("b")), arg(f.file("c"))});
     ASSERT_EQ(run.exitCode, 0) << run.err.constData();
     for (const char* name : {"x.txt", "y.txt"})
-        EXPECT_EQ(lstatOf(f.file("b/") + name).st_ino, lstatOf(f.file("a/") + name).st_ino)
-            << name;
+        EXPECT_EQ(lstatOf(f.file("b/") + name).st_ino, lstatOf(f.file("a/") + name).st_ino) << name;
     EXPECT_EQ(lstatOf(f.file("c/sub/x.txt")).st_ino, lstatOf(f.file("a/x.txt")).st_ino);
     EXPECT_TRUE(run.summary().startsWith("Replaced 3 files with hard links ("))
         << run.summary().constData();

@@ -349,8 +349,8 @@ TEST(Link, MarkedFilesBecomeLinksToTheKeptFileAndStayListed)
     ASSERT_EQ(s.f.messages.size(), 1);
     // On a file system that cannot share data, hard links are the first offer.
     EXPECT_TRUE(s.f.messages[0].text.startsWith(
-        QStringLiteral(
-            "Link 2 marked file(s) to the file each group keeps, as hard links? This frees up to ") +
+        QStringLiteral("Link 2 marked file(s) to the file each group keeps, as hard links? This "
+                       "frees up to ") +
         SizeText(6000)))
         << s.f.messages[0].text.toStdString();
     EXPECT_TRUE(s.f.messages[0].defaultNo);
