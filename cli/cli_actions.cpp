@@ -140,7 +140,9 @@ ActingOutcome MarkAndAct(const ActingOptions& options, ResultLists& lists,
     if (options.action == ActionKind::Link && options.linkKind == platform::LinkKind::Shared) {
         std::set<std::uint64_t> devices;
         for (const ListedFile& file : plan.files) {
-            if (!devices.insert(file.stamp.device).second || FileSystemCanShareData(file.path))
+            // A loaded row knows no device: each such file is asked about on its own.
+            if ((file.stamp.known() && !devices.insert(file.stamp.device).second) ||
+                FileSystemCanShareData(file.path))
                 continue;
             writeLine(err, "dedupix-cli: --link shared: the file system of " +
                                EscapeControlBytes(file.path) +

@@ -43,8 +43,10 @@ struct KeeperCheck {
 };
 
 // Whether `keeper` still holds the content of the marked file `file` (stamp `fileNow`).
+// `sameFileHolds`: another name of the very file counts as holding its content (linking it is
+// already done) instead of being refused.
 KeeperCheck checkKeeper(const MarkedFilesPlan& plan, const ListedFile& file,
-                        const FileStamp& fileNow, const ListedFile& keeper)
+                        const FileStamp& fileNow, const ListedFile& keeper, bool sameFileHolds)
 {
     KeeperCheck result;
     if (keeper.size < file.size)
@@ -53,6 +55,11 @@ KeeperCheck checkKeeper(const MarkedFilesPlan& plan, const ListedFile& file,
     if (!now || !matchesRow(keeper, *now))
         return result;
     if (now->sameFileAs(fileNow)) {
+        if (sameFileHolds) {
+            result.holds = true;
+            result.stamp = *now;
+            return result;
+        }
         result.reason = QStringLiteral("its unmarked copy %1 is the same file under another name")
                             .arg(named(keeper.path));
         return result;
@@ -87,10 +94,6 @@ KeeperCheck checkKeeper(const MarkedFilesPlan& plan, const ListedFile& file,
     return result;
 }
 
-} // namespace
-
-namespace {
-
 // The marked file `i` as its row shows it and the unmarked file of its group that holds its
 // content now, each with the stamp it has; or why not.
 struct AsListed {
@@ -116,16 +119,7 @@ AsListed checkAsListed(const MarkedFilesPlan& plan, std::size_t i, bool sameFile
     const std::vector<ListedFile>& keepers = plan.keepersOf(i);
     QString reason = QStringLiteral("no unmarked copy of it is left as the list shows it");
     for (std::size_t k = 0; k < keepers.size(); ++k) {
-        if (sameFileHolds) {
-            // Another name of the very file: linking it is already done.
-            const std::optional<FileStamp> now = ReadStamp(keepers[k].path);
-            if (now && now->sameFileAs(*fileNow)) {
-                result.keeper = int(k);
-                result.keeperNow = *now;
-                break;
-            }
-        }
-        const KeeperCheck check = checkKeeper(plan, file, *fileNow, keepers[k]);
+        const KeeperCheck check = checkKeeper(plan, file, *fileNow, keepers[k], sameFileHolds);
         if (check.holds) {
             result.keeper = int(k);
             result.keeperNow = check.stamp;

@@ -70,7 +70,8 @@ TEST_P(LinkOnLoopImage, SharedDataFreesTheCopiesAndANewSearchKnowsThem)
     const qint64 freed = image.freeBytes() - freeBefore;
     EXPECT_GT(freed, qint64(7) << 20);
     EXPECT_LT(freed, qint64(9) << 20);
-    // The copy is the same file as before: inode, times and content.
+    // Sharing data must not turn the copy into another file: whatever refers to it by inode or
+    // judges it by its times (backups, sync tools) still sees it untouched.
     struct stat after {};
     ASSERT_EQ(::stat(image.path("c.bin").constData(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
@@ -81,7 +82,8 @@ TEST_P(LinkOnLoopImage, SharedDataFreesTheCopiesAndANewSearchKnowsThem)
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll(), content);
 
-    // A new search lists the group as before, its copies as shared data, in JSON and text.
+    // Shared copies are still equal files, so a new search still groups them; it marks them as
+    // shared so that nobody deletes them expecting space back, in JSON and text alike.
     const CliRun json =
         RunCliProcess({QStringLiteral("-t"), QStringLiteral("dup"), QStringLiteral("--format"),
                        QStringLiteral("json"), arg(image.mountPoint())});

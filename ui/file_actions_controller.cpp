@@ -268,7 +268,9 @@ bool allCanShare(const ResultList& list, const std::vector<std::size_t>& marked)
     std::set<std::uint64_t> seen;
     for (std::size_t r : marked) {
         const ResultRow& row = list.rows[r];
-        if (seen.insert(row.device).second && !FileSystemCanShareData(row.path))
+        // A loaded row knows no device: each such file is asked about on its own.
+        const bool newDevice = !row.stamp().known() || seen.insert(row.device).second;
+        if (newDevice && !FileSystemCanShareData(row.path))
             return false;
     }
     return true;
