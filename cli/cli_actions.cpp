@@ -118,6 +118,15 @@ ActingOutcome MarkAndAct(const ActingOptions& options, ResultLists& lists,
         outcome.status = 2;
         return outcome;
     }
+    const bool similar = options.list == ListKind::SimilarPictures;
+    if (similar && !options.allowSimilar) {
+        writeLine(err, QByteArrayLiteral("dedupix-cli: these files are similar, not identical: "
+                                         "what differs between them is lost with the files "
+                                         "acted on; give --allow-similar to act on them all "
+                                         "the same."));
+        outcome.status = 2;
+        return outcome;
+    }
     outcome.acted = true;
     ResultList& list = lists[options.list];
     const bool dry = options.dryRun;
@@ -136,7 +145,9 @@ ActingOutcome MarkAndAct(const ActingOptions& options, ResultLists& lists,
 
     MarkedFilesPlan plan = PlanMarkedFiles(list, options.list, marked);
     plan.compareBytes = plan.compareBytes || options.verify;
-    plan.contentMayDiffer = mayDiffer;
+    // Similar pictures differ by nature: their kept copies are checked to be there, as listed,
+    // but never compared byte for byte.
+    plan.contentMayDiffer = mayDiffer || similar;
     if (options.action == ActionKind::Link && options.linkKind == platform::LinkKind::Shared) {
         std::set<std::uint64_t> devices;
         for (const ListedFile& file : plan.files) {

@@ -105,7 +105,8 @@ QByteArray criteriaObject(const SearchCriteria& criteria)
            ", \"showFileVersion\": " + boolean(o.showFileVersion) +
            ", \"oneFileSystem\": " + boolean(o.oneFileSystem) +
            ", \"onlyWithReference\": " + boolean(o.onlyWithReference) +
-           "},\n    \"exclusions\": [" + exclusions + "],\n    \"paths\": [" +
+           ", \"similarity\": " + number(o.similarityPercent) + "},\n    \"exclusions\": [" +
+           exclusions + "],\n    \"paths\": [" +
            (paths.isEmpty() ? QByteArray() : '\n' + paths + "\n    ") + "]\n  }";
 }
 
@@ -124,6 +125,10 @@ void appendFile(QByteArray& out, ListKind listIndex, const ResultRow& row)
         out += ", \"link\": " + (row.link == LinkState::None
                                      ? QByteArrayLiteral("null")
                                      : '"' + QByteArray(LinkStateWord(row.link)) + '"');
+    if (listIndex == ListKind::SimilarPictures)
+        out += ", \"similarity\": " + number(row.similarity) +
+               ", \"width\": " + number(row.pictureWidth) +
+               ", \"height\": " + number(row.pictureHeight);
     if (listIndex == ListKind::ReadErrors)
         out += ", \"reason\": " +
                (row.readError == 0 ? QByteArrayLiteral("null") : string(row.readErrorText()));

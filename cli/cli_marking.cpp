@@ -74,7 +74,7 @@ TakenOption TakeActingOption(const std::vector<QByteArray>& args, std::size_t& i
             value() ? SearchedListNamed(v.trimmed()) : std::optional<ListKind>();
         if (!found)
             out.error =
-                QStringLiteral("--list takes zero, dup, name or portions%1.")
+                QStringLiteral("--list takes zero, dup, name, portions or similar%1.")
                     .arg(v.isEmpty() ? QString() : QStringLiteral(", not '%1'").arg(text(v)));
         else
             acting.list = *found;
@@ -95,10 +95,12 @@ TakenOption TakeActingOption(const std::vector<QByteArray>& args, std::size_t& i
             acting.keepDate = v == "newest" ? 1 : 2;
         else if (v == "newest-version" || v == "oldest-version")
             acting.keepVersion = v == "newest-version" ? 1 : 2;
+        else if (v == "largest-resolution" || v == "largest-file")
+            acting.keepPicture = v == "largest-resolution" ? 1 : 2;
         else
             out.error =
-                QStringLiteral("--keep takes newest, oldest, newest-version or "
-                               "oldest-version%1.")
+                QStringLiteral("--keep takes newest, oldest, newest-version, oldest-version, "
+                               "largest-resolution or largest-file%1.")
                     .arg(v.isEmpty() ? QString() : QStringLiteral(", not '%1'").arg(text(v)));
     } else if (arg == "--mark") {
         const auto found = value() ? kMarkChoices.find(v) : kMarkChoices.end();
@@ -141,6 +143,8 @@ TakenOption TakeActingOption(const std::vector<QByteArray>& args, std::size_t& i
         acting.verify = true;
     } else if (arg == "--allow-fuzzy") {
         acting.allowFuzzy = true;
+    } else if (arg == "--allow-similar") {
+        acting.allowSimilar = true;
     } else {
         out.taken = false;
     }
@@ -156,7 +160,8 @@ std::optional<QString> CheckActingOptions(const ActingOptions& acting, bool fold
             {acting.dryRun, "--dry-run"},
             {acting.allowLosingAllCopies, "--allow-losing-all-copies"},
             {acting.verify, "--verify"},
-            {acting.allowFuzzy, "--allow-fuzzy"}};
+            {acting.allowFuzzy, "--allow-fuzzy"},
+            {acting.allowSimilar, "--allow-similar"}};
         for (const auto& [given, name] : onlyWithAction) {
             if (given)
                 return QStringLiteral("%1 needs --trash, --move-to or --link.")
@@ -187,6 +192,9 @@ std::optional<QString> CheckActingOptions(const ActingOptions& acting, bool fold
         return QStringLiteral("--absolute needs --link symbolic.");
     if (acting.action == ActionKind::Link) {
         // A link needs a file of the same content to point to.
+        if (acting.list == ListKind::SimilarPictures)
+            return QStringLiteral("--link replaces duplicates: similar pictures are not "
+                                  "identical, and a link would lose what differs.");
         if (acting.list != ListKind::Duplicates)
             return QStringLiteral("--link replaces duplicates: it works on the dup list only.");
         if (acting.allowLosingAllCopies)
@@ -212,6 +220,11 @@ MarkingSettings SmartMarkingFor(const ActingOptions& acting, bool listShowsVersi
                                    "only (--list portions).");
         return out;
     }
+    if (acting.keepPicture && acting.list != ListKind::SimilarPictures) {
+        out.error = QStringLiteral("--keep largest-resolution and --keep largest-file work on the "
+                                   "similar list only (--list similar).");
+        return out;
+    }
     if ((acting.byVersion || acting.keepVersion) && !listShowsVersions) {
         out.error = acting.loadFile.isEmpty()
                         ? QStringLiteral("The version rules need file versions: add --versions.")
@@ -228,9 +241,10 @@ MarkingSettings SmartMarkingFor(const ActingOptions& acting, bool listShowsVersi
     s.subFolders = true;
     s.keepAtLeastOne = true;
     // The dialog starts at "Keep Newest Files"; a --keep names the keep rules in full.
-    const bool keepGiven = acting.keepDate || acting.keepVersion;
+    const bool keepGiven = acting.keepDate || acting.keepVersion || acting.keepPicture;
     s.keepDate = keepGiven ? acting.keepDate.value_or(0) : 1;
     s.keepVersion = acting.keepVersion.value_or(0);
+    s.keepPicture = acting.keepPicture.value_or(0);
     // With nothing else to choose the files, --keep after a search marks every file of each
     // group but the one it keeps, as the pattern "*" with the keep rule would.
     if (acting.loadFile.isEmpty() && acting.markFolders.isEmpty() &&

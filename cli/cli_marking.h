@@ -25,6 +25,7 @@ struct ActingOptions {
     QList<QByteArray> markFolders; // absolute and clean, ending in "/"
     QString markPatterns;
     std::optional<int> keepDate, keepVersion; // nothing when no --keep names that kind
+    std::optional<int> keepPicture; // similar pictures: 1 largest resolution, 2 largest file
     int byDate = 0, bySize = 0, byVersion = 0;
     ActionKind action = ActionKind::None;
     QByteArray moveTo; // absolute and clean, ending in "/"
@@ -34,11 +35,12 @@ struct ActingOptions {
     bool allowLosingAllCopies = false;
     bool verify = false;     // read each marked file and its kept copy again before acting
     bool allowFuzzy = false; // act on groups found with Simple Fuzzy Match
+    bool allowSimilar = false; // act on the similar pictures, which are not identical
 
     bool marking() const
     {
         return !markFolders.isEmpty() || !markPatterns.isEmpty() || keepDate || keepVersion ||
-               byDate || bySize || byVersion;
+               keepPicture || byDate || bySize || byVersion;
     }
 };
 

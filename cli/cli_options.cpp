@@ -69,11 +69,12 @@ std::optional<QString> readByteSize(const QByteArray& value, const QByteArray& o
 
 std::optional<QString> setTypes(const QByteArray& list, SearchCriteria& criteria)
 {
-    criteria.types = {false, false, false, false};
+    criteria.types = {};
     for (const QByteArray& piece : list.split(',')) {
         const std::optional<ListKind> found = SearchedListNamed(piece.trimmed());
         if (!found)
-            return QStringLiteral("Unknown search type '%1': use zero, dup, name or portions.")
+            return QStringLiteral(
+                       "Unknown search type '%1': use zero, dup, name, portions or similar.")
                 .arg(text(piece.trimmed()));
         criteria.types[SearchTypeOf(*found)] = true;
     }
@@ -85,7 +86,7 @@ const std::set<QByteArray> kValueOptions = {
     "--pattern", "--min-kb",    "--max-kb",      "--min-size",     "--max-size", "--since",
     "--exclude", "--types",     "--save",        "--format",       "--output",   "--threads",
     "--load",    "--list",      "--mark-folder", "--mark-pattern", "--keep",     "--mark",
-    "--move-to", "--reference", "--link"};
+    "--move-to", "--reference", "--link",        "--similarity"};
 // The long options that take none.
 const std::set<QByteArray> kFlagOptions = {"--no-subfolders",
                                            "--fuzzy",
@@ -103,7 +104,8 @@ const std::set<QByteArray> kFlagOptions = {"--no-subfolders",
                                            "--help",
                                            "--version",
                                            "--only-with-reference",
-                                           "--absolute"};
+                                           "--absolute",
+                                           "--allow-similar"};
 
 // The arguments with every "--option=value" split in two, up to a bare "--" (after which
 // everything is a folder, "=" or not). A value given to an option that takes none is an error.
@@ -138,8 +140,8 @@ QString UsageText()
     return QStringLiteral(
         "Usage: dedupix-cli [options] FOLDER...\n"
         "       dedupix-cli --load FILE [options]\n"
-        "Searches the folders for zero-size files, duplicates, files with the same name and\n"
-        "portions (files that begin with another file's content).\n"
+        "Searches the folders for zero-size files, duplicates, files with the same name,\n"
+        "portions (files that begin with another file's content) and similar pictures.\n"
         "\n"
         "Options for every folder:\n"
         "  -p, --pattern PATTERNS  file patterns separated by \";\" (default \"*.*\")\n"
@@ -155,7 +157,11 @@ QString UsageText()
         "      --since DATE        only files modified at or after DATE (e.g. 2003-07-02,\n"
         "                          \"2 Jul 2003\", \"2003-07-02 14:05:00\")\n"
         "Search:\n"
-        "  -t, --types LIST        any of zero,dup,name,portions (default zero,dup,name)\n"
+        "  -t, --types LIST        any of zero,dup,name,portions,similar (default\n"
+        "                          zero,dup,name); similar: pictures that look alike\n"
+        "                          (resized, recompressed, converted, lightly edited)\n"
+        "      --similarity LEVEL  how alike similar pictures must be: very-high, high\n"
+        "                          (default), medium, low, or a percentage from 0 to 100\n"
         "      --fuzzy             simple fuzzy match\n"
         "      --hidden            include hidden files and folders\n"
         "      --no-protect        also search the system folder /usr\n"
@@ -183,14 +189,15 @@ QString UsageText()
         "Marking and acting:\n"
         "      --load FILE         take the lists and marks of a result-list file instead of\n"
         "                          searching (no folders then)\n"
-        "      --list LIST         the list to mark and act on: dup (default), name, portions\n"
-        "                          or zero\n"
+        "      --list LIST         the list to mark and act on: dup (default), name,\n"
+        "                          portions, similar or zero\n"
         "      --mark-folder DIR   mark the files in DIR and its sub-folders (repeatable)\n"
         "      --mark-pattern PATTERNS  mark the files whose names match one of the\n"
         "                          patterns (e.g. \"*.jpg; a*.gif\")\n"
         "      --keep WHICH        newest, oldest, newest-version or oldest-version: the file\n"
         "                          each group keeps unmarked (default newest); alone after a\n"
-        "                          search, every other file of the group is marked\n"
+        "                          search, every other file of the group is marked; on the\n"
+        "                          similar list also largest-resolution or largest-file\n"
         "      --mark WHICH        newer, older, larger, smaller, newer-version or\n"
         "                          older-version: mark every file of each group but the oldest,\n"
         "                          newest, smallest ... one\n"
@@ -207,6 +214,8 @@ QString UsageText()
         "                          them byte for byte right before acting (always done\n"
         "                          with --load)\n"
         "      --allow-fuzzy       act on groups found with --fuzzy, whose files may differ\n"
+        "      --allow-similar     act on the similar list, whose pictures are similar, not\n"
+        "                          identical\n"
         "  -h, --help              show this text\n"
         "  -V, --version           show the version\n"
         "\n"
@@ -306,6 +315,17 @@ CliParseResult ParseCommandLine(const std::vector<QByteArray>& given,
             out.criteria.options.protectWindowsFolder = false;
         } else if (arg == "--versions") {
             out.criteria.options.showFileVersion = true;
+        } else if (arg == "--similarity") {
+            if (!value(v))
+                v.clear();
+            const std::optional<int> percent = SimilarityNamed(v.trimmed());
+            if (!percent)
+                return fail(QStringLiteral("--similarity takes a percentage from 0 to 100 or "
+                                           "very-high, high, medium or low%1.")
+                                .arg(v.isEmpty()
+                                         ? QString()
+                                         : QStringLiteral("; '%1' is neither").arg(text(v))));
+            out.criteria.options.similarityPercent = *percent;
         } else if (arg == "--threads") {
             bool number = false;
             const int threads = value(v) ? v.trimmed().toInt(&number) : 0;

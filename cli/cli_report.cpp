@@ -12,10 +12,14 @@ namespace {
 
 // A folder or file name may hold a line break: written as it is, it could forge a row naming a
 // file that the search never found.
-QByteArray rowLine(const ResultList& list, const ResultRow& row)
+QByteArray rowLine(ListKind kind, const ResultList& list, const ResultRow& row)
 {
     QByteArray line = CellText(row, Column::Group) + "  " + CellText(row, Column::Size) + "  " +
                       CellText(row, Column::Date) + "  ";
+    if (kind == ListKind::SimilarPictures)
+        line += (QByteArray::number(row.pictureWidth) + 'x' + QByteArray::number(row.pictureHeight))
+                    .leftJustified(11, ' ') +
+                " " + (QByteArray::number(row.similarity) + '%').rightJustified(4, ' ') + "  ";
     if (list.hasVersionFlag()) {
         QByteArray version = row.hasVersion ? EscapeControlBytes(row.version) : QByteArray();
         line += version.leftJustified(16, ' ') + "  ";
@@ -45,7 +49,7 @@ QByteArray ReportText(const ResultLists& lists)
         for (std::size_t r = 0; r < list.rows.size(); ++r) {
             if (r > 0 && StartsNewGroup(kind, list.rows[r - 1], list.rows[r]))
                 out += '\n';
-            out += rowLine(list, list.rows[r]);
+            out += rowLine(kind, list, list.rows[r]);
         }
         out += '\n';
     }
@@ -70,8 +74,8 @@ QByteArray ReportFdupes(const ResultLists& lists, bool nullSeparated)
 
 QByteArray ReportCsv(const ResultLists& lists, ListKind listIndex)
 {
-    const std::array<int, 6> widths = DesignedColumnWidths(listIndex);
-    std::array<bool, 6> visible{};
+    const std::array<int, kColumnCount> widths = DesignedColumnWidths(listIndex);
+    std::array<bool, kColumnCount> visible{};
     for (std::size_t c = 0; c < visible.size(); ++c)
         visible[c] = widths[c] > 0;
     return CsvText(lists[listIndex], ColumnCaptions(listIndex), visible);

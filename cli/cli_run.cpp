@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "cli_run.h"
 
+#include "picture_decoder.h"
+
 #include "cli_actions.h"
 #include "cli_json.h"
 #include "cli_options.h"
@@ -181,6 +183,12 @@ int runSearch(const CliOptions& options, CheckedOutput& out, const CliSeams& sea
             return 2;
         }
     } else {
+        if (session.criteria.types[SearchType::SimilarPictures] &&
+            !PictureDecoder::instance().available()) {
+            printError(QStringLiteral("dedupix-cli: cannot search for similar pictures: ") +
+                       PictureDecoder::instance().unavailableReason());
+            return 2;
+        }
         std::optional<ProgressPrinter> printer;
         if (options.progress)
             printer.emplace(control, *g_err);

@@ -24,8 +24,9 @@ namespace {
 
 using test::FixtureTree;
 
-using Visible = std::array<bool, 6>;
-constexpr Visible kAllVisible = {true, true, true, true, true, true};
+using Visible = std::array<bool, kColumnCount>;
+// The columns every list but the similar pictures' can show.
+constexpr Visible kAllVisible = {true, true, true, true, true, true, false, false};
 
 ResultRow Row(const QByteArray& name, const QByteArray& folder = "/data/", qint64 group = 1,
               qint64 size = 2048)
@@ -38,7 +39,7 @@ ResultRow Row(const QByteArray& name, const QByteArray& folder = "/data/", qint6
 
 Visible DesignedVisibility(ListKind listIndex)
 {
-    const std::array<int, 6> widths = DesignedColumnWidths(listIndex);
+    const std::array<int, kColumnCount> widths = DesignedColumnWidths(listIndex);
     Visible visible{};
     for (std::size_t k = 0; k < widths.size(); ++k)
         visible[k] = widths[k] > 0;
@@ -139,6 +140,8 @@ TEST(CsvText, HeadersOfTheDesignedColumnsAndAnEmptyList)
         "Name,In Folder,Size (Bytes),Date Modified,File version\r\n",
         "Name,In Folder,Duplicate #,Size (Bytes),Date Modified,File version\r\n",
         "Name,In Folder,Size (Bytes),Date Modified,File version\r\n",
+        "Name,In Folder,Duplicate #,Size (Bytes),Date Modified,File version,Resolution,"
+        "Similarity\r\n",
     };
     for (ListKind list : kAllLists)
         EXPECT_EQ(CsvText(ResultList{}, ColumnCaptions(list), DesignedVisibility(list)),

@@ -66,7 +66,8 @@ TEST(Columns, CaptionsAndDesignedWidthsPerList)
 {
     const QStringList common = {QStringLiteral("Name"),          QStringLiteral("In Folder"),
                                 QStringLiteral("Duplicate #"),   QStringLiteral("Size (Bytes)"),
-                                QStringLiteral("Date Modified"), QStringLiteral("File version")};
+                                QStringLiteral("Date Modified"), QStringLiteral("File version"),
+                                QStringLiteral("Resolution"),    QStringLiteral("Similarity")};
     QStringList zeroSize = common;
     zeroSize[5] = QStringLiteral("File Version");
     EXPECT_EQ(ColumnCaptions(ListKind::ZeroSize), zeroSize);
@@ -76,12 +77,18 @@ TEST(Columns, CaptionsAndDesignedWidthsPerList)
         EXPECT_EQ(ColumnCaptions(list), common) << ListNumber(list);
     }
 
-    using W = std::array<int, 6>;
-    EXPECT_EQ(DesignedColumnWidths(ListKind::ZeroSize), (W{1440, 3000, 0, 0, 1440, 0}));
-    EXPECT_EQ(DesignedColumnWidths(ListKind::Duplicates), (W{1440, 3000, 1200, 1000, 1440, 1440}));
-    EXPECT_EQ(DesignedColumnWidths(ListKind::SameName), (W{1440, 3000, 0, 1000, 1440, 1440}));
-    EXPECT_EQ(DesignedColumnWidths(ListKind::Portions), (W{1440, 3000, 1200, 1000, 1440, 1440}));
-    EXPECT_EQ(DesignedColumnWidths(ListKind::ReadErrors), (W{1440, 3000, 0, 1000, 1440, 1440}));
+    // Only the similar pictures show their resolution and similarity.
+    using W = std::array<int, kColumnCount>;
+    EXPECT_EQ(DesignedColumnWidths(ListKind::ZeroSize), (W{1440, 3000, 0, 0, 1440, 0, 0, 0}));
+    EXPECT_EQ(DesignedColumnWidths(ListKind::Duplicates),
+              (W{1440, 3000, 1200, 1000, 1440, 1440, 0, 0}));
+    EXPECT_EQ(DesignedColumnWidths(ListKind::SameName), (W{1440, 3000, 0, 1000, 1440, 1440, 0, 0}));
+    EXPECT_EQ(DesignedColumnWidths(ListKind::Portions),
+              (W{1440, 3000, 1200, 1000, 1440, 1440, 0, 0}));
+    EXPECT_EQ(DesignedColumnWidths(ListKind::ReadErrors),
+              (W{1440, 3000, 0, 1000, 1440, 1440, 0, 0}));
+    EXPECT_EQ(DesignedColumnWidths(ListKind::SimilarPictures),
+              (W{1440, 3000, 1200, 1000, 1440, 1440, 1200, 1000}));
 }
 
 TEST(SortArrow, ReplacesAnyOldArrow)

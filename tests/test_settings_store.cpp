@@ -161,16 +161,19 @@ TEST_F(SettingsFile, ColumnWidthsPerListAndUnreadableOnesIgnored)
     {
         SettingsStore store(file());
         EXPECT_EQ(store.columnWidths(ListKind::Duplicates), std::nullopt);
-        store.setColumnWidths(ListKind::Duplicates, {120, 310, 80, 90, 140, 96});
-        store.setColumnWidths(ListKind::Portions, {1, 2, 0, 4, 5, 6});
+        store.setColumnWidths(ListKind::Duplicates, {120, 310, 80, 90, 140, 96, 0, 0});
+        store.setColumnWidths(ListKind::Portions, {1, 2, 0, 4, 5, 6, 0, 0});
+        store.setColumnWidths(ListKind::SimilarPictures, {1, 2, 3, 4, 5, 6, 7, 8});
         store.sync();
     }
     SettingsStore store(file());
-    EXPECT_EQ(store.columnWidths(ListKind::Duplicates),
-              (std::array<int, 6>{120, 310, 80, 90, 140, 96}));
-    EXPECT_EQ(store.columnWidths(ListKind::Portions), (std::array<int, 6>{1, 2, 0, 4, 5, 6}));
+    using Widths = std::array<int, kColumnCount>;
+    EXPECT_EQ(store.columnWidths(ListKind::Duplicates), (Widths{120, 310, 80, 90, 140, 96, 0, 0}));
+    EXPECT_EQ(store.columnWidths(ListKind::Portions), (Widths{1, 2, 0, 4, 5, 6, 0, 0}));
+    EXPECT_EQ(store.columnWidths(ListKind::SimilarPictures), (Widths{1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_EQ(store.columnWidths(ListKind::SameName), std::nullopt);
     // Written by hand: unquoted numbers read back as a list and are taken; anything else is not.
+    // Six numbers are the widths stored before the picture columns came, which stay hidden.
     for (const char* stored : {"1,2,3,4,5", "1,2,3,4,5,6,7", "1,2,x,4,5,6", ""}) {
         raw()->setValue(QStringLiteral("Columns/List0"), QString::fromUtf8(stored));
         EXPECT_EQ(SettingsStore(file()).columnWidths(ListKind::ZeroSize), std::nullopt) << stored;
@@ -179,7 +182,7 @@ TEST_F(SettingsFile, ColumnWidthsPerListAndUnreadableOnesIgnored)
                     QStringList{QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("0"),
                                 QStringLiteral("9"), QStringLiteral("10"), QStringLiteral(" 11")});
     EXPECT_EQ(SettingsStore(file()).columnWidths(ListKind::ZeroSize),
-              (std::array<int, 6>{7, 8, 0, 9, 10, 11}));
+              (Widths{7, 8, 0, 9, 10, 11, 0, 0}));
 }
 
 } // namespace

@@ -211,9 +211,9 @@ void ResultFilesController::exportCommand()
     m_csvFile = path;
     const ListKind current = m_tabs.current();
     QStringList captions;
-    std::array<bool, 6> visible{};
+    std::array<bool, kColumnCount> visible{};
     QTableView* view = m_tabs.view(current);
-    for (int c = 0; c < 6; ++c) {
+    for (int c = 0; c < int(kColumnCount); ++c) {
         captions << m_tabs.model(current)->headerCaption(c);
         visible[std::size_t(c)] = !view->isColumnHidden(c) && view->columnWidth(c) > 0;
     }

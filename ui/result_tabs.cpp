@@ -69,8 +69,8 @@ namespace {
 
 // The characters each column shows at its first width: a camera's or a document's name whole
 // ("IMG_20230702_140509.jpg"), a folder path of some length, a group number, a size in bytes and
-// a version.
-constexpr std::array<int, 6> kColumnCharacters{24, 30, 6, 13, 0, 16};
+// a version, a picture's size in pixels and a percentage.
+constexpr std::array<int, kColumnCount> kColumnCharacters{24, 30, 6, 13, 0, 16, 13, 5};
 
 } // namespace
 

@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "search_options_panel.h"
 
+#include "picture_decoder.h"
+#include "search_texts.h"
+
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -19,12 +24,22 @@ SearchOptionsPanel::SearchOptionsPanel(QWidget* parent) : QWidget(parent)
     typeLabel->setBuddy(searchTypeList);
     searchTypeList->setToolTip(
         QStringLiteral("Note: Searching file portions can be slow, be patient."));
-    for (const char* entry : {"Zero Size", "Duplicates", "Same File Name", "Portions"}) {
+    for (const char* entry :
+         {"Zero Size", "Duplicates", "Same File Name", "Portions", "Similar Pictures"}) {
         auto* item = new QListWidgetItem(QString::fromLatin1(entry), searchTypeList);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }
-    // All four types in view without scrolling, and no wider than the longest of them.
+    QListWidgetItem* similarItem = typeItem(SearchType::SimilarPictures);
+    const PictureDecoder& decoder = PictureDecoder::instance();
+    if (decoder.available()) {
+        similarItem->setToolTip(QStringLiteral(
+            "Pictures that look alike: resized, recompressed, converted or lightly edited copies"));
+    } else {
+        similarItem->setFlags(similarItem->flags() & ~Qt::ItemIsEnabled);
+        similarItem->setToolTip(decoder.unavailableReason());
+    }
+    // All the types in view without scrolling, and no wider than the longest of them.
     searchTypeList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     searchTypeList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     searchTypeList->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
@@ -35,6 +50,20 @@ SearchOptionsPanel::SearchOptionsPanel(QWidget* parent) : QWidget(parent)
     fuzzyMatchCheck->setToolTip(QStringLiteral(
         "To&lerate little diff. in duplictes and portions search type. WARNING: This may not "
         "correctly duplicated files (especially for small file)"));
+    similarityLabel = new QLabel(QStringLiteral("S&imilarity:"), optionsGroup);
+    similarityCombo = new QComboBox(optionsGroup);
+    similarityLabel->setBuddy(similarityCombo);
+    for (const SimilarityStep step : {SimilarityStep::VeryHigh, SimilarityStep::High,
+                                      SimilarityStep::Medium, SimilarityStep::Low}) {
+        similarityCombo->addItem(SimilarityStepName(step), StepPercent(step));
+        similarityCombo->setItemData(similarityCombo->count() - 1, SimilarityStepToolTip(step),
+                                     Qt::ToolTipRole);
+    }
+    similarityCombo->setToolTip(
+        QStringLiteral("How alike two pictures must be to be listed as similar"));
+    setSimilarityPercent(kDefaultSimilarityPercent);
+    connect(searchTypeList, &QListWidget::itemChanged, this, [this] { updateSimilarityEnabled(); });
+    updateSimilarityEnabled();
     auto* line = new QFrame(optionsGroup);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
@@ -56,6 +85,10 @@ SearchOptionsPanel::SearchOptionsPanel(QWidget* parent) : QWidget(parent)
     options->addWidget(typeLabel);
     options->addWidget(searchTypeList);
     options->addWidget(fuzzyMatchCheck);
+    auto* similarityRow = new QHBoxLayout;
+    similarityRow->addWidget(similarityLabel);
+    similarityRow->addWidget(similarityCombo, 1);
+    options->addLayout(similarityRow);
     options->addWidget(line);
     for (QWidget* w : {hiddenFilesCheck, protectWindowsFolderCheck, fileVersionCheck,
                        oneFileSystemCheck, onlyWithReferenceCheck})
@@ -119,7 +152,26 @@ SearchOptions SearchOptionsPanel::options() const
     o.showFileVersion = fileVersionCheck->isChecked();
     o.onlyWithReference = onlyWithReferenceCheck->isChecked();
     o.oneFileSystem = oneFileSystemCheck->isChecked();
+    o.similarityPercent = similarityCombo->currentData().toInt();
     return o;
+}
+
+void SearchOptionsPanel::setSimilarityPercent(int percent)
+{
+    int at = similarityCombo->findData(percent);
+    if (at < 0) {
+        // A percentage of no step (from a result-list file) is kept as it is.
+        similarityCombo->addItem(QStringLiteral("%1 %").arg(percent), percent);
+        at = similarityCombo->count() - 1;
+    }
+    similarityCombo->setCurrentIndex(at);
+}
+
+void SearchOptionsPanel::updateSimilarityEnabled()
+{
+    const bool similar = typeItem(SearchType::SimilarPictures)->checkState() == Qt::Checked;
+    similarityLabel->setEnabled(similar);
+    similarityCombo->setEnabled(similar);
 }
 
 void SearchOptionsPanel::setOptions(const SearchOptions& o)
@@ -130,6 +182,7 @@ void SearchOptionsPanel::setOptions(const SearchOptions& o)
     fileVersionCheck->setChecked(o.showFileVersion);
     oneFileSystemCheck->setChecked(o.oneFileSystem);
     onlyWithReferenceCheck->setChecked(o.onlyWithReference);
+    setSimilarityPercent(o.similarityPercent);
 }
 
 bool SearchOptionsPanel::hasSearchType() const

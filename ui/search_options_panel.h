@@ -7,6 +7,8 @@
 #include <QWidget>
 
 class QCheckBox;
+class QComboBox;
+class QLabel;
 class QGroupBox;
 class QListWidget;
 class QListWidgetItem;
@@ -32,6 +34,8 @@ public:
     QGroupBox* optionsGroup = nullptr;
     QListWidget* searchTypeList = nullptr;
     QCheckBox* fuzzyMatchCheck = nullptr;
+    QLabel* similarityLabel = nullptr;
+    QComboBox* similarityCombo = nullptr; // the named steps, each with its percentage
     QCheckBox* hiddenFilesCheck = nullptr;
     QCheckBox* protectWindowsFolderCheck = nullptr;
     QCheckBox* fileVersionCheck = nullptr;
@@ -41,6 +45,9 @@ public:
     QPushButton* newSearchButton = nullptr;
 
 private:
+    void setSimilarityPercent(int percent);
+    // The similarity matters only to the search of similar pictures.
+    void updateSimilarityEnabled();
     // The entry of a search type: the list shows the types in their order.
     QListWidgetItem* typeItem(SearchType type) const;
 };

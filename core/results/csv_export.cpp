@@ -46,23 +46,29 @@ QByteArray quoted(const QByteArray& text)
     return '"' + field + '"';
 }
 
-QByteArray headerLine(const QStringList& captions, const std::array<bool, 6>& visible)
+QByteArray headerLine(const QStringList& captions, const std::array<bool, kColumnCount>& visible)
 {
     // Every row carries name and folder, so their captions are there even for a hidden column.
     QStringList fields = {HeaderWithoutArrow(captions.value(0)),
                           HeaderWithoutArrow(captions.value(1))};
-    for (int k = 2; k < 6; ++k) {
+    for (int k = 2; k < int(kColumnCount); ++k) {
         if (visible[k])
             fields.append(HeaderWithoutArrow(captions.value(k)));
     }
     return fields.join(QLatin1Char(',')).toUtf8() + kCsvLineEnd;
 }
 
-QByteArray rowLine(const ResultRow& row, const std::array<bool, 6>& visible)
+QByteArray rowLine(const ResultRow& row, const std::array<bool, kColumnCount>& visible)
 {
     QByteArray line = quoted(notAFormula(CellText(row, Column::Name))) + ',' +
                       quoted(notAFormula(TrimBlanks(CellText(row, Column::Folder)).toByteArray()));
-    const Column lastColumn = row.hasVersion ? Column::Version : Column::Date;
+    // A row without a version has always ended at its date; the picture columns come after the
+    // version cell, which is then written empty so that they stay under their captions.
+    const bool pictureColumns = visible[std::size_t(SectionOf(Column::Resolution))] ||
+                                visible[std::size_t(SectionOf(Column::Similarity))];
+    const Column lastColumn = pictureColumns   ? Column::Similarity
+                              : row.hasVersion ? Column::Version
+                                               : Column::Date;
     for (Column column : kAllColumns) {
         if (column < Column::Group || column > lastColumn)
             continue;
@@ -88,7 +94,7 @@ CsvResult exportFailed(int code, const QString& description)
 } // namespace
 
 QByteArray CsvText(const ResultList& list, const QStringList& captions,
-                   const std::array<bool, 6>& visible)
+                   const std::array<bool, kColumnCount>& visible)
 {
     QByteArray text = headerLine(captions, visible);
     for (const ResultRow& row : list.rows)
@@ -97,7 +103,7 @@ QByteArray CsvText(const ResultList& list, const QStringList& captions,
 }
 
 CsvResult ExportCsv(const QString& fileName, const ResultList& list, const QStringList& captions,
-                    const std::array<bool, 6>& visible)
+                    const std::array<bool, kColumnCount>& visible)
 {
     if (const auto failure = SaveWhole(fileName, CsvText(list, captions, visible)))
         return exportFailed(failure->code, failure->reason);

@@ -91,7 +91,7 @@ std::map<qint32, GroupSizes> sizesByGroup(const ResultList& list)
 std::vector<std::size_t> RowsLosingContent(const ResultList& list, ListKind listIndex,
                                            const std::vector<std::size_t>& rows)
 {
-    if (listIndex != ListKind::Duplicates && listIndex != ListKind::Portions)
+    if (!KeepsCopies(listIndex))
         return {};
     std::vector<char> chosen(list.rows.size(), 0);
     for (std::size_t r : rows)
@@ -188,7 +188,7 @@ MarkedFilesPlan PlanMarkedFiles(const ResultList& list, ListKind listIndex,
     plan.compareBytes = NeedsContentCheck(list, marked);
     std::map<qint32, int> groupAt;      // group number -> index into keeperGroups
     std::map<qint32, qint64> largestAt; // group number -> its largest unmarked file
-    if (listIndex == ListKind::Duplicates || listIndex == ListKind::Portions) {
+    if (KeepsCopies(listIndex)) {
         for (std::size_t r = 0; r < list.rows.size(); ++r) {
             const ResultRow& row = list.rows[r];
             if (row.marked)
@@ -211,7 +211,8 @@ MarkedFilesPlan PlanMarkedFiles(const ResultList& list, ListKind listIndex,
         // Only a file at least as large can hold a portion; a file with no such unmarked file
         // was confirmed to go as the largest of its group.
         const auto group = groupAt.find(row.group);
-        const bool held = group != groupAt.end() && largestAt.at(row.group) >= row.size;
+        const bool held = group != groupAt.end() &&
+                          (listIndex != ListKind::Portions || largestAt.at(row.group) >= row.size);
         plan.keepersOfFile.push_back(held ? group->second : -1);
     }
     return plan;

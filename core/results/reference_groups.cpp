@@ -64,6 +64,7 @@ void KeepGroupsForReferences(ResultLists& lists, bool onlyWithReference)
             break;
         case ListKind::Duplicates:
         case ListKind::Portions:
+        case ListKind::SimilarPictures:
             keepGroups(list, onlyWithReference, [](const ResultRow& row) { return row.group; });
             break;
         case ListKind::ReadErrors: break;

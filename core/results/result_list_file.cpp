@@ -312,8 +312,8 @@ bool NeedsExtendedFormat(const SearchCriteria& criteria, ResultListsView lists)
 void WriteCriteria(QIODevice& device, const SearchCriteria& criteria, bool extended,
                    WrittenRows& written)
 {
-    for (const bool type : criteria.types)
-        WriteLine(device, FlagLine(type));
+    for (const SearchType type : kExactSearchTypes)
+        WriteLine(device, FlagLine(criteria.types[type]));
     WriteLine(device, NumberLine(criteria.options.simpleFuzzyMatch ? 1 : 0));
     WriteLine(device, NumberLine(criteria.options.hiddenFiles ? 1 : 0));
     WriteLine(device, NumberLine(criteria.options.protectWindowsFolder ? 1 : 0));
@@ -701,8 +701,8 @@ ResultRow ResultRowFromLine(QByteArrayView line, bool withVersion, bool extended
 
 void ReadCriteria(LineReader& reader, bool extended, SearchCriteria& criteria)
 {
-    for (bool& type : criteria.types)
-        type = reader.nextFlag();
+    for (const SearchType type : kExactSearchTypes)
+        criteria.types[type] = reader.nextFlag();
     criteria.options.simpleFuzzyMatch = reader.nextNumber() != 0;
     criteria.options.hiddenFiles = reader.nextNumber() != 0;
     criteria.options.protectWindowsFolder = reader.nextNumber() != 0;
@@ -748,11 +748,13 @@ void ReadLists(LineReader& reader, bool extended, ResultLists& lists,
 {
     const QByteArray countLine = reader.nextShort().toByteArray();
     const int listCount = reader.count(countLine);
-    if (listCount > int(kResultListCount))
+    // The lists a file of these formats can hold: the four it writes and the read errors.
+    constexpr int kListsInFile = ListNumber(ListKind::ReadErrors) + 1;
+    if (listCount > kListsInFile)
         reader.fail(TooManyListsError, QStringLiteral("%1 result lists are announced, but only %2 "
                                                       "exist")
                                            .arg(listCount)
-                                           .arg(kResultListCount));
+                                           .arg(kListsInFile));
     for (int i = 0; i < listCount; ++i)
         ReadList(reader, ListAt(i), countLine, extended, lists[ListAt(i)], progress);
 }

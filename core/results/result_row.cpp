@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "name_compare.h"
+#include "picture_decoder.h"
 
 namespace dedupix {
 
@@ -15,6 +16,7 @@ QString ResultListCaption(ListKind list)
     case ListKind::SameName: return QStringLiteral("Same Name");
     case ListKind::Portions: return QStringLiteral("Portions");
     case ListKind::ReadErrors: return QStringLiteral("Report - read errors");
+    case ListKind::SimilarPictures: return QStringLiteral("Similar Pictures");
     }
     return {};
 }
@@ -23,7 +25,8 @@ bool StartsNewGroup(ListKind listIndex, const ResultRow& previous, const ResultR
 {
     switch (listIndex) {
     case ListKind::Duplicates:
-    case ListKind::Portions: return row.group != previous.group;
+    case ListKind::Portions:
+    case ListKind::SimilarPictures: return row.group != previous.group;
     case ListKind::SameName: return CompareNamesIgnoringCase(row.name(), previous.name()) != 0;
     default: return false;
     }
@@ -31,6 +34,8 @@ bool StartsNewGroup(ListKind listIndex, const ResultRow& previous, const ResultR
 
 QString ResultRow::readErrorText() const
 {
+    if (readError < 0)
+        return PictureErrorText(readError);
     return readError ? QString::fromLocal8Bit(std::strerror(readError)) : QString();
 }
 

@@ -277,6 +277,13 @@ std::vector<std::size_t> orderByColumn(const ResultList& list, Column column,
     case Column::Folder:
         return orderByName(list, direction, [](const ResultRow& r) { return r.folder(); });
     case Column::Version: return orderByVersion(list, direction);
+    case Column::Resolution:
+        return orderByKeys(numberKeys(list, direction, [](const ResultRow& r) {
+            return qint64(r.pictureWidth) * r.pictureHeight;
+        }));
+    case Column::Similarity:
+        return orderByKeys(
+            numberKeys(list, direction, [](const ResultRow& r) { return qint64(r.similarity); }));
     default: return orderByKeys(std::vector<quint64>(list.rows.size(), 0));
     }
 }

@@ -105,7 +105,12 @@ QByteArray CellText(const ResultRow& row, Column column)
     case Column::Size: return PadNumber(row.size);
     case Column::Date: return DateCellText(row.modified);
     case Column::Version: return row.hasVersion ? row.version : QByteArray();
-    default: break;
+    case Column::Resolution:
+        return row.pictureWidth > 0 ? QByteArray::number(row.pictureWidth) + " x " +
+                                          QByteArray::number(row.pictureHeight)
+                                    : QByteArray();
+    case Column::Similarity:
+        return row.similarity >= 0 ? QByteArray::number(row.similarity) + " %" : QByteArray();
     }
     return {};
 }
@@ -118,7 +123,8 @@ QStringList ColumnCaptions(ListKind listIndex)
                                                             : QStringLiteral("File version");
     return {QStringLiteral("Name"),          QStringLiteral("In Folder"),
             QStringLiteral("Duplicate #"),   QStringLiteral("Size (Bytes)"),
-            QStringLiteral("Date Modified"), version};
+            QStringLiteral("Date Modified"), version,
+            QStringLiteral("Resolution"),    QStringLiteral("Similarity")};
 }
 
 QString HeaderWithoutArrow(const QString& caption)

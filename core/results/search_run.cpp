@@ -37,6 +37,16 @@ public:
         AddResultItem(m_lists[list], record, m_showVersion);
         m_events.found(list, record);
     }
+    void foundPicture(const FileRecord& record, const PictureFacts& facts) override
+    {
+        ResultList& list = m_lists[ListKind::SimilarPictures];
+        AddResultItem(list, record, m_showVersion);
+        ResultRow& row = list.rows.back();
+        row.similarity = qint8(facts.similarity);
+        row.pictureWidth = facts.width;
+        row.pictureHeight = facts.height;
+        m_events.foundPicture(record, facts);
+    }
     void problem(const SearchProblem& problem) override
     {
         if (problem.leavesOutRow()) {

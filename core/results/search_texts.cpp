@@ -19,7 +19,8 @@ QString countingTemplate(SearchPhase phase)
     case SearchPhase::ListingPortions:
         return QStringLiteral("Showing search result - file portions... [value]");
     case SearchPhase::None:
-    case SearchPhase::Walking: break;
+    case SearchPhase::Walking:
+    case SearchPhase::HashingPictures: break;
     }
     return {};
 }
@@ -48,7 +49,40 @@ QString PhaseStatusText(SearchPhase phase)
     case SearchPhase::SameNames: return QStringLiteral("Searching same file name  ...");
     case SearchPhase::Duplicates: return QStringLiteral("Searching duplicated files ...");
     case SearchPhase::Portions: return QStringLiteral("Searching file portions ...");
+    case SearchPhase::HashingPictures: return QStringLiteral("Searching similar pictures ...");
     default: break;
+    }
+    return {};
+}
+
+QString SimilarityStepName(SimilarityStep step)
+{
+    switch (step) {
+    case SimilarityStep::VeryHigh: return QStringLiteral("Very high");
+    case SimilarityStep::High: return QStringLiteral("High");
+    case SimilarityStep::Medium: return QStringLiteral("Medium");
+    case SimilarityStep::Low: return QStringLiteral("Low");
+    }
+    return {};
+}
+
+QString SimilarityStepToolTip(SimilarityStep step)
+{
+    switch (step) {
+    case SimilarityStep::VeryHigh:
+        return QStringLiteral("%1 %: the same picture resized, recompressed or converted")
+            .arg(StepPercent(step));
+    case SimilarityStep::High:
+        return QStringLiteral("%1 %: also slightly cropped, brighter or darker, or with a "
+                              "caption")
+            .arg(StepPercent(step));
+    case SimilarityStep::Medium:
+        return QStringLiteral("%1 %: also more strongly edited; starts to group different "
+                              "shots of one scene")
+            .arg(StepPercent(step));
+    case SimilarityStep::Low:
+        return QStringLiteral("%1 %: loose; groups many pictures that are only alike")
+            .arg(StepPercent(step));
     }
     return {};
 }
@@ -59,6 +93,9 @@ QString ProgressTemplate(const SearchProgress& progress)
         return {};
     if (progress.phase == SearchPhase::Walking)
         return QStringLiteral("Searching ") + QString::fromUtf8(progress.walking);
+    // The pictures are counted among themselves: most files are not pictures.
+    if (progress.phase == SearchPhase::HashingPictures)
+        return QStringLiteral("Hashing pictures... [value] of ") + QString::number(progress.total);
     return countingTemplate(progress.phase) + QStringLiteral(" of ") +
            QString::number(progress.total) + QStringLiteral(" files...");
 }

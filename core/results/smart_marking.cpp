@@ -198,6 +198,11 @@ int compareMarkKeys(const ResultRow& a, const ResultRow& b, MarkColumn column)
     switch (column) {
     case MarkColumn::Size: return a.size < b.size ? -1 : int(a.size > b.size);
     case MarkColumn::Date: return a.modified < b.modified ? -1 : int(a.modified > b.modified);
+    case MarkColumn::Resolution: {
+        const qint64 pixelsA = qint64(a.pictureWidth) * a.pictureHeight;
+        const qint64 pixelsB = qint64(b.pictureWidth) * b.pictureHeight;
+        return pixelsA < pixelsB ? -1 : int(pixelsA > pixelsB);
+    }
     case MarkColumn::Version: break;
     }
     return CompareVersions(a.hasVersion ? a.version : QByteArray(),
@@ -227,7 +232,8 @@ void addFolderTree(QByteArray folder, QList<QByteArray>& folders, QSet<QByteArra
 
 std::optional<Message> CheckSmartMarking(const SmartMarkingSettings& settings)
 {
-    if (!settings.keepAtLeastOne || settings.keepDate != 0 || settings.keepVersion != 0)
+    if (!settings.keepAtLeastOne || settings.keepDate != 0 || settings.keepVersion != 0 ||
+        settings.keepPicture != 0)
         return std::nullopt;
     return Message{
         Message::Icon::Information,
@@ -250,6 +256,11 @@ void RunSmartMarking(ResultList& list, ListKind listIndex, const SmartMarkingSet
                     afterGroup);
         applyChoice(list, listIndex, keepChoice(settings.keepVersion), MarkColumn::Version, true,
                     afterGroup);
+        // Both picture rules keep the highest key: the most pixels, the most bytes.
+        if (settings.keepPicture == 1 || settings.keepPicture == 2)
+            applyChoice(list, listIndex, 2,
+                        settings.keepPicture == 1 ? MarkColumn::Resolution : MarkColumn::Size, true,
+                        afterGroup);
     }
     applyChoice(list, listIndex, settings.byDate, MarkColumn::Date, false, afterGroup);
     applyChoice(list, listIndex, settings.bySize, MarkColumn::Size, false, afterGroup);

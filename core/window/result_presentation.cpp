@@ -14,7 +14,7 @@ namespace {
 bool isGroupedList(ListKind listIndex)
 {
     return listIndex == ListKind::Duplicates || listIndex == ListKind::SameName ||
-           listIndex == ListKind::Portions;
+           listIndex == ListKind::Portions || listIndex == ListKind::SimilarPictures;
 }
 
 } // namespace
@@ -26,18 +26,19 @@ QString TabCaption(const QString& caption, qint64 rows)
     return base + QLatin1Char('(') + QString::number(rows) + QLatin1Char(')');
 }
 
-std::array<int, 6> DesignedColumnWidths(ListKind listIndex)
+std::array<int, kColumnCount> DesignedColumnWidths(ListKind listIndex)
 {
     switch (listIndex) {
     // Zero-size files have neither a group nor a size worth showing.
-    case ListKind::ZeroSize: return {1440, 3000, 0, 0, 1440, 0};
+    case ListKind::ZeroSize: return {1440, 3000, 0, 0, 1440, 0, 0, 0};
     case ListKind::Duplicates:
-    case ListKind::Portions: return {1440, 3000, 1200, 1000, 1440, 1440};
+    case ListKind::Portions: return {1440, 3000, 1200, 1000, 1440, 1440, 0, 0};
     // Same names and read errors have no group number.
     case ListKind::SameName:
-    case ListKind::ReadErrors: return {1440, 3000, 0, 1000, 1440, 1440};
-    default: return {};
+    case ListKind::ReadErrors: return {1440, 3000, 0, 1000, 1440, 1440, 0, 0};
+    case ListKind::SimilarPictures: return {1440, 3000, 1200, 1000, 1440, 1440, 1200, 1000};
     }
+    return {};
 }
 
 void ColorGroups(ResultList& list, ListKind listIndex)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "settings_store.h"
 
+#include <algorithm>
+
 namespace dedupix {
 namespace {
 
@@ -100,12 +102,21 @@ const QString kTaskColumnKey = QStringLiteral("Window/TaskColumnWidth");
 
 } // namespace
 
-std::optional<std::array<int, 6>> SettingsStore::columnWidths(ListKind list) const
+std::optional<std::array<int, kColumnCount>> SettingsStore::columnWidths(ListKind list) const
 {
-    return readNumbers<6>(m_settings->value(columnsKey(list)));
+    const QVariant stored = m_settings->value(columnsKey(list));
+    if (const auto widths = readNumbers<kColumnCount>(stored))
+        return widths;
+    // Stored before the picture columns came: those stay as the list designs them.
+    const auto older = readNumbers<6>(stored);
+    if (!older)
+        return std::nullopt;
+    std::array<int, kColumnCount> widths{};
+    std::copy(older->begin(), older->end(), widths.begin());
+    return widths;
 }
 
-void SettingsStore::setColumnWidths(ListKind list, const std::array<int, 6>& widths)
+void SettingsStore::setColumnWidths(ListKind list, const std::array<int, kColumnCount>& widths)
 {
     m_settings->setValue(columnsKey(list), numbersText(widths));
 }

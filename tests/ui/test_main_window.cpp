@@ -539,7 +539,16 @@ TEST(WindowSize, PlaceSizeSplitAndColumnsAreKeptForTheNextStart)
     w->setGeometry(area);
     QApplication::processEvents();
     QList<int> split = w->splitter()->sizes();
-    split = {split[0] + 25, split[1] - 25};
+    // The edge moves 25 pixels towards the side that has them to spare above its minimum (every
+    // tab of the lists stays whole, which takes some width).
+    const int listsSpare = split[0] - w->results()->minimumSizeHint().width();
+    const int taskSpare = split[1] - w->splitter()->widget(1)->minimumSizeHint().width();
+    if (std::max(listsSpare, taskSpare) < 25)
+        GTEST_SKIP() << "the test screen leaves no room to move the edge: lists " << split[0]
+                     << " (least " << w->results()->minimumSizeHint().width() << "), task column "
+                     << split[1];
+    const int move = taskSpare >= 25 ? 25 : -25;
+    split = {split[0] + move, split[1] - move};
     w->splitter()->setSizes(split);
     ASSERT_EQ(w->splitter()->sizes(), split);
     QHeaderView* header = w->results()->view(ListKind::Duplicates)->horizontalHeader();

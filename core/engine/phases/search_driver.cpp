@@ -207,6 +207,8 @@ qint64 SearchDriver::run(const SearchCriteria& criteria, SearchControl& control,
     DuplicateResultsPhase(ctx);
     if (criteria.types[SearchType::Portions])
         PortionsPhase(ctx);
+    if (criteria.types[SearchType::SimilarPictures] && !ctx.stopped())
+        SimilarPicturesPhase(ctx);
     return finish(N);
 }
 

@@ -19,7 +19,7 @@ namespace dedupix {
 // "@", a tab or a carriage return) gets a leading apostrophe, except a whole number in the
 // group and size columns. Lines end with CR LF.
 QByteArray CsvText(const ResultList& list, const QStringList& captions,
-                   const std::array<bool, 6>& visible);
+                   const std::array<bool, kColumnCount>& visible);
 
 // On a failure, the message (caption "Failed").
 struct CsvResult : Message {
@@ -29,6 +29,6 @@ struct CsvResult : Message {
 // Writes CsvText to the file through a temporary file, so that a failure leaves any earlier
 // file as it was.
 CsvResult ExportCsv(const QString& fileName, const ResultList& list, const QStringList& captions,
-                    const std::array<bool, 6>& visible);
+                    const std::array<bool, kColumnCount>& visible);
 
 } // namespace dedupix

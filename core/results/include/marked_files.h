@@ -81,6 +81,14 @@ MarkedFilesPlan PlanMarkedFiles(const ResultList& list, ListKind listIndex,
 bool NeedsContentCheck(const ResultList& list, const std::vector<std::size_t>& rows);
 
 // The lists whose groups "Simple Fuzzy Match" finds: their files may differ.
+// Whether a list's groups hold copies (or near copies) of one thing, so that acting keeps one of
+// each group: the duplicates, the portions and the similar pictures.
+inline bool KeepsCopies(ListKind listIndex)
+{
+    return listIndex == ListKind::Duplicates || listIndex == ListKind::Portions ||
+           listIndex == ListKind::SimilarPictures;
+}
+
 inline bool FuzzyMatchApplies(ListKind listIndex)
 {
     return listIndex == ListKind::Duplicates || listIndex == ListKind::Portions;

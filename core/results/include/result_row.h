@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// One finding of a search and the five lists that hold them.
+// One finding of a search and the lists that hold them.
 #include "file_stamp.h"
 #include "link_state.h"
 #include "list_index.h"
@@ -36,6 +36,11 @@ struct ResultRow {
     bool reference = false;
     // How it already shares its content with another row of its group (Duplicates only).
     LinkState link = LinkState::None;
+    // Similar pictures only: how alike the row is to the best picture of its group, in percent
+    // (-1 elsewhere), and the picture's size in pixels.
+    qint8 similarity = -1;
+    qint32 pictureWidth = 0;
+    qint32 pictureHeight = 0;
     // Why a row of the read-error report could not be read (an errno value); 0 when the reason
     // is not known (a comparison's failure, a loaded list).
     int readError = 0;
@@ -78,9 +83,12 @@ struct GroupColours {
 };
 
 // The columns of a result list, in the order the lists show them; the headers count them from 1.
-enum class Column { Name = 1, Folder, Group, Size, Date, Version };
-inline constexpr std::array<Column, 6> kAllColumns{Column::Name, Column::Folder, Column::Group,
-                                                   Column::Size, Column::Date,   Column::Version};
+// "Resolution" and "Similarity" came later and only the similar-pictures list shows them.
+enum class Column { Name = 1, Folder, Group, Size, Date, Version, Resolution, Similarity };
+inline constexpr std::size_t kColumnCount = 8;
+inline constexpr std::array<Column, kColumnCount> kAllColumns{
+    Column::Name, Column::Folder,  Column::Group,      Column::Size,
+    Column::Date, Column::Version, Column::Resolution, Column::Similarity};
 // A column's place among the views' sections, which count from 0, and the column at a section.
 constexpr int SectionOf(Column column)
 {
@@ -118,10 +126,10 @@ struct ResultList {
 };
 
 using ResultLists = PerList<ResultList>;
-// The five lists as one job reads them, shared with the window that shows them.
+// The lists as one job reads them, shared with the window that shows them.
 using ResultListSnapshots = PerList<std::shared_ptr<const ResultList>>;
 
-// The five lists wherever they are held, for code that only reads them.
+// The lists wherever they are held, for code that only reads them.
 class ResultListsView {
 public:
     ResultListsView(const ResultLists& lists)

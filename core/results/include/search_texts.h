@@ -4,6 +4,7 @@
 // progress text sampled from the search's state, and the message for a path row it skips. The
 // window and the command line show the same words.
 #include "message.h"
+#include "picture_hash.h"
 #include "search_control.h"
 
 #include <QString>
@@ -14,6 +15,11 @@ namespace dedupix {
 
 // The status line as `phase` begins; empty for a phase that is not announced.
 QString PhaseStatusText(SearchPhase phase);
+
+// "Very high", "High", "Medium", "Low": the steps of the similarity as the window names them.
+QString SimilarityStepName(SimilarityStep step);
+// What a step catches and what it starts to confuse, for its tool tip.
+QString SimilarityStepToolTip(SimilarityStep step);
 
 // The progress text of the search's state, "[value]" still in it: "Loading [value] of 10
 // files...", "Searching /data/*.*". Empty before the first phase.

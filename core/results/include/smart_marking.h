@@ -29,9 +29,11 @@ struct SmartMarkingSettings {
     // 1 keeps the newest (latest date, highest version), 2 the oldest, in every group.
     int keepDate = 1;    // "Keep Newest Files", "Keep Oldest Files"
     int keepVersion = 0; // "Keep Newest Version", "Keep Oldest Version"
+    // Similar pictures: 1 keeps the picture of most pixels, 2 the largest file, in every group.
+    int keepPicture = 0; // "Keep Largest Resolution", "Keep Largest File"
 };
 
-enum class MarkColumn { Size, Date, Version };
+enum class MarkColumn { Size, Date, Version, Resolution };
 
 // The check before marking: the keep rule needs a date or a version choice.
 std::optional<Message> CheckSmartMarking(const SmartMarkingSettings& settings);

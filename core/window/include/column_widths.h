@@ -3,11 +3,13 @@
 // How the columns of a result list share the width of its view: "Name" and "In Folder" take what
 // the other columns leave, in the proportion the user last gave them, never below what shows
 // their captions. Widths are in pixels; 0 is a hidden column.
+#include "result_row.h"
+
 #include <array>
 
 namespace dedupix {
 
-using ColumnWidthList = std::array<int, 6>;
+using ColumnWidthList = std::array<int, kColumnCount>;
 
 constexpr int kNameColumn = 0;
 constexpr int kFolderColumn = 1;

@@ -26,7 +26,7 @@ QString TabCaption(const QString& caption, qint64 rows);
 QString ReferenceRowToolTip();
 
 // Designed widths in twips; 0 hides a column.
-std::array<int, 6> DesignedColumnWidths(ListKind listIndex);
+std::array<int, kColumnCount> DesignedColumnWidths(ListKind listIndex);
 
 // Colours the groups in the order of the rows (lists 1, 2 and 3): fills the list's colours with
 // a palette index per group. A list of one row keeps the default colour.

@@ -5,6 +5,7 @@
 // section and key names are what the settings file holds: renaming one would lose what users have
 // stored under it.
 #include "list_index.h"
+#include "result_row.h"
 
 #include <QRect>
 #include <QSettings>
@@ -41,8 +42,8 @@ public:
 
     // "Columns"/"List<n>": the column widths the user gave result list n, in pixels, as six
     // numbers separated by commas; nothing when none are stored or they cannot be read.
-    std::optional<std::array<int, 6>> columnWidths(ListKind list) const;
-    void setColumnWidths(ListKind list, const std::array<int, 6>& widths);
+    std::optional<std::array<int, kColumnCount>> columnWidths(ListKind list) const;
+    void setColumnWidths(ListKind list, const std::array<int, kColumnCount>& widths);
 
     // "Window"/"Geometry": the main window's own area (without its frame) as it was last left
     // in its normal state, as "x,y,width,height"; nothing when none is stored or it cannot be

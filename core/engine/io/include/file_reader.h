@@ -78,6 +78,8 @@ public:
     Result checkUnchanged();
 
     int error() const { return m_error; }
+    // The open file, for a reader of its own (a decoder); -1 when closed.
+    int descriptor() const { return m_fd; }
     QByteArrayView path() const { return m_path; }
     std::int64_t expectedSize() const { return m_expected; }
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The five lists a search fills.
+// The lists a search fills.
 #include "enum_array.h"
 #include "path_row.h"
 
@@ -9,12 +9,13 @@
 
 namespace dedupix {
 
-// In the order of the window's tabs and of the result-list file.
-enum class ListKind { ZeroSize, Duplicates, SameName, Portions, ReadErrors };
-constexpr std::size_t kResultListCount = 5;
-constexpr std::array<ListKind, kResultListCount> kAllLists{ListKind::ZeroSize, ListKind::Duplicates,
-                                                           ListKind::SameName, ListKind::Portions,
-                                                           ListKind::ReadErrors};
+// In the order of the window's tabs and of the result-list file. Similar pictures came after the
+// read-error report, and stay behind it so that every list keeps its number.
+enum class ListKind { ZeroSize, Duplicates, SameName, Portions, ReadErrors, SimilarPictures };
+constexpr std::size_t kResultListCount = 6;
+constexpr std::array<ListKind, kResultListCount> kAllLists{
+    ListKind::ZeroSize, ListKind::Duplicates, ListKind::SameName,
+    ListKind::Portions, ListKind::ReadErrors, ListKind::SimilarPictures};
 
 // One thing for each list.
 template <class T> using PerList = EnumArray<ListKind, T, kResultListCount>;
@@ -24,21 +25,21 @@ constexpr int ListNumber(ListKind list)
 {
     return int(list);
 }
-// The list at a place that ListNumber gives (0 to 4).
+// The list at a place that ListNumber gives (0 to 5).
 constexpr ListKind ListAt(int number)
 {
     return ListKind(number);
 }
 
-// Each search type fills the list of the same place; the read errors come with any search, so
+// Each search type fills a list of its own; the read errors come with any search, so
 // SearchTypeOf takes any list but ListKind::ReadErrors.
 constexpr ListKind ListOf(SearchType type)
 {
-    return ListKind(type);
+    return type == SearchType::SimilarPictures ? ListKind::SimilarPictures : ListKind(type);
 }
 constexpr SearchType SearchTypeOf(ListKind list)
 {
-    return SearchType(list);
+    return list == ListKind::SimilarPictures ? SearchType::SimilarPictures : SearchType(list);
 }
 
 } // namespace dedupix

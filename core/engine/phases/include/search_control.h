@@ -25,6 +25,7 @@ enum class SearchPhase {
     ListingDuplicates, // listing the groups of duplicates and the read errors
     Portions,          // comparing files that begin alike
     ListingPortions,   // listing the groups of portions
+    HashingPictures,   // decoding the pictures among the files and hashing them
 };
 
 // What a caller samples of a running search.
@@ -109,6 +110,13 @@ private:
     void waitWhilePaused() const;
 };
 
+// What the search of similar pictures tells of each picture it lists.
+struct PictureFacts {
+    int width = 0; // in pixels, as the picture is shown
+    int height = 0;
+    int similarity = 100; // to the best picture of its group, in percent
+};
+
 class SearchEvents {
 public:
     virtual ~SearchEvents() = default;
@@ -118,6 +126,12 @@ public:
     virtual void pathRowStarted(int /*row*/) {}
     // A file found for list `list`, with its size and group as the record holds them now.
     virtual void found(ListKind /*list*/, const FileRecord& /*record*/) {}
+    // A picture found similar to others: the record's group is its group's number, the best
+    // picture of the group (most pixels, then largest file, then newest) comes first.
+    virtual void foundPicture(const FileRecord& record, const PictureFacts& /*facts*/)
+    {
+        found(ListKind::SimilarPictures, record);
+    }
     // What the search could not search: the files of an unreadable folder, or of a path row
     // left out, are missing from the lists.
     virtual void problem(const SearchProblem& /*problem*/) {}

@@ -22,6 +22,10 @@ void DuplicateResultsPhase(SearchContext& ctx);
 // Finds files that begin with the content of a smaller file and lists them.
 void PortionsPhase(SearchContext& ctx);
 
+// Decodes and hashes the pictures among the files on every core, and lists the groups of
+// pictures whose hashes lie within the criteria's similarity.
+void SimilarPicturesPhase(SearchContext& ctx);
+
 // The portions comparison of a long run of equal heads, pair by pair with two files open.
 void ComparePortionsRun(SearchContext& ctx, std::int64_t DupStart, std::int64_t DupEnd);
 

@@ -41,12 +41,19 @@ struct PathRow {
 };
 
 // What a search looks for, in the order the search-type list shows them.
-enum class SearchType { ZeroSize, Duplicates, SameFileName, Portions };
-constexpr std::size_t kSearchTypeCount = 4;
+enum class SearchType { ZeroSize, Duplicates, SameFileName, Portions, SimilarPictures };
+constexpr std::size_t kSearchTypeCount = 5;
 constexpr std::array<SearchType, kSearchTypeCount> kAllSearchTypes{
+    SearchType::ZeroSize, SearchType::Duplicates, SearchType::SameFileName, SearchType::Portions,
+    SearchType::SimilarPictures};
+// The types the result-list file has always held, one line each; similar pictures came later.
+constexpr std::array<SearchType, 4> kExactSearchTypes{
     SearchType::ZeroSize, SearchType::Duplicates, SearchType::SameFileName, SearchType::Portions};
 // Which search types are checked.
 using SearchTypes = EnumArray<SearchType, bool, kSearchTypeCount>;
+
+// The similarity a search of similar pictures asks for unless told otherwise.
+constexpr int kDefaultSimilarityPercent = 90;
 
 struct SearchOptions {
     bool simpleFuzzyMatch = false;
@@ -57,6 +64,8 @@ struct SearchOptions {
     bool oneFileSystem = false;
     // Only groups with at least one file of a reference row are listed.
     bool onlyWithReference = false;
+    // How alike two pictures must be to be listed as similar, in percent (the "High" step).
+    int similarityPercent = kDefaultSimilarityPercent;
     friend bool operator==(const SearchOptions&, const SearchOptions&) = default;
 };
 
@@ -64,7 +73,7 @@ struct SearchCriteria {
     QList<PathRow> rows;
     // "Zero Size", "Duplicates", "Same File Name" checked, "Portions" not, as a new search has
     // them.
-    SearchTypes types{true, true, true, false};
+    SearchTypes types{true, true, true, false, false};
     SearchOptions options;
     // Names ("node_modules", "*.tmp") or, with a "/", whole paths ("*/build/*") that the walk
     // leaves out: an excluded folder is not entered.
