@@ -75,16 +75,31 @@ QSize scaledSizeFor(QSize size)
                  std::max(1, int(std::lround(size.height() * factor))));
 }
 
+// Whether the reader of this picture decodes it at the size asked for, holding no more than
+// that: libjpeg's scaled DCT, libwebp's scaler (not for animations), SVG's renderer. Other
+// readers that scale (PNG's) may decode the whole picture first.
+bool scalesWhileDecoding(QImageReader& reader)
+{
+    const QByteArray format = reader.format();
+    if (format == "webp")
+        return !reader.supportsAnimation() || reader.imageCount() <= 1;
+    return format == "jpeg" || format == "svg" || format == "svgz";
+}
+
 // The memory the decode of a picture of `size` needs, decided before it is decoded.
-std::int64_t decodeBytes(const QImageReader& reader, QSize size, QSize scaled, int fd,
+std::int64_t decodeBytes(QImageReader& reader, QSize size, QSize scaled, int fd,
                          std::int64_t fileSize)
 {
     const QImage::Format format = reader.imageFormat();
     const int bitsPerPixel =
         format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
     const std::int64_t bytesPerPixel = std::max(1, bitsPerPixel / 8);
-    std::int64_t bytes = std::int64_t(scaled.width()) * scaled.height() * bytesPerPixel;
-    if (scaled != size && reader.format() == "jpeg") {
+    const std::int64_t scaledBytes = std::int64_t(scaled.width()) * scaled.height() * bytesPerPixel;
+    std::int64_t bytes = scaledBytes;
+    if (!scalesWhileDecoding(reader)) {
+        bytes = std::int64_t(size.width()) * size.height() * bytesPerPixel +
+                (scaled != size ? scaledBytes : 0);
+    } else if (scaled != size && reader.format() == "jpeg") {
         // Qt's JPEG reader has libjpeg decode at the largest of 1/2, 1/4 and 1/8 that is not
         // below the size asked for, then scales the rest of the way.
         const int ratio = std::min(size.width() / scaled.width(), size.height() / scaled.height());
