@@ -4,6 +4,9 @@
 // that the caller's descriptor keeps its offset and the same file may be read by several decoders.
 #include <QIODevice>
 
+#include <cerrno>
+#include <unistd.h>
+
 namespace dedupix::pictures {
 
 class FdDevice : public QIODevice {
@@ -30,6 +33,22 @@ private:
 };
 
 // Reads up to `size` bytes at `offset`, retrying short reads; the count read, or -1 with errno.
-qint64 readAt(int fd, void* data, qint64 size, qint64 offset);
+inline qint64 readAt(int fd, void* data, qint64 size, qint64 offset)
+{
+    auto* bytes = static_cast<char*>(data);
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, bytes + done, size_t(size - done), offset + done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return done > 0 ? done : -1;
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
 
 } // namespace dedupix::pictures

@@ -7,9 +7,11 @@
 
 #include <libheif/heif.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <mutex>
+#include <unistd.h>
 
 namespace dedupix::pictures {
 namespace {
@@ -98,10 +100,12 @@ std::unique_ptr<heif_image, ImageDeleter> decodeLuma(heif_image_handle* handle)
 
 } // namespace
 
-bool isHeifFile(int fd)
+bool isHeifFile(int fd, std::int64_t fileSize)
 {
     std::uint8_t head[32];
-    const qint64 n = readAt(fd, head, sizeof head, 0);
+    // A header of a regular file comes whole in one read.
+    const ssize_t n =
+        ::pread(fd, head, std::size_t(std::clamp<std::int64_t>(fileSize, 0, sizeof head)), 0);
     if (n < 12)
         return false;
     initHeif();

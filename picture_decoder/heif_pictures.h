@@ -9,7 +9,7 @@
 namespace dedupix::pictures {
 
 // Whether the file starts as a HEIF file (HEIC, AVIF and the like) that libheif reads.
-bool isHeifFile(int fd);
+bool isHeifFile(int fd, std::int64_t fileSize);
 
 // Decodes the primary picture of the HEIF file fd into `picture` and `gray`, its transformations
 // (rotation, mirroring, cropping) applied; sets picture.error on failure.

@@ -29,7 +29,7 @@ void decodePicture(int fd, DedupixPicture& picture, std::uint8_t* gray, std::siz
         picture.error = EISDIR;
         return;
     }
-    if (isHeifFile(fd)) {
+    if (isHeifFile(fd, status.st_size)) {
         decodeWithHeif(fd, status.st_size, picture, gray, capacity);
         return;
     }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unistd.h>
 
 namespace dedupix::pictures {
 namespace {
@@ -22,7 +23,7 @@ std::int64_t progressiveJpegBytes(int fd, std::int64_t fileSize)
     std::int64_t offset = 2; // after the start-of-image marker
     for (int segment = 0; segment < 4096 && offset + 4 <= fileSize; ++segment) {
         unsigned char head[4];
-        if (readAt(fd, head, 4, offset) != 4 || head[0] != 0xff)
+        if (::pread(fd, head, sizeof head, offset) != sizeof head || head[0] != 0xff)
             return 0;
         const int marker = head[1];
         if (marker == 0xff) { // fill byte
@@ -41,7 +42,10 @@ std::int64_t progressiveJpegBytes(int fd, std::int64_t fileSize)
         const bool progressive =
             marker == 0xc2 || marker == 0xc6 || marker == 0xca || marker == 0xce;
         unsigned char sof[6 + 3 * 4];
-        const qint64 n = readAt(fd, sof, sizeof sof, offset + 4);
+        // The frame header, no further than its segment goes.
+        const std::size_t wanted =
+            std::min<std::size_t>(sizeof sof, std::size_t(std::max(0, length - 2)));
+        const ssize_t n = ::pread(fd, sof, wanted, offset + 4);
         if (!progressive || n < 6)
             return 0;
         const std::int64_t height = sof[1] << 8 | sof[2];
