@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <thread>
 #include <unistd.h>
@@ -458,7 +459,31 @@ TEST_F(PictureDecoderTest, PicturesThatCannotScaleAreRefusedFromTheSizeTheirHead
     jpeg.write(bytes);
     jpeg.close();
 
-    for (const QString& file : {png.fileName(), jpeg.fileName()}) {
+    QStringList files{png.fileName(), jpeg.fileName()};
+    // HEIC cannot scale while decoding either: the size of its picture (its ispe box) decides.
+    const QString heic = path("huge.heic");
+    ASSERT_TRUE(scene(64, 48).save(path("small.png")));
+    const QString heicFailure =
+        decoder().isPictureName("x.heic")
+            ? run(QStringLiteral("heif-enc"), {QStringLiteral("-o"), heic, path("small.png")})
+            : QStringLiteral("libheif has no HEVC decoder here");
+    if (heicFailure.isEmpty()) {
+        QFile file(heic);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray heicBytes = file.readAll();
+        for (qsizetype at = heicBytes.indexOf("ispe"); at >= 0; at = heicBytes.indexOf("ispe", at + 1)) {
+            QByteArray size;
+            appendBigEndian(size, 20000);
+            appendBigEndian(size, 20000);
+            heicBytes.replace(at + 8, 8, size); // after the box's version and flags
+        }
+        file.seek(0);
+        file.write(heicBytes);
+        files << heic;
+    } else {
+        std::cout << "HEIC left out: " << heicFailure.toStdString() << '\n';
+    }
+    for (const QString& file : files) {
         DecodedPicture decoded;
         const std::optional<std::int64_t> growth =
             peakGrowthMiB([&] { decoded = decodeFile(file); });
