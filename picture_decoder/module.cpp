@@ -7,9 +7,12 @@
 #include "qt_pictures.h"
 
 #include <QByteArray>
+#include <QtGlobal>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <mutex>
 #include <type_traits>
 
 #include <sys/stat.h>
@@ -17,6 +20,34 @@
 namespace {
 
 using namespace dedupix::pictures;
+
+// Qt's image readers print what they find wrong in a picture (libpng's and libjpeg's complaints)
+// as warnings, a line on standard error for each damaged file of a search. The decoder reports
+// that as the picture's error instead, so messages on a thread while it decodes are dropped;
+// every other message goes to the handler that was there before.
+thread_local bool t_decoding = false;
+std::atomic<QtMessageHandler> g_nextHandler = nullptr;
+
+void quietWhileDecoding(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (t_decoding && type != QtFatalMsg)
+        return;
+    if (const QtMessageHandler next = g_nextHandler.load())
+        next(type, context, message);
+}
+
+class QuietWhileDecoding {
+public:
+    QuietWhileDecoding()
+    {
+        static std::once_flag once;
+        std::call_once(once, [] { g_nextHandler = qInstallMessageHandler(quietWhileDecoding); });
+        t_decoding = true;
+    }
+    ~QuietWhileDecoding() { t_decoding = false; }
+    QuietWhileDecoding(const QuietWhileDecoding&) = delete;
+    QuietWhileDecoding& operator=(const QuietWhileDecoding&) = delete;
+};
 
 void decodePicture(int fd, DedupixPicture& picture, std::uint8_t* gray, std::size_t capacity)
 {
@@ -64,6 +95,7 @@ __attribute__((visibility("default"))) void dedupix_pictures_decode(int fd, Dedu
                                                                     uint8_t* gray, size_t capacity)
 {
     *picture = DedupixPicture{};
+    const QuietWhileDecoding quiet;
     // Nothing may escape into the C caller: an allocation that fails is a picture too large.
     try {
         decodePicture(fd, *picture, gray, capacity);

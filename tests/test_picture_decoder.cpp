@@ -135,6 +135,26 @@ void writeJpegOf(const QImage& image, const QString& path, int orientation)
         orientation);
 }
 
+// What `work` writes to standard error (fd 2).
+QByteArray standardErrorDuring(const std::function<void()>& work)
+{
+    std::FILE* capture = std::tmpfile();
+    const int saved = ::dup(2);
+    if (!capture || saved < 0)
+        return "cannot capture standard error";
+    ::dup2(::fileno(capture), 2);
+    work();
+    ::dup2(saved, 2);
+    ::close(saved);
+    QFile file;
+    QByteArray written;
+    if (file.open(::fileno(capture), QIODevice::ReadOnly) && file.seek(0))
+        written = file.readAll();
+    file.close();
+    std::fclose(capture);
+    return written;
+}
+
 std::int64_t peakResidentKiB()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -340,7 +360,9 @@ TEST_F(PictureDecoderTest, AJpegCutShortIsFilledInByItsDecoder)
     ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
     cut.write(bytes.left(bytes.size() * 2 / 3));
     cut.close();
-    const DecodedPicture decoded = decodeFile(cut.fileName());
+    // libjpeg's complaint is not printed: the search reports what it needs to itself.
+    DecodedPicture decoded;
+    EXPECT_EQ(standardErrorDuring([&] { decoded = decodeFile(cut.fileName()); }), QByteArray());
     ASSERT_EQ(decoded.error, 0);
     EXPECT_EQ(decoded.width, 600);
     EXPECT_EQ(decoded.height, 400);
@@ -471,7 +493,8 @@ TEST_F(PictureDecoderTest, PicturesThatCannotScaleAreRefusedFromTheSizeTheirHead
         QFile file(heic);
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         QByteArray heicBytes = file.readAll();
-        for (qsizetype at = heicBytes.indexOf("ispe"); at >= 0; at = heicBytes.indexOf("ispe", at + 1)) {
+        for (qsizetype at = heicBytes.indexOf("ispe"); at >= 0;
+             at = heicBytes.indexOf("ispe", at + 1)) {
             QByteArray size;
             appendBigEndian(size, 20000);
             appendBigEndian(size, 20000);
