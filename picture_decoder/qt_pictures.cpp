@@ -16,6 +16,15 @@
 namespace dedupix::pictures {
 namespace {
 
+// Formats left out although a Qt plugin reads them: libmng allocates for each picture inside an
+// MNG file what that picture's own header claims (hundreds of MB for a few bytes of file), past
+// the size the reader reports, so its memory cannot be bounded. MNG is an animation format that
+// is hardly used.
+bool isLeftOut(const QByteArray& format)
+{
+    return format == "mng";
+}
+
 // The memory a progressive JPEG needs beside its output: libjpeg keeps every DCT coefficient of
 // the whole picture (two bytes each) until the last scan, even when it scales while decoding.
 // 0 for a sequential JPEG, which is decoded row by row. Read from the frame header.
@@ -203,7 +212,7 @@ void decodeWithQt(FdDevice& device, DedupixPicture& picture, std::uint8_t* gray,
     const auto failed = [&] {
         picture.error = device.readError() != 0 ? device.readError() : DEDUPIX_PICTURES_DAMAGED;
     };
-    if (!reader.canRead()) {
+    if (!reader.canRead() || isLeftOut(reader.format())) {
         failed();
         return;
     }
@@ -239,7 +248,8 @@ QByteArrayList qtPictureSuffixes()
 {
     QByteArrayList suffixes;
     for (const QByteArray& format : QImageReader::supportedImageFormats())
-        suffixes.append(format.toLower());
+        if (!isLeftOut(format.toLower()))
+            suffixes.append(format.toLower());
     return suffixes;
 }
 

@@ -506,6 +506,29 @@ TEST_F(PictureDecoderTest, PicturesThatCannotScaleAreRefusedFromTheSizeTheirHead
     } else {
         std::cout << "HEIC left out: " << heicFailure.toStdString() << '\n';
     }
+    // MNG is left out: libmng allocates what a picture inside claims (here 16 million pixels
+    // wide), past the size the reader reports. It is reported as not decodable, in little memory.
+    QByteArray mngHeader, inner;
+    for (quint32 value : {24u, 16u, 1u, 0u, 1u, 0u, 1u})
+        appendBigEndian(mngHeader, value);
+    appendBigEndian(inner, 0x00f80018);
+    appendBigEndian(inner, 16);
+    inner.append("\x08\x02\x00\x00\x00", 5);
+    QFile mng(path("claims.mng"));
+    ASSERT_TRUE(mng.open(QIODevice::WriteOnly));
+    mng.write(QByteArray("\x8aMNG\r\n\x1a\n", 8) + pngChunk("MHDR", mngHeader) +
+              pngChunk("IHDR", inner) +
+              pngChunk("IDAT", QByteArray("\x78\x9c\x63\x00\x00\x00\x01\x00\x01", 9)) +
+              pngChunk("IEND", QByteArray()) + pngChunk("MEND", QByteArray()));
+    mng.close();
+    DecodedPicture decodedMng;
+    const std::optional<std::int64_t> mngGrowth =
+        peakGrowthMiB([&] { decodedMng = decodeFile(mng.fileName()); });
+    EXPECT_EQ(decodedMng.error, kPictureDamaged);
+    if (mngGrowth) {
+        EXPECT_LT(*mngGrowth, 16);
+    }
+
     for (const QString& file : files) {
         DecodedPicture decoded;
         const std::optional<std::int64_t> growth =
@@ -555,11 +578,22 @@ TEST(PictureNames, AreKnownBySuffixIgnoringCase)
         const char* name;
         bool picture;
     } cases[] = {
-        {"photo.jpg", true},        {"PHOTO.JPG", true},   {"scan.Tiff", true},
-        {"a.b.png", true},          {"anim.gif", true},    {"icon.bmp", true},
-        {"image.webp", true},       {"notes.txt", false},  {"jpg", false},
-        {"photo.jpg.txt", false},   {"photo.", false},     {"", false},
-        {"trip.jpg/readme", false}, {"photo.jpgx", false}, {"photo.averyveryverylongsuffix", false},
+        {"photo.jpg", true},
+        {"PHOTO.JPG", true},
+        {"scan.Tiff", true},
+        {"a.b.png", true},
+        {"anim.gif", true},
+        {"icon.bmp", true},
+        {"image.webp", true},
+        {"notes.txt", false},
+        {"jpg", false},
+        {"photo.jpg.txt", false},
+        {"photo.", false},
+        {"", false},
+        {"trip.jpg/readme", false},
+        {"photo.jpgx", false},
+        {"anim.mng", false},
+        {"photo.averyveryverylongsuffix", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(decoder().isPictureName(c.name), c.picture) << c.name;
