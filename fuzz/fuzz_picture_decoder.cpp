@@ -26,10 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DedupixPicture picture{};
     dedupix_pictures_decode(fd, &picture, gray.data(), gray.size());
     ::close(fd);
-    if (picture.error == 0
-        && (picture.grayWidth <= 0 || picture.grayHeight <= 0
-            || picture.grayWidth > DEDUPIX_PICTURES_MAX_SIDE
-            || picture.grayHeight > DEDUPIX_PICTURES_MAX_SIDE))
+    if (picture.error == 0 && (picture.grayWidth <= 0 || picture.grayHeight <= 0 ||
+                               picture.grayWidth > DEDUPIX_PICTURES_MAX_SIDE ||
+                               picture.grayHeight > DEDUPIX_PICTURES_MAX_SIDE))
         std::abort();
     return 0;
 }
