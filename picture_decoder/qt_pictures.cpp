@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string_view>
 #include <unistd.h>
 
 namespace dedupix::pictures {
@@ -75,6 +76,29 @@ std::int64_t progressiveJpegBytes(int fd, std::int64_t fileSize)
         return 2 * coefficients;
     }
     return 0;
+}
+
+// Whether every chunk of a PNG file fits in the file. libpng allocates the length a chunk claims
+// before it reads the chunk, so a few bytes claiming 2 GB would have 2 GB allocated; a chunk of a
+// real file never claims more than the file holds. Picture data (IDAT) is read as it streams, so
+// a file cut short in it is left to the reader.
+bool pngChunksFit(int fd, std::int64_t fileSize)
+{
+    std::int64_t offset = 8; // after the signature
+    while (offset + 8 <= fileSize) {
+        unsigned char head[8];
+        if (::pread(fd, head, sizeof head, offset) != sizeof head)
+            return true; // the reader meets the same error and reports it
+        const std::int64_t length =
+            std::int64_t(head[0]) << 24 | head[1] << 16 | head[2] << 8 | head[3];
+        const std::string_view type(reinterpret_cast<const char*>(head) + 4, 4);
+        if (type == "IEND")
+            return true;
+        if (type != "IDAT" && offset + 12 + length > fileSize)
+            return false;
+        offset += 12 + length;
+    }
+    return true;
 }
 
 // The size to ask a handler that scales while decoding for: the shorter side
@@ -212,7 +236,8 @@ void decodeWithQt(FdDevice& device, DedupixPicture& picture, std::uint8_t* gray,
     const auto failed = [&] {
         picture.error = device.readError() != 0 ? device.readError() : DEDUPIX_PICTURES_DAMAGED;
     };
-    if (!reader.canRead() || isLeftOut(reader.format())) {
+    if (!reader.canRead() || isLeftOut(reader.format()) ||
+        (reader.format() == "png" && !pngChunksFit(device.fd(), device.size()))) {
         failed();
         return;
     }

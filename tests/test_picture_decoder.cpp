@@ -326,6 +326,9 @@ TEST_F(PictureDecoderTest, DamagedPicturesAreReportedNotDecoded)
         {"no-data.gif", QByteArrayLiteral("GIF89a")},
         {"cut.png", png.left(png.size() / 2)},
         {"header-only.png", png.left(40)},
+        // A chunk claiming 2 GB, which libpng would allocate before finding the file too short.
+        {"chunk-claims-2gb.png",
+         png.left(png.size() - 12) + QByteArray("\x74\x7f\xff\xfftEXtabc", 11) + png.right(12)},
         {"png-then-garbage.png", png.left(33) + garbage},
         {"jpeg-start.jpg", QByteArrayLiteral("\xff\xd8\xff\xe0") + garbage},
         {"fake.heic", QByteArray("\0\0\0\x18"
