@@ -2,7 +2,8 @@
 # The Debian packages: `cpack -G DEB` in a build folder after `cmake --build` makes
 # dedupix-cli_<version>_<arch>.deb (the command line) and dedupix_<version>_<arch>.deb (the window,
 # which needs the first), installed under /usr. Their library dependencies come from the programs
-# through dpkg-shlibdeps (dpkg-dev), so the command line's package needs Qt Core only.
+# through dpkg-shlibdeps (dpkg-dev): the command line's program needs Qt Core only, its picture
+# decoder (a module it loads when it decodes pictures) Qt Gui and libheif.
 set(CPACK_PACKAGE_NAME dedupix)
 set(CPACK_PACKAGE_VENDOR "The Dedupix developers")
 set(CPACK_PACKAGE_CONTACT "The Dedupix developers <support@dedupix.example.org>")
@@ -40,6 +41,10 @@ This package holds dedupix-cli, which searches, marks and acts from the
 command line and writes its findings as text, JSON, CSV or in the form
 fdupes prints. It needs no graphical desktop.")
 
+# Qt Gui reads PNG, JPEG, GIF and BMP itself; WebP, TIFF and the like come as Qt's image
+# plugins, without which those pictures are reported as not decodable.
+set(CPACK_DEBIAN_CLI_PACKAGE_RECOMMENDS qt6-image-formats-plugins)
+
 set(CPACK_DEBIAN_WINDOW_PACKAGE_NAME dedupix)
 set(CPACK_DEBIAN_WINDOW_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_WINDOW_DESCRIPTION
@@ -51,8 +56,8 @@ line, dedupix-cli, is in the package of that name.")
 # The window comes with the command line of the same build.
 set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS "dedupix-cli (= ${PROJECT_VERSION})")
 # Open File and Open Folder go through xdg-open; without it the window says that nothing could
-# open the file, so it is recommended rather than required.
-set(CPACK_DEBIAN_WINDOW_PACKAGE_RECOMMENDS xdg-utils)
+# open the file, so it is recommended rather than required; so are Qt's image plugins.
+set(CPACK_DEBIAN_WINDOW_PACKAGE_RECOMMENDS "xdg-utils, qt6-image-formats-plugins")
 
 # Each package has the licence and a changelog where Debian looks for them; the changelog is
 # compressed as Debian's tools do (-9, no name or time stamp), so that it is the same on every

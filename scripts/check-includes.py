@@ -24,6 +24,8 @@ WINDOW = "core/window"
 PLATFORM = "platform"
 CLI = "cli"
 UI = "ui"
+# The picture decoder module: it sees only its C interface, a public header of compare.
+PICTURES = "picture_decoder"
 
 BELOW = {
     ENGINE_IO: [],
@@ -35,6 +37,7 @@ BELOW = {
     PLATFORM: [ENGINE_IO, ENGINE_WALK, ENGINE_COMPARE, ENGINE_PHASES, RESULTS],
     CLI: [ENGINE_IO, ENGINE_WALK, ENGINE_COMPARE, ENGINE_PHASES, RESULTS, WINDOW, PLATFORM],
     UI: [ENGINE_IO, ENGINE_WALK, ENGINE_COMPARE, ENGINE_PHASES, RESULTS, WINDOW, PLATFORM],
+    PICTURES: [ENGINE_COMPARE],
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)

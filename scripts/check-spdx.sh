@@ -20,7 +20,7 @@ while IFS= read -r file; do
   [ -f "$file" ] || continue # deleted but not yet committed
   case "$file" in
     *.cpp | *.h | *.py | *.sh | *.cmake | CMakeLists.txt | */CMakeLists.txt) ;;
-    *) [ "$(head -c 2 "$file")" = '#!' ] || continue ;;
+    *) [ "$(head -c 2 "$file" | tr -d '\0')" = '#!' ] || continue ;; # binary files (seeds) may start with NUL bytes
   esac
   top="$(head -n 1 "$file")"
   if [[ $top == '#!'* ]]; then top="$(sed -n 2p "$file")"; fi

@@ -12,7 +12,7 @@ build="$root/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DDEDUPIX_BUILD_FUZZERS=ON -DDEDUPIX_BUILD_TESTS=OFF -DDEDUPIX_BUILD_UI=OFF \
   -DDEDUPIX_WERROR=ON >/dev/null
-targets=(fuzz_pe_version fuzz_result_list fuzz_cli_options)
+targets=(fuzz_pe_version fuzz_result_list fuzz_cli_options fuzz_picture_decoder)
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
 
 scratch="$(mktemp -d)"

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Makes the Debian packages from the build in build/ (cpack): dedupix-cli (the command line, which
-# needs Qt Core only) and dedupix (the window). Checks each one's files under /usr and its
-# dependencies, runs lintian over both (any error or warning fails, and so does a hardening tag),
-# validates the desktop entry and the AppStream file, the man pages and the bash completion. With
-# CI=true it also installs dedupix-cli alone with apt-get, runs it, adds dedupix, and purges both.
+# Makes the Debian packages from the build in build/ (cpack): dedupix-cli (the command line, whose
+# program needs Qt Core only, and its picture decoder module) and dedupix (the window). Checks
+# each one's files under /usr and its dependencies, runs lintian over both (any error or warning
+# fails, and so does a hardening tag), validates the desktop entry and the AppStream file, the man
+# pages and the bash completion. With CI=true it also installs dedupix-cli alone with apt-get,
+# runs it, adds dedupix, and purges both.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build"
@@ -22,6 +23,7 @@ quiet_ok() {
 
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
 arch="$(dpkg --print-architecture)"
+picture_module="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/dedupix/libdedupix-pictures.so"
 cli_deb="$build/dedupix-cli_${version}_${arch}.deb"
 window_deb="$build/dedupix_${version}_${arch}.deb"
 rm -f "$cli_deb" "$window_deb"
@@ -33,6 +35,8 @@ fi
 
 cli_files=(
   /usr/bin/dedupix-cli
+  "$picture_module"
+  /usr/share/lintian/overrides/dedupix-cli
   /usr/share/man/man1/dedupix-cli.1.gz
   /usr/share/bash-completion/completions/dedupix-cli
   /usr/share/doc/dedupix-cli/copyright
@@ -80,21 +84,22 @@ check_files "$window_deb" "${window_files[@]}"
 field() { dpkg-deb -f "$1" "$2"; }
 # Whether the Depends of DEB names PACKAGE.
 depends_on() { grep -qE "(^|, )$2( |,|$)" <<<"$(field "$1" Depends)"; }
-# Library dependencies as dpkg-shlibdeps found them in the programs: the command line needs no
-# graphical Qt, so that it installs on a server.
-for library in libqt6core6 libc6; do
+# Library dependencies as dpkg-shlibdeps found them in the programs and the picture decoder
+# module (Qt Gui and libheif); the command line needs no widgets.
+for library in libqt6core6 libc6 libqt6gui6 libheif1; do
   depends_on "$cli_deb" "$library" && pass || fail "dedupix-cli does not depend on $library"
 done
-for library in libqt6gui6 libqt6widgets6; do
-  depends_on "$cli_deb" "$library" && fail "dedupix-cli depends on $library" || pass
-done
+depends_on "$cli_deb" libqt6widgets6 && fail "dedupix-cli depends on libqt6widgets6" || pass
 for library in libqt6core6 libqt6widgets6 libqt6gui6 libc6; do
   depends_on "$window_deb" "$library" && pass || fail "dedupix does not depend on $library"
 done
 grep -qE "(^|, )dedupix-cli \(= $version\)(,|$)" <<<"$(field "$window_deb" Depends)" && pass ||
   fail "dedupix does not depend on dedupix-cli (= $version): $(field "$window_deb" Depends)"
-# Open File goes through xdg-open.
-[ "$(field "$window_deb" Recommends)" = xdg-utils ] && pass || fail "dedupix does not recommend xdg-utils"
+# Open File goes through xdg-open; WebP, TIFF and other pictures are read by Qt's image plugins.
+[ "$(field "$window_deb" Recommends)" = "xdg-utils, qt6-image-formats-plugins" ] && pass ||
+  fail "dedupix does not recommend xdg-utils and qt6-image-formats-plugins: $(field "$window_deb" Recommends)"
+[ "$(field "$cli_deb" Recommends)" = qt6-image-formats-plugins ] && pass ||
+  fail "dedupix-cli does not recommend qt6-image-formats-plugins: $(field "$cli_deb" Recommends)"
 for package in dedupix-cli:"$cli_deb" dedupix:"$window_deb"; do
   name=${package%%:*} deb=${package#*:}
   [ "$(field "$deb" Package)" = "$name" ] && [ "$(field "$deb" Version)" = "$version" ] &&
@@ -124,6 +129,17 @@ trap cleanup EXIT
 dpkg-deb -x "$cli_deb" "$tree"
 dpkg-deb -x "$window_deb" "$tree"
 share="$tree/usr/share"
+
+# The command line starts with Qt Core alone: Qt Gui comes only with the picture module, which
+# it loads when it decodes pictures.
+needed="$(readelf -d "$tree/usr/bin/dedupix-cli" | grep NEEDED || true)"
+if grep -q 'libQt6Core' <<<"$needed" && ! grep -q 'libQt6Gui' <<<"$needed"; then pass; else
+  fail "dedupix-cli does not link Qt Core alone: $needed"
+fi
+needed="$(readelf -d "$tree$picture_module" | grep NEEDED || true)"
+if grep -q 'libQt6Gui' <<<"$needed" && grep -q 'libheif' <<<"$needed"; then pass; else
+  fail "$picture_module does not link Qt Gui and libheif: $needed"
+fi
 
 # desktop-file-validate exits 0 on warnings and also prints hints, which are advice only.
 desktop="$share/applications/org.example.dedupix.desktop"
