@@ -2,9 +2,12 @@
 #pragma once
 // A perceptual hash of a picture: 64 bits that stay nearly the same when the picture is resized,
 // recompressed, converted to another format, slightly cropped, made brighter or darker, or has a
-// small caption added, and differ in about half their bits between unrelated pictures. It is
-// the classic DCT hash: the picture in grey, shrunk to 32 x 32 by averaging, its 8 x 8 lowest
-// frequencies, each bit saying whether one lies above their median.
+// small caption added, and differ in about half their bits between unrelated pictures. It is a
+// DCT hash: the picture in grey, shrunk to 32 x 32 by averaging, its mean taken away and its
+// outer 30 % on each side faded out (a raised cosine), so that what happens at the borders
+// (crops, captions, date stamps) counts less; then its 64 lowest frequencies by u + v, each bit
+// saying whether one lies above their median. Exactly half the bits are set, so distances
+// between hashes are even.
 #include <bit>
 #include <cstdint>
 #include <vector>
@@ -29,13 +32,24 @@ inline int HashDistance(PictureHash a, PictureHash b)
     return std::popcount(a ^ b);
 }
 
-// The distance as a similarity in percent: 100 for equal hashes, about 50 for unrelated
-// pictures (they differ in about half the bits), 0 for opposite hashes.
+// The distance as a similarity in percent, 100 * (64 - distance) / 64: 100 for equal hashes,
+// about 50 for unrelated pictures (they differ in about half the bits), 0 for opposite hashes.
 int SimilarityPercent(int distance);
 // The largest distance a similarity of at least `percent` (0 to 100) allows.
 int MaxDistanceFor(int percent);
 
-// The named steps of the threshold, from strict to loose.
+// The named steps of the threshold, from strict to loose. What each catches and confuses, as
+// measured on the picture bench (bench/bench_similar.sh: 8 photos in 20 variants, 52 other
+// photos and parts of photos):
+// - VeryHigh, 96 % (distance <= 2): resized, recompressed and converted copies (143 of 160
+//   variants); no other picture.
+// - High, 90 % (<= 6): also brighter, darker, more or less contrast, a caption band or a date
+//   stamp, crops of 2-5 % on every side, and nearly all crops of 5 % on one side (159 of 160
+//   variants; the last at 8); no other picture (the nearest are at 10).
+// - Medium, 87 % (<= 8): every variant; still no other picture.
+// - Low, 78 % (<= 14): starts to take the half of a photo for the whole where the photo is
+//   bands across (sky over a road: 10-12); other different photos of a kind stay at 16 and
+//   more.
 enum class SimilarityStep { VeryHigh, High, Medium, Low };
 // The similarity in percent each step asks for at least.
 int StepPercent(SimilarityStep step);
