@@ -70,7 +70,14 @@ def groups_from_dedupix(text):
     report = json.loads(text)
     for listed in report.get("lists", []):
         if listed.get("id") == "similar":
-            return [[f["path"] for f in g.get("files", [])] for g in listed.get("groups", [])]
+            groups = [g.get("files", []) for g in listed.get("groups", [])]
+            # Every file should tell its similarity to the group and its size in pixels.
+            lacking = sum(1 for g in groups for f in g
+                          if not all(k in f for k in ("similarity", "width", "height")))
+            if lacking:
+                print(f"{lacking} files in the report lack similarity, width or height",
+                      file=sys.stderr)
+            return [[f["path"] for f in g] for g in groups]
     raise ValueError("no list with id \"similar\" in the report")
 
 
