@@ -6,8 +6,10 @@
 # findimagedupes, and the pairwise precision and recall of each tool's groups against the
 # tree's truth; for the probe at every step of the threshold.
 #
-# Usage: bench/bench_similar.sh [--tree DIR] [--cache DIR] [--runs K]
-#   --tree DIR   the tree (default /tmp/dedupix-pictures); written there if it has no truth.tsv
+# Usage: bench/bench_similar.sh [--set mate|kde] [--tree DIR] [--cache DIR] [--runs K]
+#   --set NAME   the photos (make_pictures.py --set; default mate)
+#   --tree DIR   the tree (default /tmp/dedupix-pictures-NAME); written there if it has no
+#                truth.tsv
 #   --cache DIR  where the photos' package is kept (default ~/.cache/dedupix-bench-pictures)
 #   --runs K     timed runs per tool, the median is shown (default 3)
 # Environment: DEDUPIX_CLI=path and DEDUPIX_PROBE=path use those binaries instead of building
@@ -16,19 +18,22 @@
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
-tree=/tmp/dedupix-pictures
+set=mate
+tree=
 cache=${HOME:-/tmp}/.cache/dedupix-bench-pictures
 runs=3
 while (($#)); do
     case $1 in
+    --set) set=$2; shift 2 ;;
     --tree) tree=$2; shift 2 ;;
     --cache) cache=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
-    -h | --help) sed -n '3,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '3,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "unknown option: $1 (see --help)" >&2; exit 2 ;;
     esac
 done
 [[ $runs =~ ^[1-9][0-9]*$ ]] || { echo "--runs needs a positive number" >&2; exit 2; }
+tree=${tree:-/tmp/dedupix-pictures-$set}
 
 need=()
 [[ -x /usr/bin/time ]] || need+=(time)
@@ -61,7 +66,7 @@ fi
 
 if [[ ! -f $tree/truth.tsv ]]; then
     echo "writing the picture tree into $tree"
-    python3 "$repo/bench/make_pictures.py" "$tree" --cache "$cache"
+    python3 "$repo/bench/make_pictures.py" "$tree" --set "$set" --cache "$cache"
 fi
 pictures=$(grep -vc '^#' "$tree/truth.tsv")
 work=$(mktemp -d /tmp/dedupix-similar-work.XXXXXX)

@@ -2,10 +2,12 @@
 # SPDX-License-Identifier: MIT
 """Writes the picture tree of the similar-pictures bench, with its truth file.
 
-The photographs come from Debian's mate-backgrounds package (its "nature" folder: real
-photos of flowers, grass, water, sky). The package is fetched with `apt-get download` into a
-cache folder and unpacked there with `dpkg -x`, once. Eight photos are originals, each written
-in 19 variants made with ImageMagick (`convert`) and libheif's `heif-enc`; the other photos,
+The photographs come from a Debian package of wallpapers: with `--set mate` (the default)
+mate-backgrounds, its "nature" folder (flowers, grass, water, sky); with `--set kde`
+plasma-workspace-wallpapers, the ones of its wallpapers that are photos (a jetty, cups, a lake
+at dusk, boats, leaves, a forest path, a sky). The package is fetched with `apt-get download`
+into a cache folder and unpacked there with `dpkg -x`, once. Eight photos are originals, each written
+in 20 variants made with ImageMagick (`convert`) and libheif's `heif-enc`; the other photos,
 and halves and quarters of all of them, are the distinct pictures: different content of the
 same kind (petals, leaves, grass), so that telling them apart is not made easy by noise.
 
@@ -13,7 +15,7 @@ The pictures go to OUT/pictures (the folder the tools are run on), the truth to
 OUT/truth.tsv: a line per picture with its path (relative to OUT/pictures), the original it is a
 variant of ("-" for a distinct picture) and what was done to it.
 
-Usage: make_pictures.py OUT [--cache DIR] [--originals N]
+Usage: make_pictures.py OUT [--set mate|kde] [--cache DIR] [--originals N]
 """
 import argparse
 import os
@@ -21,11 +23,18 @@ import subprocess
 import sys
 import tempfile
 
-PACKAGE = "mate-backgrounds"
-PHOTOS = "usr/share/backgrounds/mate/nature"
-ORIGINALS = ["Aqua", "Dune", "FreshFlower", "Garden", "LadyBird", "RainDrops", "Storm",
-             "TwoWings"]
-OTHERS = ["Blinds", "GreenMeadow", "Wood", "YellowFlower"]
+# Per set: the package, where a photo of a name is in it, the originals and the other photos.
+SETS = {
+    "mate": ("mate-backgrounds", "usr/share/backgrounds/mate/nature/{}.jpg",
+             ["Aqua", "Dune", "FreshFlower", "Garden", "LadyBird", "RainDrops", "Storm",
+              "TwoWings"],
+             ["Blinds", "GreenMeadow", "Wood", "YellowFlower"]),
+    # A folder of sizes: 2560x1600.jpg where there is one, else the largest JPEG.
+    "kde": ("plasma-workspace-wallpapers", "usr/share/wallpapers/{}/contents/images/",
+            ["BytheWater", "ColdRipple", "ColorfulCups", "DarkestHour", "EveningGlow",
+             "FallenLeaf", "Grey", "Path"],
+            ["OneStandsOut", "summer_1am", "Volna", "Kite"]),
+}
 
 # The variants: name, extension, ImageMagick arguments between input and output (None for the
 # ones made otherwise). Sizes are of the original.
@@ -58,17 +67,19 @@ def run(command):
     subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
 
 
-def photos_folder(cache):
-    folder = os.path.join(cache, "root", PHOTOS)
-    if os.path.isdir(folder):
-        return folder
+def unpacked(cache, package):
+    """The folder the package is unpacked in, fetched and unpacked first if it is not."""
+    root = os.path.join(cache, package)
+    if os.path.isdir(root):
+        return root
     os.makedirs(cache, exist_ok=True)
-    debs = [f for f in os.listdir(cache) if f.startswith(PACKAGE + "_") and f.endswith(".deb")]
+    debs = [f for f in os.listdir(cache) if f.startswith(package + "_") and f.endswith(".deb")]
     if not debs:
-        subprocess.run(["apt-get", "download", PACKAGE], cwd=cache, check=True)
-        debs = [f for f in os.listdir(cache) if f.startswith(PACKAGE + "_")]
-    run(["dpkg", "-x", os.path.join(cache, debs[0]), os.path.join(cache, "root")])
-    return folder
+        subprocess.run(["apt-get", "download", package], cwd=cache, check=True)
+        debs = [f for f in os.listdir(cache) if f.startswith(package + "_") and f.endswith(".deb")]
+    run(["dpkg", "-x", os.path.join(cache, debs[0]), root + ".part"])
+    os.rename(root + ".part", root)
+    return root
 
 
 def size_of(path):
@@ -107,15 +118,27 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("out")
     parser.add_argument("--cache", default=os.path.expanduser("~/.cache/dedupix-bench-pictures"))
-    parser.add_argument("--originals", type=int, default=len(ORIGINALS))
+    parser.add_argument("--set", choices=sorted(SETS), default="mate")
+    parser.add_argument("--originals", type=int, default=8)
     args = parser.parse_args()
-    photos = photos_folder(args.cache)
+    package, where, originals, others = SETS[args.set]
+    unpacked_root = unpacked(args.cache, package)
+
+    def photo(name):
+        path = os.path.join(unpacked_root, where.format(name))
+        if not path.endswith("/"):
+            return path
+        sizes = [f for f in os.listdir(path) if f.endswith(".jpg")]
+        if "2560x1600.jpg" in sizes:
+            return path + "2560x1600.jpg"
+        return path + max(sizes, key=lambda f: os.path.getsize(path + f))
+
     root = os.path.join(args.out, "pictures")
     os.makedirs(root, exist_ok=True)
     truth = []
     with tempfile.TemporaryDirectory() as work:
-        for name in ORIGINALS[: args.originals]:
-            source = os.path.join(photos, name + ".jpg")
+        for name in originals[: args.originals]:
+            source = photo(name)
             folder = os.path.join(root, "variants", name)
             os.makedirs(folder, exist_ok=True)
             original = os.path.join(folder, name + ".jpg")
@@ -130,19 +153,19 @@ def main():
         # the left and right halves and two opposite quarters, each a picture of its own.
         folder = os.path.join(root, "distinct")
         os.makedirs(folder, exist_ok=True)
-        for name in OTHERS:
+        for name in others:
             target = os.path.join(folder, name + ".jpg")
-            run(["convert", os.path.join(photos, name + ".jpg"), "-quality", "90", target])
+            run(["convert", photo(name), "-quality", "90", target])
             truth.append((os.path.relpath(target, root), "-", "other photo"))
         parts = [("left", "west", "50%x100%"), ("right", "east", "50%x100%"),
                  ("topleft", "northwest", "50%x50%"), ("bottomright", "southeast", "50%x50%")]
-        for name in ORIGINALS + OTHERS:
+        for name in originals + others:
             for part, gravity, geometry in parts:
                 target = os.path.join(folder, f"{name}-{part}.jpg")
-                run(["convert", os.path.join(photos, name + ".jpg"), "-gravity", gravity,
+                run(["convert", photo(name), "-gravity", gravity,
                      "-crop", geometry + "+0+0", "+repage", "-quality", "90", target])
                 truth.append((os.path.relpath(target, root), "-", f"{part} part"))
-        print(f"distinct: {len(OTHERS) + len(parts) * len(ORIGINALS + OTHERS)}", file=sys.stderr)
+        print(f"distinct: {len(others) + len(parts) * len(originals + others)}", file=sys.stderr)
     with open(os.path.join(args.out, "truth.tsv"), "w") as out:
         out.write("# path\toriginal\tvariant\n")
         for row in truth:
