@@ -158,7 +158,7 @@ PictureHash PerceptualHash(const GrayPicture& picture)
             s += rows[std::size_t(y * (kTop + 1) + f.u)] * c[std::size_t(f.v * kSide + y)];
         values[i] = s;
     }
-    // A bit for each frequency above the median: exactly half the bits are set, so that a
+    // A bit for each frequency above the median: half the bits are set, so that a
     // brighter or more contrasted copy, which scales every value alike, keeps its hash.
     std::array<double, kBits> sorted = values;
     std::nth_element(sorted.begin(), sorted.begin() + kBits / 2 - 1, sorted.end());

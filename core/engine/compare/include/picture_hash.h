@@ -6,7 +6,7 @@
 // DCT hash: the picture in grey, shrunk to 32 x 32 by averaging, its mean taken away and its
 // outer 30 % on each side faded out (a raised cosine), so that what happens at the borders
 // (crops, captions, date stamps) counts less; then its 64 lowest frequencies by u + v, each bit
-// saying whether one lies above their median. Exactly half the bits are set, so distances
+// saying whether one lies above their median. Half the bits are set, so distances
 // between hashes are even.
 #include <bit>
 #include <cstdint>
@@ -39,17 +39,19 @@ int SimilarityPercent(int distance);
 int MaxDistanceFor(int percent);
 
 // The named steps of the threshold, from strict to loose. What each catches and confuses, as
-// measured on the picture bench (bench/bench_similar.sh: 8 photos in 20 variants, 52 other
-// photos and parts of photos):
-// - VeryHigh, 96 % (distance <= 2): resized, recompressed and converted copies (143 of 160
-//   variants); no other picture.
-// - High, 90 % (<= 6): also brighter, darker, more or less contrast, a caption band or a date
-//   stamp, crops of 2-5 % on every side, and nearly all crops of 5 % on one side (159 of 160
-//   variants; the last at 8); no other picture (the nearest are at 10).
-// - Medium, 87 % (<= 8): every variant; still no other picture.
-// - Low, 78 % (<= 14): starts to take the half of a photo for the whole where the photo is
-//   bands across (sky over a road: 10-12); other different photos of a kind stay at 16 and
-//   more.
+// measured on the picture bench (bench/bench_similar.sh; two sets of 8 photos in 20 variants
+// each, with 52 other photos and parts of photos; the counts are of variants within the
+// distance of their original, mate set / kde set, 160 each):
+// - VeryHigh, 96 % (distance <= 2): resized, recompressed and converted copies (HEIC up to 4),
+//   and many lightly edited ones (143 / 136 in all); no other picture.
+// - High, 90 % (<= 6): also brighter, darker, more or less contrast, a caption band, a date
+//   stamp, crops of 2-5 % spread over the sides, most crops of 5 % off one side (159 / 154);
+//   no other picture (the nearest at 10 and 12). What it misses are 5 % cut off one side of
+//   photos with little contrast or strong lines (a jetty in fog: 18).
+// - Medium, 87 % (<= 8): 160 / 156; still no other picture.
+// - Low, 78 % (<= 14): 160 / 159; starts to take half of a photo for the whole where the photo
+//   is bands across (sky over a road, a lake at night: 10-12), and photos of a kind for each
+//   other (a forest path and a quarter of a sunset over boats: 14).
 enum class SimilarityStep { VeryHigh, High, Medium, Low };
 // The similarity in percent each step asks for at least.
 int StepPercent(SimilarityStep step);
