@@ -19,6 +19,7 @@ Usage: make_pictures.py OUT [--set mate|kde] [--cache DIR] [--originals N]
 """
 import argparse
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -142,7 +143,7 @@ def main():
             folder = os.path.join(root, "variants", name)
             os.makedirs(folder, exist_ok=True)
             original = os.path.join(folder, name + ".jpg")
-            run(["cp", source, original])
+            shutil.copyfile(source, original)
             truth.append((os.path.relpath(original, root), name, "original"))
             for variant, extension, arguments in VARIANTS:
                 target = os.path.join(folder, f"{name}-{variant}.{extension}")
