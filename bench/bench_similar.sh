@@ -163,7 +163,7 @@ done
 echo
 echo "The hash probe at every step of the threshold (its groups: every pair within the distance joined):"
 echo
-evaluate probe "${steps[@]}" --header
+evaluate probe "${steps[@]}" --header --near
 echo
 echo "Variants found in their original's group, by kind:"
 echo

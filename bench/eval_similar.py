@@ -15,7 +15,9 @@ The groups come from one of:
   --dedupix-json FILE    `dedupix-cli -t similar --format json`: the list with id "similar".
 
 Prints a Markdown table row per step (or one for the tool); --kinds adds a table of how many
-variants of each kind ended up in their original's group, --wrong lists wrong pairs.
+variants of each kind ended up in their original's group, --wrong lists wrong pairs, --near
+(with --hashes) counts the pairs of unrelated pictures at each small distance: the tail that
+decides precision in a collection far larger than the tree.
 """
 import argparse
 import itertools
@@ -60,6 +62,19 @@ def groups_from_hashes(lines, distance):
     for i, (_, path) in enumerate(items):
         groups[find(i)].append(path)
     return [g for g in groups.values() if len(g) > 1]
+
+
+def unrelated_distances(truth, lines):
+    """How many pairs of pictures that are not variants of one original lie at each distance."""
+    items = []
+    for line in lines:
+        value, path = line.split(" ", 1)
+        items.append((int(value, 16), truth.get(path, (None, ""))[0]))
+    counts = defaultdict(int)
+    for (a, oa), (b, ob) in itertools.combinations(items, 2):
+        if oa is None or oa != ob:
+            counts[bin(a ^ b).count("1")] += 1
+    return counts
 
 
 def groups_from_findimagedupes(text):
@@ -136,6 +151,7 @@ def main():
     parser.add_argument("--name", default="", help="the tool's name in the table")
     parser.add_argument("--kinds", action="store_true")
     parser.add_argument("--wrong", action="store_true")
+    parser.add_argument("--near", action="store_true")
     parser.add_argument("--header", action="store_true")
     parser.add_argument("--json", action="store_true", help="print the figures as JSON")
     args = parser.parse_args()
@@ -181,6 +197,17 @@ def main():
                 print(f"    wrong pair: {a}  ~  {b}", file=sys.stderr)
     if args.json:
         print(json.dumps(results))
+    if args.near and args.hashes:
+        counts = unrelated_distances(truth, lines)
+        total = sum(counts.values())
+        print()
+        print(f"Unrelated pairs ({total}) within each distance (the nearest at {min(counts)}):")
+        print()
+        limits = [0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20]
+        print("| distance <= | " + " | ".join(str(d) for d in limits) + " |")
+        print("|---|" + "---:|" * len(limits))
+        print("| pairs | " + " | ".join(
+            str(sum(n for d, n in counts.items() if d <= limit)) for limit in limits) + " |")
     if args.kinds:
         print()
         labels = [label for label, _ in runs]

@@ -15,7 +15,10 @@ The pictures go to OUT/pictures (the folder the tools are run on), the truth to
 OUT/truth.tsv: a line per picture with its path (relative to OUT/pictures), the original it is a
 variant of ("-" for a distinct picture) and what was done to it.
 
-Usage: make_pictures.py OUT [--set mate|kde] [--cache DIR] [--originals N]
+With `--set all` (or `--set mate,kde`) both sets go into one tree: 440 pictures, whose
+unrelated pairs then also cross the sets.
+
+Usage: make_pictures.py OUT [--set mate|kde|all] [--cache DIR] [--originals N]
 """
 import argparse
 import os
@@ -115,14 +118,9 @@ def make_variant(source, name, extension, arguments, target, work):
     run(["convert", source, *arguments, target])
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("out")
-    parser.add_argument("--cache", default=os.path.expanduser("~/.cache/dedupix-bench-pictures"))
-    parser.add_argument("--set", choices=sorted(SETS), default="mate")
-    parser.add_argument("--originals", type=int, default=8)
-    args = parser.parse_args()
-    package, where, originals, others = SETS[args.set]
+def write_set(name_of_set, args, root, truth, work):
+    """Writes one set's originals, variants and distinct pictures, adding their truth rows."""
+    package, where, originals, others = SETS[name_of_set]
     unpacked_root = unpacked(args.cache, package)
 
     def photo(name):
@@ -134,39 +132,57 @@ def main():
             return path + "2560x1600.jpg"
         return path + max(sizes, key=lambda f: os.path.getsize(path + f))
 
+    for name in originals[: args.originals]:
+        source = photo(name)
+        folder = os.path.join(root, "variants", name)
+        os.makedirs(folder, exist_ok=True)
+        original = os.path.join(folder, name + ".jpg")
+        shutil.copyfile(source, original)
+        truth.append((os.path.relpath(original, root), name, "original"))
+        for variant, extension, arguments in VARIANTS:
+            target = os.path.join(folder, f"{name}-{variant}.{extension}")
+            make_variant(source, variant, extension, arguments, target, work)
+            truth.append((os.path.relpath(target, root), name, variant))
+        print(f"{name}: {len(VARIANTS)} variants", file=sys.stderr)
+    # Distinct pictures: the photos not used as originals, whole; then, of every photo, the
+    # left and right halves and two opposite quarters, each a picture of its own.
+    folder = os.path.join(root, "distinct")
+    os.makedirs(folder, exist_ok=True)
+    for name in others:
+        target = os.path.join(folder, name + ".jpg")
+        run(["convert", photo(name), "-quality", "90", target])
+        truth.append((os.path.relpath(target, root), "-", "other photo"))
+    parts = [("left", "west", "50%x100%"), ("right", "east", "50%x100%"),
+             ("topleft", "northwest", "50%x50%"), ("bottomright", "southeast", "50%x50%")]
+    for name in originals + others:
+        for part, gravity, geometry in parts:
+            target = os.path.join(folder, f"{name}-{part}.jpg")
+            run(["convert", photo(name), "-gravity", gravity,
+                 "-crop", geometry + "+0+0", "+repage", "-quality", "90", target])
+            truth.append((os.path.relpath(target, root), "-", f"{part} part"))
+    print(f"{name_of_set} distinct: {len(others) + len(parts) * len(originals + others)}",
+          file=sys.stderr)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("out")
+    parser.add_argument("--cache", default=os.path.expanduser("~/.cache/dedupix-bench-pictures"))
+    parser.add_argument("--set", default="mate",
+                        help=f"one of {', '.join(sorted(SETS))}, a comma list, or all")
+    parser.add_argument("--originals", type=int, default=8)
+    args = parser.parse_args()
+    sets = sorted(SETS) if args.set == "all" else args.set.split(",")
+    unknown = [s for s in sets if s not in SETS]
+    if unknown:
+        parser.error(f"unknown set {unknown[0]}: use {', '.join(sorted(SETS))} or all")
+
     root = os.path.join(args.out, "pictures")
     os.makedirs(root, exist_ok=True)
     truth = []
     with tempfile.TemporaryDirectory() as work:
-        for name in originals[: args.originals]:
-            source = photo(name)
-            folder = os.path.join(root, "variants", name)
-            os.makedirs(folder, exist_ok=True)
-            original = os.path.join(folder, name + ".jpg")
-            shutil.copyfile(source, original)
-            truth.append((os.path.relpath(original, root), name, "original"))
-            for variant, extension, arguments in VARIANTS:
-                target = os.path.join(folder, f"{name}-{variant}.{extension}")
-                make_variant(source, variant, extension, arguments, target, work)
-                truth.append((os.path.relpath(target, root), name, variant))
-            print(f"{name}: {len(VARIANTS)} variants", file=sys.stderr)
-        # Distinct pictures: the photos not used as originals, whole; then, of every photo,
-        # the left and right halves and two opposite quarters, each a picture of its own.
-        folder = os.path.join(root, "distinct")
-        os.makedirs(folder, exist_ok=True)
-        for name in others:
-            target = os.path.join(folder, name + ".jpg")
-            run(["convert", photo(name), "-quality", "90", target])
-            truth.append((os.path.relpath(target, root), "-", "other photo"))
-        parts = [("left", "west", "50%x100%"), ("right", "east", "50%x100%"),
-                 ("topleft", "northwest", "50%x50%"), ("bottomright", "southeast", "50%x50%")]
-        for name in originals + others:
-            for part, gravity, geometry in parts:
-                target = os.path.join(folder, f"{name}-{part}.jpg")
-                run(["convert", photo(name), "-gravity", gravity,
-                     "-crop", geometry + "+0+0", "+repage", "-quality", "90", target])
-                truth.append((os.path.relpath(target, root), "-", f"{part} part"))
-        print(f"distinct: {len(others) + len(parts) * len(originals + others)}", file=sys.stderr)
+        for name_of_set in sets:
+            write_set(name_of_set, args, root, truth, work)
     with open(os.path.join(args.out, "truth.tsv"), "w") as out:
         out.write("# path\toriginal\tvariant\n")
         for row in truth:

@@ -218,7 +218,7 @@ TEST(PictureHash, TheStepsReadAsPercentAndBackAsDistances)
     } steps[] = {{SimilarityStep::VeryHigh, 96, 2},
                  {SimilarityStep::High, 90, 6},
                  {SimilarityStep::Medium, 87, 8},
-                 {SimilarityStep::Low, 78, 14}};
+                 {SimilarityStep::Low, 81, 12}};
     for (const auto& s : steps) {
         EXPECT_EQ(StepPercent(s.step), s.percent);
         EXPECT_EQ(MaxDistanceFor(s.percent), s.distance);

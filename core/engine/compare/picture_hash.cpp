@@ -186,7 +186,7 @@ int StepPercent(SimilarityStep step)
     case SimilarityStep::VeryHigh: return 96;
     case SimilarityStep::High: return 90;
     case SimilarityStep::Medium: return 87;
-    case SimilarityStep::Low: return 78;
+    case SimilarityStep::Low: return 81;
     }
     return 90;
 }

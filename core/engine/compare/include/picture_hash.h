@@ -46,12 +46,14 @@ int MaxDistanceFor(int percent);
 //   and many lightly edited ones (143 / 136 in all); no other picture.
 // - High, 90 % (<= 6): also brighter, darker, more or less contrast, a caption band, a date
 //   stamp, crops of 2-5 % spread over the sides, most crops of 5 % off one side (159 / 154);
-//   no other picture (the nearest at 10 and 12). What it misses are 5 % cut off one side of
-//   photos with little contrast or strong lines (a jetty in fog: 18).
+//   no other picture. What it misses are 5 % cut off one side of photos with little contrast
+//   or strong lines (a jetty in fog: 18).
 // - Medium, 87 % (<= 8): 160 / 156; still no other picture.
-// - Low, 78 % (<= 14): 160 / 159; starts to take half of a photo for the whole where the photo
-//   is bands across (sky over a road, a lake at night: 10-12), and photos of a kind for each
-//   other (a forest path and a quarter of a sunset over boats: 14).
+// - Low, 81 % (<= 12): 160 / 159; starts to take half of a photo for the whole where the photo
+//   is bands across (sky over a road, a lake at night: 10-12). At 14 photos of a kind would
+//   follow (a forest path and a quarter of a sunset over boats).
+// Fading the borders costs some telling apart: of the 93,220 pairs of unrelated pictures in
+// both sets, 410 lie within 16 (23 with the plain 8 x 8 hash) and none within 8.
 enum class SimilarityStep { VeryHigh, High, Medium, Low };
 // The similarity in percent each step asks for at least.
 int StepPercent(SimilarityStep step);
