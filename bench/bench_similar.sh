@@ -168,9 +168,9 @@ echo
 echo "Variants found in their original's group, by kind:"
 echo
 python3 - "$repo/bench/eval_similar.py" "$tree" "$work" "$high" "${skip[dedupix]:+skip}" <<'EOF'
-import importlib.util, sys, os
-spec = importlib.util.spec_from_file_location("ev", sys.argv[1])
-ev = importlib.util.module_from_spec(spec); spec.loader.exec_module(ev)
+import os, sys
+sys.path.insert(0, os.path.dirname(sys.argv[1]))
+import eval_similar as ev
 tree, work, high, skip_dedupix = sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5:] != []
 truth = ev.read_truth(tree)
 columns = []
