@@ -102,6 +102,8 @@ int main(int argc, char** argv)
         const std::string a = argv[i];
         if (a == "-j" && i + 1 < argc)
             threads = unsigned(std::max(1, std::atoi(argv[++i])));
+        else if (a.size() > 2 && a.starts_with("-j"))
+            threads = unsigned(std::max(1, std::atoi(a.c_str() + 2)));
         else if (a == "--grid" && i + 1 < argc)
             gridFile = QString::fromLocal8Bit(argv[++i]);
         else if (a == "--steps") {
