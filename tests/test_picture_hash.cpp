@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -97,6 +98,32 @@ GrayPicture noisy(GrayPicture p, int amplitude, unsigned seed)
     return p;
 }
 
+// The picture without a strip of `fraction` of its width on the right, or of its height at the
+// top.
+GrayPicture croppedOneSide(const GrayPicture& p, double fraction, bool top)
+{
+    const int dx = top ? 0 : int(p.width * fraction), dy = top ? int(p.height * fraction) : 0;
+    GrayPicture out{p.width - dx, p.height - dy, {}};
+    for (int y = dy; y < p.height; ++y)
+        for (int x = 0; x < p.width - dx; ++x)
+            out.pixels.push_back(at(p, x, y));
+    return out;
+}
+
+// A caption: a dark band across the bottom, 8 % of the height, with light letters.
+GrayPicture captioned(GrayPicture p)
+{
+    const int top = p.height * 92 / 100;
+    for (int y = top; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const bool letter = x > p.width / 20 && x < p.width * 3 / 4 &&
+                                y > top + (p.height - top) / 4 &&
+                                y < p.height - (p.height - top) / 4 && (x / 3) % 4 != 0;
+            p.pixels[std::size_t(y) * p.width + x] = letter ? 230 : 25;
+        }
+    return p;
+}
+
 // A small mark in the lower right corner (a tenth of the width, a twelfth of the height), white
 // with dark letters, as a camera's date stamp or a watermark.
 GrayPicture marked(GrayPicture p)
@@ -140,16 +167,28 @@ TEST(PictureHash, VariantsOfAPictureStayNearAndOtherPicturesFar)
          },
          high},
         {"recompressed (noise)", [](const GrayPicture& p) { return noisy(p, 12, 3); }, high},
-        // Crops and marks move the lowest frequencies most: for now they are found from
-        // "Medium" and "Low" on.
-        {"3 % cropped", [](const GrayPicture& p) { return cropped(p, 0.03); }, medium},
-        {"5 % cropped", [](const GrayPicture& p) { return cropped(p, 0.05); }, low},
-        {"with a date stamp", [](const GrayPicture& p) { return marked(p); }, medium},
+        {"3 % cropped", [](const GrayPicture& p) { return cropped(p, 0.03); }, high},
+        {"5 % cropped", [](const GrayPicture& p) { return cropped(p, 0.05); }, high},
+        // A crop on one side moves the content as well as scaling it: on some generated scenes
+        // it goes past "High" (3 % up to a distance of 8, 5 % up to 12); of the picture
+        // bench's photos cut by 5 % on one side, 25 of 32 stay within.
+        {"3 % off the right", [](const GrayPicture& p) { return croppedOneSide(p, 0.03, false); },
+         medium},
+        {"3 % off the top", [](const GrayPicture& p) { return croppedOneSide(p, 0.03, true); },
+         medium},
+        {"5 % off the right", [](const GrayPicture& p) { return croppedOneSide(p, 0.05, false); },
+         low},
+        {"5 % off the top", [](const GrayPicture& p) { return croppedOneSide(p, 0.05, true); },
+         low},
+        {"with a date stamp", [](const GrayPicture& p) { return marked(p); }, high},
+        {"with a caption band", [](const GrayPicture& p) { return captioned(p); }, high},
     };
     std::vector<PictureHash> hashes;
     for (unsigned seed = 1; seed <= 12; ++seed) {
         const GrayPicture original = scene(seed);
         hashes.push_back(PerceptualHash(original));
+        // Half the bits are set, so distances are even, as the steps assume.
+        EXPECT_EQ(std::popcount(hashes.back()), 32) << "seed " << seed;
         for (const Variant& v : variants)
             EXPECT_LE(HashDistance(hashes.back(), PerceptualHash(v.make(original))), v.within)
                 << "seed " << seed << ": " << v.what;
@@ -176,10 +215,10 @@ TEST(PictureHash, TheStepsReadAsPercentAndBackAsDistances)
     const struct {
         SimilarityStep step;
         int percent, distance;
-    } steps[] = {{SimilarityStep::VeryHigh, 97, 1},
+    } steps[] = {{SimilarityStep::VeryHigh, 96, 2},
                  {SimilarityStep::High, 90, 6},
-                 {SimilarityStep::Medium, 84, 10},
-                 {SimilarityStep::Low, 78, 14}};
+                 {SimilarityStep::Medium, 87, 8},
+                 {SimilarityStep::Low, 81, 12}};
     for (const auto& s : steps) {
         EXPECT_EQ(StepPercent(s.step), s.percent);
         EXPECT_EQ(MaxDistanceFor(s.percent), s.distance);
