@@ -62,7 +62,9 @@ public:
         if (!problem.leavesOutRow()) {
             printError(QStringLiteral("dedupix-cli: cannot read '%1': %2")
                            .arg(QString::fromLocal8Bit(EscapeControlBytes(problem.path)),
-                                QString::fromLocal8Bit(std::strerror(problem.error))));
+                                problem.error < 0
+                                    ? PictureErrorText(problem.error)
+                                    : QString::fromLocal8Bit(std::strerror(problem.error))));
             return;
         }
         const Message message = SkippedRowMessage(problem);

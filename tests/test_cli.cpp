@@ -609,7 +609,7 @@ TEST(Cli, JsonFollowsItsSchemaAndHoldsWhatTheTextShows)
     tree.write("originals/big.bin", big);
     // With every kind of criterion, so that the schema checks each member.
     const QStringList search = {
-        QStringLiteral("-t"),        QStringLiteral("zero,dup,name,portions"),
+        QStringLiteral("-t"),        QStringLiteral("zero,dup,name,portions,similar"),
         QStringLiteral("--exclude"), QStringLiteral("*.nothing"),
         QStringLiteral("-x"),        QStringLiteral("--min-size"),
         QStringLiteral("0"),         QStringLiteral("--reference"),
@@ -672,7 +672,7 @@ TEST(Cli, JsonFollowsItsSchemaAndHoldsWhatTheTextShows)
     EXPECT_FALSE(filesOf(dups[0])[0][QStringLiteral("marked")].toBool());
 
     const QJsonObject criteria = document[QStringLiteral("criteria")].toObject();
-    EXPECT_EQ(criteria[QStringLiteral("types")].toArray().size(), 4);
+    EXPECT_EQ(criteria[QStringLiteral("types")].toArray().size(), 5);
     // The --reference folders are the first path rows.
     EXPECT_EQ(jsonPath(criteria[QStringLiteral("paths")][0][QStringLiteral("folder")]),
               tree.path("originals/"));

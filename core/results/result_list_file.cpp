@@ -37,6 +37,9 @@ const QByteArray kLineEnd = QByteArrayLiteral("\r\n");
 // them are written in the older format, which every build reads; a build that knows only the
 // older one refuses this version rather than misreading it.
 const QByteArray kExtendedFormatVersion = QByteArrayLiteral("1.3.0");
+// The extended format with the search of similar pictures: its type and similarity among the
+// criteria, and its list after the others, each row with the picture's size and similarity.
+const QByteArray kPictureFormatVersion = QByteArrayLiteral("1.4.0");
 const QByteArray kReferenceKind = QByteArrayLiteral("Reference");
 const QByteArray kBytesKind = QByteArrayLiteral("Bytes");
 // The read-error list is rebuilt by every search, so the file keeps only the first four.
@@ -258,7 +261,8 @@ private:
 // A list flag is "Ver" or empty, but one read from an edited file may hold anything.
 std::optional<QString> FindUnwritableFlag(ResultListsView lists)
 {
-    for (ListKind list : kWrittenLists) {
+    for (ListKind list : {ListKind::ZeroSize, ListKind::Duplicates, ListKind::SameName,
+                          ListKind::Portions, ListKind::SimilarPictures}) {
         if (!Writable(lists[list].tag))
             return QStringLiteral("the flag of the list \"") + ResultListCaption(list) +
                    QStringLiteral("\" contains \"|-\" or a line break, which this file format "
@@ -309,11 +313,22 @@ bool NeedsExtendedFormat(const SearchCriteria& criteria, ResultListsView lists)
     return false;
 }
 
-void WriteCriteria(QIODevice& device, const SearchCriteria& criteria, bool extended,
+// Whether the search looked for similar pictures or the lists hold some.
+bool NeedsPictureFormat(const SearchCriteria& criteria, ResultListsView lists)
+{
+    return criteria.types[SearchType::SimilarPictures] ||
+           !lists[ListKind::SimilarPictures].rows.empty();
+}
+
+void WriteCriteria(QIODevice& device, const SearchCriteria& criteria, bool extended, bool pictures,
                    WrittenRows& written)
 {
     for (const SearchType type : kExactSearchTypes)
         WriteLine(device, FlagLine(criteria.types[type]));
+    if (pictures) {
+        WriteLine(device, FlagLine(criteria.types[SearchType::SimilarPictures]));
+        WriteLine(device, NumberLine(criteria.options.similarityPercent));
+    }
     WriteLine(device, NumberLine(criteria.options.simpleFuzzyMatch ? 1 : 0));
     WriteLine(device, NumberLine(criteria.options.hiddenFiles ? 1 : 0));
     WriteLine(device, NumberLine(criteria.options.protectWindowsFolder ? 1 : 0));
@@ -331,17 +346,30 @@ void WriteCriteria(QIODevice& device, const SearchCriteria& criteria, bool exten
         WriteLine(device, PathRowLine(row, extended));
 }
 
-void WriteLists(QIODevice& device, ResultListsView lists, bool extended, WrittenRows& written)
+void WriteList(QIODevice& device, const ResultList& list, bool extended, bool pictureCells,
+               WrittenRows& written)
+{
+    const std::vector<const ResultRow*> rows = written.resultRows(list);
+    WriteLine(device, NumberLine(qint64(rows.size())));
+    WriteLine(device, list.tag);
+    for (const ResultRow* row : rows) {
+        QByteArray line = ResultRowLine(*row, list.hasVersionFlag(), extended);
+        if (pictureCells)
+            line += kSeparator + QByteArray::number(row->pictureWidth) + kSeparator +
+                    QByteArray::number(row->pictureHeight) + kSeparator +
+                    QByteArray::number(row->similarity);
+        WriteLine(device, line);
+    }
+}
+
+void WriteLists(QIODevice& device, ResultListsView lists, bool extended, bool pictures,
+                WrittenRows& written)
 {
     WriteLine(device, NumberLine(qint64(kWrittenLists.size())));
-    for (ListKind kind : kWrittenLists) {
-        const ResultList& list = lists[kind];
-        const std::vector<const ResultRow*> rows = written.resultRows(list);
-        WriteLine(device, NumberLine(qint64(rows.size())));
-        WriteLine(device, list.tag);
-        for (const ResultRow* row : rows)
-            WriteLine(device, ResultRowLine(*row, list.hasVersionFlag(), extended));
-    }
+    for (ListKind kind : kWrittenLists)
+        WriteList(device, lists[kind], extended, false, written);
+    if (pictures)
+        WriteList(device, lists[ListKind::SimilarPictures], extended, true, written);
 }
 
 ResultFileMessage Failure(const QString& text, const QString& caption)
@@ -699,10 +727,19 @@ ResultRow ResultRowFromLine(QByteArrayView line, bool withVersion, bool extended
     return row;
 }
 
-void ReadCriteria(LineReader& reader, bool extended, SearchCriteria& criteria)
+void ReadCriteria(LineReader& reader, bool extended, bool pictures, SearchCriteria& criteria)
 {
     for (const SearchType type : kExactSearchTypes)
         criteria.types[type] = reader.nextFlag();
+    if (pictures) {
+        criteria.types[SearchType::SimilarPictures] = reader.nextFlag();
+        const qint64 percent = reader.nextNumber();
+        if (percent < 0 || percent > 100)
+            reader.fail(NotANumberError, QStringLiteral("a similarity from 0 to 100 was expected, "
+                                                        "found %1")
+                                             .arg(percent));
+        criteria.options.similarityPercent = int(percent);
+    }
     criteria.options.simpleFuzzyMatch = reader.nextNumber() != 0;
     criteria.options.hiddenFiles = reader.nextNumber() != 0;
     criteria.options.protectWindowsFolder = reader.nextNumber() != 0;
@@ -719,6 +756,30 @@ void ReadCriteria(LineReader& reader, bool extended, SearchCriteria& criteria)
 }
 
 // `countLine` goes into the progress text as it was read, blanks included.
+// The picture's width, height and similarity end a row of the similar list: they are taken off
+// the line, which is then read as any other row.
+QByteArrayView TakePictureCells(QByteArrayView line, ResultRow& row, LineReader& reader)
+{
+    qint64 cells[3] = {};
+    for (int k = 2; k >= 0; --k) {
+        const qsizetype at = line.lastIndexOf(QByteArrayView(kSeparator));
+        if (at < 0)
+            reader.fail(FieldCountError, QStringLiteral("a row of the similar pictures ends in "
+                                                        "their width, height and similarity"));
+        cells[k] = reader.cellNumber(line.sliced(at + kSeparator.size()));
+        line = line.first(at);
+    }
+    const auto fits = [](qint64 v, qint64 most) { return v >= 0 && v <= most; };
+    if (!fits(cells[0], std::numeric_limits<qint32>::max()) ||
+        !fits(cells[1], std::numeric_limits<qint32>::max()) || !fits(cells[2], 100))
+        reader.fail(NotANumberError,
+                    QStringLiteral("a picture's width, height and similarity were expected"));
+    row.pictureWidth = qint32(cells[0]);
+    row.pictureHeight = qint32(cells[1]);
+    row.similarity = qint8(cells[2]);
+    return line;
+}
+
 void ReadList(LineReader& reader, ListKind kind, const QByteArray& countLine, bool extended,
               ResultList& list, const LoadProgressFn& progress)
 {
@@ -735,15 +796,24 @@ void ReadList(LineReader& reader, ListKind kind, const QByteArray& countLine, bo
     list.rows.reserve(
         std::size_t(std::clamp<qint64>(rowCount, 0, reader.bytesLeft() / kShortestRowLine)));
     std::vector<QByteArrayView> fields;
+    const bool pictureCells = kind == ListKind::SimilarPictures;
     for (int i = 0; i < rowCount; ++i) {
-        list.rows.push_back(
-            ResultRowFromLine(reader.nextInPlace(), withVersion, extended, reader, fields));
+        QByteArrayView line = reader.nextInPlace();
+        ResultRow pictureRow;
+        if (pictureCells)
+            line = TakePictureCells(line, pictureRow, reader);
+        list.rows.push_back(ResultRowFromLine(line, withVersion, extended, reader, fields));
+        if (pictureCells) {
+            list.rows.back().pictureWidth = pictureRow.pictureWidth;
+            list.rows.back().pictureHeight = pictureRow.pictureHeight;
+            list.rows.back().similarity = pictureRow.similarity;
+        }
         if (progress)
             progress(kind, i + 1, rowCount, message);
     }
 }
 
-void ReadLists(LineReader& reader, bool extended, ResultLists& lists,
+void ReadLists(LineReader& reader, bool extended, bool pictures, ResultLists& lists,
                const LoadProgressFn& progress)
 {
     const QByteArray countLine = reader.nextShort().toByteArray();
@@ -757,6 +827,9 @@ void ReadLists(LineReader& reader, bool extended, ResultLists& lists,
                                            .arg(kListsInFile));
     for (int i = 0; i < listCount; ++i)
         ReadList(reader, ListAt(i), countLine, extended, lists[ListAt(i)], progress);
+    if (pictures)
+        ReadList(reader, ListKind::SimilarPictures, countLine, extended,
+                 lists[ListKind::SimilarPictures], progress);
 }
 
 // What a path that is not a regular file is, for the message that refuses it; nothing for a
@@ -850,10 +923,13 @@ ResultFileMessage SaveResultList(const QString& fileName, const SearchCriteria& 
     QBuffer buffer(&text);
     buffer.open(QIODevice::WriteOnly);
     WrittenRows written;
-    const bool extended = NeedsExtendedFormat(criteria, lists);
-    WriteLine(buffer, extended ? kExtendedFormatVersion : kResultListFormatVersion);
-    WriteCriteria(buffer, criteria, extended, written);
-    WriteLists(buffer, lists, extended, written);
+    const bool pictures = NeedsPictureFormat(criteria, lists);
+    const bool extended = pictures || NeedsExtendedFormat(criteria, lists);
+    WriteLine(buffer, pictures   ? kPictureFormatVersion
+                      : extended ? kExtendedFormatVersion
+                                 : kResultListFormatVersion);
+    WriteCriteria(buffer, criteria, extended, pictures, written);
+    WriteLists(buffer, lists, extended, pictures, written);
     buffer.close();
 
     if (const auto failure = SaveWhole(fileName, text))
@@ -878,11 +954,12 @@ ResultFileMessage LoadResultList(const QString& fileName, SearchSession& session
     LineReader reader(file);
     try {
         const QByteArrayView version = reader.nextShort();
-        const bool extended = version == kExtendedFormatVersion;
+        const bool pictures = version == kPictureFormatVersion;
+        const bool extended = pictures || version == kExtendedFormatVersion;
         if (version != kResultListFormatVersion && !extended)
             return VersionNotSupported(version);
-        ReadCriteria(reader, extended, session.criteria);
-        ReadLists(reader, extended, session.lists, progress);
+        ReadCriteria(reader, extended, pictures, session.criteria);
+        ReadLists(reader, extended, pictures, session.lists, progress);
         // The saver writes nothing after the last list: more lines are rows that their list's
         // count leaves out.
         if (!reader.atEnd()) {
