@@ -187,6 +187,17 @@ bool FileActionsController::confirm(const ResultList& list, ListKind listIndex,
         if (!m_dialogs.askYesNo(m_dialogParent, fuzzy))
             return false;
     }
+    if (listIndex == ListKind::SimilarPictures) {
+        Message similar{Message::Icon::Question,
+                        QStringLiteral("These files are similar, not identical: what differs "
+                                       "(the size, the quality, an edit) is lost with the marked "
+                                       "pictures; each group keeps its unmarked ones.\r\n\r\n"
+                                       "Go on all the same?"),
+                        {}};
+        similar.defaultNo = true;
+        if (!m_dialogs.askYesNo(m_dialogParent, similar))
+            return false;
+    }
     Message ask{Message::Icon::Question, question + AmountLine(list, marked), {}};
     ask.defaultNo = true;
     // A loaded list records no identities: its files are compared again whatever the box says.
@@ -286,6 +297,12 @@ void FileActionsController::linkMarked()
     const ResultList& list = m_store.list(current);
     if (list.rows.empty())
         return;
+    if (current == ListKind::SimilarPictures) {
+        m_dialogs.show(m_dialogParent,
+                       plain(QStringLiteral("Links replace duplicates: similar pictures are not "
+                                            "identical, and a link would lose what differs.")));
+        return;
+    }
     if (current != ListKind::Duplicates) {
         m_dialogs.show(m_dialogParent,
                        plain(QStringLiteral("Links replace duplicates: open the Duplicates list, "
@@ -396,7 +413,10 @@ void FileActionsController::actOnMarked(
     const ResultList& list = m_store.list(current);
     MarkedFilesPlan plan = PlanMarkedFiles(list, current, marked);
     plan.compareBytes = plan.compareBytes || m_compareNow;
-    plan.contentMayDiffer = m_store.foundWithFuzzy() && FuzzyMatchApplies(current);
+    // Similar pictures differ by nature: their kept pictures are checked to be there, as listed,
+    // but never compared byte for byte.
+    plan.contentMayDiffer = (m_store.foundWithFuzzy() && FuzzyMatchApplies(current)) ||
+                            current == ListKind::SimilarPictures;
     std::vector<QByteArray> paths;
     for (const ListedFile& file : plan.files)
         paths.push_back(file.path);
