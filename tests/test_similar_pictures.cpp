@@ -9,6 +9,7 @@
 #include "search_run.h"
 #include "search_session.h"
 #include "search_texts.h"
+#include "smart_marking.h"
 
 #include <QFile>
 #include <QImage>
@@ -302,6 +303,44 @@ TEST_F(SimilarPictures, JsonAndTheResultListFileCarryTheList)
     QFile file(listFile);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readLine(), QByteArray("1.4.0\r\n"));
+}
+
+TEST(SimilarPictureMarking, EachGroupKeepsItsLargestResolutionOrItsLargestFile)
+{
+    const auto row = [](const char* path, qint32 group, qint64 size, qint32 width) {
+        ResultRow r;
+        r.path = path;
+        r.group = group;
+        r.size = size;
+        r.pictureWidth = width;
+        r.pictureHeight = width * 3 / 4;
+        return r;
+    };
+    ResultList list;
+    list.rows = {row("/p/a.png", 1, 900000, 800), row("/p/a.jpg", 1, 1200000, 640),
+                 row("/p/a small.jpg", 1, 30000, 320), row("/q/b.heic", 2, 500000, 4000),
+                 row("/q/b.jpg", 2, 700000, 4000)};
+    struct Case {
+        int keepPicture;
+        std::set<QByteArray> kept;
+    } cases[] = {
+        {1, {"/p/a.png", "/q/b.heic"}}, // of equal resolutions, the first listed
+        {2, {"/p/a.jpg", "/q/b.jpg"}},
+    };
+    for (const Case& c : cases) {
+        ResultList marked = list;
+        SmartMarkingSettings settings;
+        settings.patterns = QStringLiteral("*");
+        settings.keepDate = 0;
+        settings.keepPicture = c.keepPicture;
+        ASSERT_FALSE(CheckSmartMarking(settings));
+        RunSmartMarking(marked, ListKind::SimilarPictures, settings);
+        std::set<QByteArray> kept;
+        for (const ResultRow& r : marked.rows)
+            if (!r.marked)
+                kept.insert(r.path);
+        EXPECT_EQ(kept, c.kept) << c.keepPicture;
+    }
 }
 
 TEST(SimilarPictureOptions, TheSimilarityAndTheRulesAreCheckedBeforeAnySearch)

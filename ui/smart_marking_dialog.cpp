@@ -69,7 +69,9 @@ SmartMarkingDialog::SmartMarkingDialog(const ResultList& list, ListKind listInde
     QFont designFont = font();
     designFont.setPointSize(8);
     setFont(designFont);
-    setFixedSize(twipsToPixels(7005), twipsToPixels(6405 - 400));
+    // Taller by a row than it was designed, for the keep rule of similar pictures.
+    constexpr int kPictureRow = 420;
+    setFixedSize(twipsToPixels(7005), twipsToPixels(6405 - 400 + kPictureRow));
 
     auto* title = label(this, QStringLiteral("Marking Criteria"), 240, 120, 2655, 375);
     QFont titleFont(QStringLiteral("Serif"));
@@ -78,22 +80,23 @@ SmartMarkingDialog::SmartMarkingDialog(const ResultList& list, ListKind listInde
     label(this, QStringLiteral("Mark those files fulfilling the following requirement:"), 2520, 240,
           4300, 255);
 
-    optionTabs = place(new QTabWidget(this), 120, 480, 6615, 4575);
+    optionTabs = place(new QTabWidget(this), 120, 480, 6615, 4575 + kPictureRow);
     optionTabs->addTab(makeBasicPage(), QStringLiteral("&Basic"));
     optionTabs->addTab(makeMorePage(), QStringLiteral("&More"));
 
     auto* todo = label(this,
                        QStringLiteral("To Do: Choose Delete/Move from [Result file] menu/[Task] "
                                       "button after marking files to clean up files."),
-                       240, 5160, 6135, 375);
+                       240, 5160 + kPictureRow, 6135, 375);
     todo->setWordWrap(true);
-    clearMarksButton = button(this, QStringLiteral("&Clear Marks"), 2760, 5580, 1215, 375);
-    markButton = button(this, QStringLiteral("Mark"), 4200, 5580, 1215, 375);
+    clearMarksButton =
+        button(this, QStringLiteral("&Clear Marks"), 2760, 5580 + kPictureRow, 1215, 375);
+    markButton = button(this, QStringLiteral("Mark"), 4200, 5580 + kPictureRow, 1215, 375);
     QFont bold = markButton->font();
     bold.setBold(true);
     markButton->setFont(bold);
     markButton->setToolTip(QStringLiteral("Mark those files fulfilling the above criteria."));
-    closeButton = button(this, QStringLiteral("Close"), 5520, 5580, 1215, 375);
+    closeButton = button(this, QStringLiteral("Close"), 5520, 5580 + kPictureRow, 1215, 375);
 
     connect(clearMarksButton, &QPushButton::clicked, this, &SmartMarkingDialog::clearMarks);
     connect(markButton, &QPushButton::clicked, this, &SmartMarkingDialog::mark);
@@ -164,14 +167,23 @@ QWidget* SmartMarkingDialog::makeMorePage()
                                   {kUnspecified, QStringLiteral("Keep Newest Version"),
                                    QStringLiteral("Keep Oldest Version")},
                                   4440, 3520, 1815, 315);
+    label(page, QStringLiteral("Picture:"), 840, 3980, 735, 255);
+    keepByPictureChoice = choices(page,
+                                  {kUnspecified, QStringLiteral("Keep Largest Resolution"),
+                                   QStringLiteral("Keep Largest File")},
+                                  1560, 3940, 2415, 315);
+    keepByPictureChoice->setToolTip(
+        QStringLiteral("Similar pictures: the picture each group keeps"));
     return page;
 }
 
 void SmartMarkingDialog::initSmartMarking(const QList<QByteArray>& folders)
 {
-    for (QComboBox* box : {sizeChoice, versionChoice, dateChoice, keepByVersionChoice})
+    for (QComboBox* box :
+         {sizeChoice, versionChoice, dateChoice, keepByVersionChoice, keepByPictureChoice})
         box->setCurrentIndex(0);
     keepByDateChoice->setCurrentIndex(1);
+    keepByPictureChoice->setEnabled(m_listIndex == ListKind::SimilarPictures);
     sizeChoice->setEnabled(m_listIndex == ListKind::Portions);
     const bool versions = m_hasVersions;
     versionChoice->setEnabled(versions);
@@ -208,6 +220,7 @@ SmartMarkingSettings SmartMarkingDialog::settings() const
     s.keepAtLeastOne = keepOneCheck->isChecked();
     s.keepDate = keepByDateChoice->currentIndex();
     s.keepVersion = keepByVersionChoice->isEnabled() ? keepByVersionChoice->currentIndex() : 0;
+    s.keepPicture = keepByPictureChoice->isEnabled() ? keepByPictureChoice->currentIndex() : 0;
     return s;
 }
 

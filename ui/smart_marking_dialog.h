@@ -50,6 +50,7 @@ public:
     QCheckBox* keepOneCheck = nullptr;
     QComboBox* keepByDateChoice = nullptr;
     QComboBox* keepByVersionChoice = nullptr;
+    QComboBox* keepByPictureChoice = nullptr; // the similar pictures' list only
     QPushButton* clearMarksButton = nullptr;
     QPushButton* markButton = nullptr;
     QPushButton* closeButton = nullptr;
