@@ -19,6 +19,7 @@
 #include "resource_paths.h"
 #include "result_presentation.h"
 #include "result_tabs.h"
+#include "row_text.h"
 #include "task_column.h"
 
 #include <QCheckBox>
@@ -472,6 +473,8 @@ void FileActionsController::preview()
         return;
     if (!m_task.previewCheck->isChecked())
         return; // the last picture and name stay
+    if (current == ListKind::SimilarPictures && previewPair(view, rows))
+        return;
     const ResultRow& row = rows[std::size_t(index.row())];
     clearPreview();
     const QByteArray& path = row.path;
@@ -490,6 +493,56 @@ void FileActionsController::preview()
         });
     m_task.fileNameBox->setPlainText(QFile::decodeName(row.name().toByteArray()));
     m_task.fileNameBox->setToolTip(QFile::decodeName(path));
+}
+
+bool FileActionsController::previewPair(QTableView* view, const std::vector<ResultRow>& rows)
+{
+    const QModelIndexList selected = view->selectionModel()->selectedRows();
+    if (selected.size() != 2)
+        return false;
+    const auto rowAt = [&](int k) -> const ResultRow* {
+        const int r = selected[k].row();
+        return r >= 0 && r < int(rows.size()) ? &rows[std::size_t(r)] : nullptr;
+    };
+    const ResultRow* first = rowAt(0);
+    const ResultRow* second = rowAt(1);
+    if (!first || !second || first->group != second->group)
+        return false;
+    if (selected[0].row() > selected[1].row())
+        std::swap(first, second);
+    const auto caption = [](const ResultRow& row) {
+        return QString::fromLatin1(CellText(row, Column::Resolution)) + QStringLiteral(", ") +
+               SizeText(double(row.size)) + QStringLiteral(", ") +
+               QString::fromLatin1(DateCellText(row.modified));
+    };
+    clearPreview();
+    const quint64 ticket = *m_previewTicket;
+    m_jobs.startBackground(
+        [a = first->path, b = second->path, captionA = caption(*first), captionB = caption(*second),
+         ticket, newest = m_previewTicket](std::stop_token stop) {
+            if (stop.stop_requested() || *newest != ticket)
+                return QImage();
+            const auto read = [](const QByteArray& path) {
+                QImageReader reader(QFile::decodeName(path));
+                reader.setAutoTransform(true);
+                const QSize size = reader.size();
+                // Scaled while decoding where the format can: a preview needs no more.
+                if (size.height() > 720)
+                    reader.setScaledSize(size.scaled(size.width(), 720, Qt::KeepAspectRatio));
+                return reader.read();
+            };
+            return SideBySide(read(a), captionA, read(b), captionB);
+        },
+        [self = QPointer(this), ticket](const QImage& image) {
+            if (self)
+                self->showPicture(ticket, image);
+        });
+    m_task.fileNameBox->setPlainText(QFile::decodeName(first->name().toByteArray()) +
+                                     QStringLiteral("\n") +
+                                     QFile::decodeName(second->name().toByteArray()));
+    m_task.fileNameBox->setToolTip(QFile::decodeName(first->path) + QStringLiteral("\n") +
+                                   QFile::decodeName(second->path));
+    return true;
 }
 
 void FileActionsController::showPicture(quint64 ticket, const QImage& image)

@@ -14,6 +14,7 @@
 #include <vector>
 
 class QImage;
+class QTableView;
 class QWidget;
 
 namespace dedupix {
@@ -84,6 +85,9 @@ private:
     std::shared_ptr<std::atomic<quint64>> m_previewTicket =
         std::make_shared<std::atomic<quint64>>(0);
     void showPicture(quint64 ticket, const QImage& image);
+    // Two selected rows of one group of similar pictures, side by side; false for any other
+    // selection.
+    bool previewPair(QTableView* view, const std::vector<ResultRow>& rows);
 };
 
 } // namespace dedupix::ui

@@ -103,6 +103,13 @@ MainWindow::MainWindow(SettingsStore& settings, Dialogs& dialogs, QWidget* paren
             if (m_results->current() == i)
                 m_fileActions->preview();
         });
+        // Two similar pictures selected together are shown side by side.
+        if (i == ListKind::SimilarPictures)
+            connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                    [this, i] {
+                        if (m_results->current() == i)
+                            m_fileActions->preview();
+                    });
         view->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& at) {
             if (isBusy())

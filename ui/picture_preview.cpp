@@ -5,6 +5,36 @@
 
 namespace dedupix::ui {
 
+QImage SideBySide(const QImage& left, const QString& leftCaption, const QImage& right,
+                  const QString& rightCaption)
+{
+    constexpr int kHeight = 360; // enough to see an edit; the preview scales it again
+    constexpr int kGap = 12;
+    constexpr int kCaption = 72; // readable when the preview shrinks the whole to its column
+    const auto scaled = [](const QImage& image) {
+        return image.isNull() ? QImage() : image.scaledToHeight(kHeight, Qt::SmoothTransformation);
+    };
+    const QImage a = scaled(left);
+    const QImage b = scaled(right);
+    const int widthA = a.isNull() ? kHeight : a.width();
+    const int widthB = b.isNull() ? kHeight : b.width();
+    QImage out(widthA + kGap + widthB, kHeight + kCaption, QImage::Format_RGB32);
+    out.fill(Qt::white);
+    QPainter painter(&out);
+    painter.drawImage(0, 0, a);
+    painter.drawImage(widthA + kGap, 0, b);
+    QFont font = painter.font();
+    font.setPixelSize(kCaption / 2 - 6);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(0, kHeight, widthA, kCaption), Qt::AlignCenter | Qt::TextWordWrap,
+                     leftCaption);
+    painter.drawText(QRect(widthA + kGap, kHeight, widthB, kCaption),
+                     Qt::AlignCenter | Qt::TextWordWrap, rightCaption);
+    return out;
+}
+
 PicturePreview::PicturePreview(QWidget* parent) : QFrame(parent)
 {
     setFrameShape(QFrame::Box);

@@ -3,9 +3,15 @@
 // The task column's picture: as large as the column lets it be, in the picture's own
 // proportions, centred. The picture is kept whole; only the drawing is scaled.
 #include <QFrame>
+#include <QImage>
 #include <QPixmap>
 
 namespace dedupix::ui {
+
+// Two pictures side by side, each scaled to a common height, with its caption below it (its
+// resolution, size and date): two similar pictures to tell apart.
+QImage SideBySide(const QImage& left, const QString& leftCaption, const QImage& right,
+                  const QString& rightCaption);
 
 class PicturePreview : public QFrame {
     Q_OBJECT

@@ -4,14 +4,18 @@
 #include "fixture_tree.h"
 #include "main_window.h"
 #include "picture_decoder.h"
+#include "picture_preview.h"
 #include "result_tabs.h"
 #include "search_options_panel.h"
+#include "task_column.h"
 #include "window_fixture.h"
 
 #include <QComboBox>
 #include <QImage>
+#include <QItemSelectionModel>
 #include <QListWidget>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QTableView>
 
 #include <gtest/gtest.h>
@@ -70,6 +74,16 @@ TEST(SimilarWindow, TheListShowsResolutionAndSimilarityAndActingAsksFirst)
         cells << model->index(r, SectionOf(Column::Resolution)).data().toString();
     cells.sort();
     EXPECT_EQ(cells, (QStringList{QStringLiteral("400 x 300"), QStringLiteral("800 x 600")}));
+
+    // Two pictures of a group selected together are shown side by side, with both names.
+    view->selectRow(0);
+    view->selectionModel()->select(model->index(1, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ui::TaskColumn* task = w.taskColumn();
+    ASSERT_TRUE(waitUntil([&] { return !task->previewPicture->pixmap().isNull(); }));
+    const QPixmap shown = task->previewPicture->pixmap();
+    EXPECT_GT(shown.width(), shown.height() * 3 / 2) << shown.width() << " x " << shown.height();
+    EXPECT_EQ(task->fileNameBox->toPlainText(), QStringLiteral("big.png\nsmall.jpg"));
 
     // Deleting says first that the pictures differ; No keeps everything.
     setMark(w, ListKind::SimilarPictures, 1);
