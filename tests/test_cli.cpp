@@ -11,6 +11,7 @@
 #include "qt_printers.h"
 #include "result_list_file.h"
 #include "row_text.h"
+#include "schema_check.h"
 #include "unprivileged.h"
 
 #include <QFile>
@@ -618,26 +619,7 @@ TEST(Cli, JsonFollowsItsSchemaAndHoldsWhatTheTextShows)
     const CliRun json =
         runCli(QStringList{QStringLiteral("--format"), QStringLiteral("json")} + search);
     ASSERT_EQ(json.exitCode, 0) << json.err.constData();
-    QTemporaryDir out;
-    const QString jsonFile = out.filePath(QStringLiteral("result.json"));
-    {
-        QFile file(jsonFile);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(json.out);
-    }
-
-    // The schema, checked by a validator that knows nothing of this program.
-    QProcess validator;
-    validator.start(QStringLiteral("python3"),
-                    {QStringLiteral("-c"),
-                     QStringLiteral("import json, sys, jsonschema\n"
-                                    "schema = json.load(open(sys.argv[1]))\n"
-                                    "jsonschema.Draft202012Validator.check_schema(schema)\n"
-                                    "jsonschema.Draft202012Validator(schema).validate("
-                                    "json.load(open(sys.argv[2])))\n"),
-                     QStringLiteral(DEDUPIX_SOURCE_DIR "/docs/dedupix-cli.schema.json"), jsonFile});
-    ASSERT_TRUE(validator.waitForFinished(60000));
-    EXPECT_EQ(validator.exitCode(), 0) << validator.readAllStandardError().constData();
+    EXPECT_EQ(test::SchemaViolations(json.out), QString());
 
     QJsonParseError error{};
     const QJsonObject document = QJsonDocument::fromJson(json.out, &error).object();

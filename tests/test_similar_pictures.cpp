@@ -6,6 +6,7 @@
 #include "marked_files.h"
 #include "picture_decoder.h"
 #include "result_list_file.h"
+#include "schema_check.h"
 #include "search_run.h"
 #include "search_session.h"
 #include "search_texts.h"
@@ -262,26 +263,12 @@ TEST_F(SimilarPictures, JsonAndTheResultListFileCarryTheList)
                 QStringLiteral("very-high"), QStringLiteral("--format"), QStringLiteral("json"),
                 QStringLiteral("--save"), listFile, arg(tree.root())});
     ASSERT_EQ(json.exitCode, 0) << json.err.constData();
-    const QString jsonFile = out.filePath(QStringLiteral("result.json"));
-    {
-        QFile file(jsonFile);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(json.out);
-    }
-    QProcess validator;
-    validator.start(QStringLiteral("python3"),
-                    {QStringLiteral("-c"),
-                     QStringLiteral("import json, sys, jsonschema\n"
-                                    "doc = json.load(open(sys.argv[2]))\n"
-                                    "jsonschema.Draft202012Validator(json.load(open(sys.argv[1])))"
-                                    ".validate(doc)\n"
-                                    "files = doc['lists'][5]['groups'][0]['files']\n"
-                                    "assert doc['criteria']['options']['similarity'] == 96\n"
-                                    "assert [f['width'] for f in files][0] == 640, files\n"
-                                    "assert files[0]['similarity'] == 100, files\n"),
-                     QStringLiteral(DEDUPIX_SOURCE_DIR "/docs/dedupix-cli.schema.json"), jsonFile});
-    ASSERT_TRUE(validator.waitForFinished(60000));
-    EXPECT_EQ(validator.exitCode(), 0) << validator.readAllStandardError().constData();
+    EXPECT_EQ(test::SchemaViolations(
+                  json.out, QStringLiteral("files = doc['lists'][5]['groups'][0]['files']\n"
+                                           "assert doc['criteria']['options']['similarity'] == 96\n"
+                                           "assert files[0]['width'] == 640, files\n"
+                                           "assert files[0]['similarity'] == 100, files\n")),
+              QString());
 
     SearchSession loaded;
     const ResultFileMessage message = LoadResultList(listFile, loaded);
