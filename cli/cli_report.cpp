@@ -56,13 +56,13 @@ QByteArray ReportText(const ResultLists& lists)
     return out;
 }
 
-QByteArray ReportFdupes(const ResultLists& lists, bool nullSeparated)
+QByteArray ReportFdupes(const ResultLists& lists, bool nullSeparated, ListKind listIndex)
 {
     const char end = nullSeparated ? '\0' : '\n';
-    const ResultList& list = lists[ListKind::Duplicates];
+    const ResultList& list = lists[listIndex];
     QByteArray out;
     for (std::size_t r = 0; r < list.rows.size(); ++r) {
-        if (r > 0 && StartsNewGroup(ListKind::Duplicates, list.rows[r - 1], list.rows[r]))
+        if (r > 0 && StartsNewGroup(listIndex, list.rows[r - 1], list.rows[r]))
             out += end;
         out += list.rows[r].path;
         out += end;

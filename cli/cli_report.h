@@ -13,10 +13,12 @@ namespace dedupix::cli {
 // EscapeControlBytes, so that every line is one row.
 QByteArray ReportText(const ResultLists& lists);
 
-// The Duplicates list as fdupes prints it: every path as it is, on a line of its own, and a blank
-// line after each group; with `nullSeparated`, each path ends in a NUL and each group in a second
-// one (as jdupes -0 writes), so that no name can break a line.
-QByteArray ReportFdupes(const ResultLists& lists, bool nullSeparated);
+// The Duplicates list (or the similar pictures) as fdupes prints it: every path as it is, on a line
+// of its own, and a blank line after each group; with `nullSeparated`, each path ends in a NUL and
+// each group in a second one (as jdupes -0 writes), so that no name can break a line. `list` is the
+// duplicates, or the similar pictures when --list names them.
+QByteArray ReportFdupes(const ResultLists& lists, bool nullSeparated,
+                        ListKind list = ListKind::Duplicates);
 
 // List `listIndex` as the window's Export writes it (CSV with the captions and columns of a list
 // shown as it is designed).

@@ -138,7 +138,12 @@ QByteArray formatReport(const CliOptions& options, const SearchSession& session)
 {
     switch (options.format) {
     case OutputFormat::Csv: return ReportCsv(session.lists, options.acting.list);
-    case OutputFormat::Fdupes: return ReportFdupes(session.lists, options.nullSeparated);
+    case OutputFormat::Fdupes:
+        // Groups of files as fdupes prints them: the duplicates, or the similar pictures.
+        return ReportFdupes(session.lists, options.nullSeparated,
+                            options.acting.list == ListKind::SimilarPictures
+                                ? ListKind::SimilarPictures
+                                : ListKind::Duplicates);
     case OutputFormat::Json: // made piece by piece in writeReport
     case OutputFormat::Text: break;
     }

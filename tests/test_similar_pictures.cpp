@@ -270,6 +270,17 @@ TEST_F(SimilarPictures, JsonAndTheResultListFileCarryTheList)
                                            "assert files[0]['similarity'] == 100, files\n")),
               QString());
 
+    // The groups as fdupes prints them, the best picture first.
+    const CliRun fdupes =
+        runCli({QStringLiteral("-t"), QStringLiteral("similar"), QStringLiteral("--list"),
+                QStringLiteral("similar"), QStringLiteral("--format"), QStringLiteral("fdupes"),
+                arg(tree.root())});
+    ASSERT_EQ(fdupes.exitCode, 0) << fdupes.err.constData();
+    const QList<QByteArray> lines = fdupes.out.split('\n');
+    ASSERT_EQ(lines.size(), 5) << fdupes.out.constData();
+    EXPECT_EQ(lines[0], tree.path("photo.png"));
+    EXPECT_TRUE(lines[3].isEmpty() && lines[4].isEmpty()) << fdupes.out.constData();
+
     SearchSession loaded;
     const ResultFileMessage message = LoadResultList(listFile, loaded);
     ASSERT_TRUE(message.ok) << message.text.toStdString();
