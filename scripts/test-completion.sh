@@ -44,7 +44,7 @@ while IFS='|' read -r typed expected; do
   fi
 done <<'CASES'
 --fo|--format
---allow|--allow-fuzzy --allow-losing-all-copies
+--allow|--allow-fuzzy --allow-losing-all-copies --allow-similar
 --mark|--mark --mark-folder --mark-pattern
 --format j|json
 --format ''|text json csv fdupes
@@ -53,8 +53,11 @@ done <<'CASES'
 --threads ''|
 --hidden=|
 --types zero,d|zero,dup
--t dup,name,|dup,name,zero dup,name,portions
--t ''|zero dup name portions
+-t dup,name,|dup,name,zero dup,name,portions dup,name,similar
+-t ''|zero dup name portions similar
+--similarity ''|very-high high medium low
+--list s|similar
+--keep l|largest-resolution largest-file
 --list p|portions
 --keep newest|newest newest-version
 --mark s|smaller
