@@ -62,8 +62,9 @@ QByteArray rowLine(const ResultRow& row, const std::array<bool, kColumnCount>& v
 {
     QByteArray line = quoted(notAFormula(CellText(row, Column::Name))) + ',' +
                       quoted(notAFormula(TrimBlanks(CellText(row, Column::Folder)).toByteArray()));
-    // A row without a version has always ended at its date; the picture columns come after the
-    // version cell, which is then written empty so that they stay under their captions.
+    // A row without a version ends at its date, so that lists without versions export no empty
+    // cell; the picture columns follow the version cell, which is then written empty so that they
+    // stay under their captions.
     const bool pictureColumns = visible[std::size_t(SectionOf(Column::Resolution))] ||
                                 visible[std::size_t(SectionOf(Column::Similarity))];
     const Column lastColumn = pictureColumns   ? Column::Similarity

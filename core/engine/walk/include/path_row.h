@@ -46,7 +46,8 @@ constexpr std::size_t kSearchTypeCount = 5;
 constexpr std::array<SearchType, kSearchTypeCount> kAllSearchTypes{
     SearchType::ZeroSize, SearchType::Duplicates, SearchType::SameFileName, SearchType::Portions,
     SearchType::SimilarPictures};
-// The types the result-list file has always held, one line each; similar pictures came later.
+// The types every result-list format holds, one line each: a file that a build without similar
+// pictures can read has no line for that type.
 constexpr std::array<SearchType, 4> kExactSearchTypes{
     SearchType::ZeroSize, SearchType::Duplicates, SearchType::SameFileName, SearchType::Portions};
 // Which search types are checked.
