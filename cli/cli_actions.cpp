@@ -119,14 +119,6 @@ ActingOutcome MarkAndAct(const ActingOptions& options, ResultLists& lists,
         return outcome;
     }
     const bool similar = options.list == ListKind::SimilarPictures;
-    if (similar && !options.allowSimilar) {
-        writeLine(err, QByteArrayLiteral("dedupix-cli: these files are similar, not identical: "
-                                         "what differs between them is lost with the files "
-                                         "acted on; give --allow-similar to act on them all "
-                                         "the same."));
-        outcome.status = 2;
-        return outcome;
-    }
     outcome.acted = true;
     ResultList& list = lists[options.list];
     const bool dry = options.dryRun;

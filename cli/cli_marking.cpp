@@ -201,6 +201,12 @@ std::optional<QString> CheckActingOptions(const ActingOptions& acting, bool fold
             return QStringLiteral("--link keeps one file of each group: "
                                   "--allow-losing-all-copies does not apply.");
     }
+    // Checked before the search, so that a long search is not made for nothing.
+    if (acting.list == ListKind::SimilarPictures && acts && acting.action != ActionKind::Link &&
+        !acting.allowSimilar)
+        return QStringLiteral("these files are similar, not identical: what differs between "
+                              "them is lost with the files acted on; give --allow-similar to "
+                              "act on them all the same.");
     if (acting.action == ActionKind::Move) {
         struct stat st {};
         if (::stat(acting.moveTo.constData(), &st) != 0 || !S_ISDIR(st.st_mode))

@@ -9,8 +9,9 @@
 
 namespace dedupix {
 
-// In the order of the window's tabs and of the result-list file. Similar pictures came after the
-// read-error report, and stay behind it so that every list keeps its number.
+// In the order of the window's tabs and of the result-list file. The similar pictures stand behind
+// the read-error report so that every other list keeps the number that settings, result-list
+// files and scripts know it by.
 enum class ListKind { ZeroSize, Duplicates, SameName, Portions, ReadErrors, SimilarPictures };
 constexpr std::size_t kResultListCount = 6;
 constexpr std::array<ListKind, kResultListCount> kAllLists{
