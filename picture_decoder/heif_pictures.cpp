@@ -8,6 +8,7 @@
 #include <libheif/heif.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <memory>
 #include <mutex>
@@ -79,22 +80,47 @@ struct OptionsDeleter {
     void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
 };
 
-// Decodes to luma only: the decoder's own Y plane, without a conversion to colour.
-std::unique_ptr<heif_image, ImageDeleter> decodeLuma(heif_image_handle* handle)
+struct NclxDeleter {
+    void operator()(heif_color_profile_nclx* nclx) const { heif_nclx_color_profile_free(nclx); }
+};
+
+// How the picture's luma is to be read from what the decoder gives.
+struct LumaCoding {
+    bool rgbCoded = false; // its planes are G, B and R (matrix 0): no luma plane to take
+    bool fullRange = true; // luma spans 0..max; else 16..235 (scaled to 8 bits), widened here
+};
+
+LumaCoding lumaCodingOf(heif_image_handle* handle)
+{
+    LumaCoding coding;
+    heif_color_profile_nclx* raw = nullptr;
+    if (heif_image_handle_get_nclx_color_profile(handle, &raw).code != heif_error_Ok || !raw)
+        return coding; // libheif's own default when converting: full range, not RGB-coded
+    const std::unique_ptr<heif_color_profile_nclx, NclxDeleter> nclx(raw);
+    coding.rgbCoded = nclx->matrix_coefficients == heif_matrix_coefficients_RGB_GBR;
+    coding.fullRange = nclx->full_range_flag != 0;
+    return coding;
+}
+
+// Decodes to the decoder's own luma plane where the picture is coded as luma and chroma, as
+// nearly every camera's is: in 4:2:0, which is how they are coded, so that libheif converts
+// nothing. (libheif 1.15 decodes a whole picture before it finds it cannot turn it to
+// monochrome, so asking for that first would decode every picture twice.) RGB-coded pictures,
+// and any libheif cannot give as luma and chroma, are decoded to their colours.
+std::unique_ptr<heif_image, ImageDeleter> decodeLuma(heif_image_handle* handle, bool rgbCoded)
 {
     std::unique_ptr<heif_decoding_options, OptionsDeleter> options(heif_decoding_options_alloc());
     heif_image* image = nullptr;
-    heif_error error = heif_decode_image(handle, &image, heif_colorspace_monochrome,
-                                         heif_chroma_monochrome, options.get());
-    if (error.code != heif_error_Ok) {
-        // A picture that libheif cannot turn to monochrome (RGB-coded): its colours.
-        image = nullptr;
-        options->convert_hdr_to_8bit = 1;
-        error = heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB,
-                                  options.get());
-        if (error.code != heif_error_Ok)
-            return nullptr;
-    }
+    if (!rgbCoded &&
+        heif_decode_image(handle, &image, heif_colorspace_YCbCr, heif_chroma_420, options.get())
+                .code == heif_error_Ok)
+        return std::unique_ptr<heif_image, ImageDeleter>(image);
+    image = nullptr;
+    options->convert_hdr_to_8bit = 1;
+    if (heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB,
+                          options.get())
+            .code != heif_error_Ok)
+        return nullptr;
     return std::unique_ptr<heif_image, ImageDeleter>(image);
 }
 
@@ -149,34 +175,46 @@ void decodeWithHeif(int fd, std::int64_t fileSize, DedupixPicture& picture, std:
         picture.error = DEDUPIX_PICTURES_TOO_LARGE;
         return;
     }
-    const std::unique_ptr<heif_image, ImageDeleter> image = decodeLuma(handle.get());
+    const LumaCoding coding = lumaCodingOf(handle.get());
+    const std::unique_ptr<heif_image, ImageDeleter> image =
+        decodeLuma(handle.get(), coding.rgbCoded);
     if (!image) {
         failed();
         return;
     }
-    const bool monochrome = heif_image_get_colorspace(image.get()) == heif_colorspace_monochrome;
-    const heif_channel channel = monochrome ? heif_channel_Y : heif_channel_interleaved;
+    const bool lumaPlane = heif_image_get_colorspace(image.get()) == heif_colorspace_YCbCr;
+    const heif_channel channel = lumaPlane ? heif_channel_Y : heif_channel_interleaved;
     const int width = heif_image_get_width(image.get(), channel);
     const int height = heif_image_get_height(image.get(), channel);
     const int bits = heif_image_get_bits_per_pixel_range(image.get(), channel);
     int stride = 0;
     const std::uint8_t* plane = heif_image_get_plane_readonly(image.get(), channel, &stride);
     if (!plane || width <= 0 || height <= 0 || bits <= 0 || bits > 16 ||
-        (!monochrome && bits != 8)) {
+        (!lumaPlane && bits != 8)) {
         failed();
         return;
     }
+    // Luma samples to 8 bits: the top bits of deeper ones, limited range widened to 0..255 as
+    // the conversion to colour would.
+    std::array<std::uint8_t, 256> widened{};
+    for (int value = 0; value < 256; ++value)
+        widened[std::size_t(value)] =
+            coding.fullRange
+                ? std::uint8_t(value)
+                : std::uint8_t(std::clamp((value - 16) * 255 + 219 / 2, 0, 255 * 219) / 219);
     LumaRow lumaOf;
-    if (monochrome && bits <= 8) {
+    if (lumaPlane && bits <= 8) {
         lumaOf = [&](int y, std::uint8_t* out) {
-            std::copy_n(plane + std::size_t(y) * std::size_t(stride), width, out);
+            const std::uint8_t* in = plane + std::size_t(y) * std::size_t(stride);
+            for (int x = 0; x < width; ++x)
+                out[x] = widened[in[x]];
         };
-    } else if (monochrome) {
+    } else if (lumaPlane) {
         lumaOf = [&](int y, std::uint8_t* out) {
             const auto* in = reinterpret_cast<const std::uint16_t*>(
                 plane + std::size_t(y) * std::size_t(stride));
             for (int x = 0; x < width; ++x)
-                out[x] = std::uint8_t(in[x] >> (bits - 8));
+                out[x] = widened[std::uint8_t(in[x] >> (bits - 8))];
         };
     } else {
         lumaOf = [&](int y, std::uint8_t* out) {

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The entry points of libdedupix-pictures.so (see picture_module.h): each decode reads the file
-// through its descriptor, picks libheif for HEIF files and Qt's image readers for the rest.
+// through its descriptor, picks libheif for HEIF files, libjpeg for JPEG files and Qt's image
+// readers for the rest.
 #include "fd_device.h"
 #include "heif_pictures.h"
+#include "jpeg_pictures.h"
 #include "picture_module.h"
 #include "qt_pictures.h"
 
@@ -64,6 +66,8 @@ void decodePicture(int fd, DedupixPicture& picture, std::uint8_t* gray, std::siz
         decodeWithHeif(fd, status.st_size, picture, gray, capacity);
         return;
     }
+    if (isJpegFile(fd) && decodeJpegAsGray(fd, picture, gray, capacity))
+        return;
     FdDevice device(fd, status.st_size);
     decodeWithQt(device, picture, gray, capacity);
 }

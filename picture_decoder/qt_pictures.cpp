@@ -4,6 +4,7 @@
 #include "decode_limits.h"
 #include "fd_device.h"
 #include "gray_reduction.h"
+#include "jpeg_pictures.h"
 
 #include <QImage>
 #include <QImageReader>
@@ -24,58 +25,6 @@ namespace {
 bool isLeftOut(const QByteArray& format)
 {
     return format == "mng";
-}
-
-// The memory a progressive JPEG needs beside its output: libjpeg keeps every DCT coefficient of
-// the whole picture (two bytes each) until the last scan, even when it scales while decoding.
-// 0 for a sequential JPEG, which is decoded row by row. Read from the frame header.
-std::int64_t progressiveJpegBytes(int fd, std::int64_t fileSize)
-{
-    std::int64_t offset = 2; // after the start-of-image marker
-    for (int segment = 0; segment < 4096 && offset + 4 <= fileSize; ++segment) {
-        unsigned char head[4];
-        if (::pread(fd, head, sizeof head, offset) != sizeof head || head[0] != 0xff)
-            return 0;
-        const int marker = head[1];
-        if (marker == 0xff) { // fill byte
-            ++offset;
-            continue;
-        }
-        if (marker == 0xd9 || marker == 0xda) // end of image, start of scan: no frame header
-            return 0;
-        const int length = head[2] << 8 | head[3];
-        const bool frame =
-            marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
-        if (!frame) {
-            offset += 2 + length;
-            continue;
-        }
-        const bool progressive =
-            marker == 0xc2 || marker == 0xc6 || marker == 0xca || marker == 0xce;
-        unsigned char sof[6 + 3 * 4];
-        // The frame header, no further than its segment goes.
-        const std::size_t wanted =
-            std::min<std::size_t>(sizeof sof, std::size_t(std::max(0, length - 2)));
-        const ssize_t n = ::pread(fd, sof, wanted, offset + 4);
-        if (!progressive || n < 6)
-            return 0;
-        const std::int64_t height = sof[1] << 8 | sof[2];
-        const std::int64_t width = sof[3] << 8 | sof[4];
-        const int components = std::min<int>(sof[5], int(n - 6) / 3);
-        int maxH = 1, maxV = 1;
-        for (int c = 0; c < components; ++c) {
-            maxH = std::max(maxH, sof[6 + 3 * c + 1] >> 4);
-            maxV = std::max(maxV, sof[6 + 3 * c + 1] & 15);
-        }
-        std::int64_t coefficients = 0;
-        for (int c = 0; c < components; ++c) {
-            const int h = std::max(1, sof[6 + 3 * c + 1] >> 4);
-            const int v = std::max(1, sof[6 + 3 * c + 1] & 15);
-            coefficients += (width * h / maxH + 8) * (height * v / maxV + 8);
-        }
-        return 2 * coefficients;
-    }
-    return 0;
 }
 
 // Whether every chunk of a PNG file fits in the file. libpng allocates the length a chunk claims

@@ -6,8 +6,8 @@ set -euo pipefail
 
 packages=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools libgtest-dev googletest fonts-dejavu-core
   python3-jsonschema
-  # The picture decoder: Qt Gui's image plugins and libheif; its tests write JPEGs with libjpeg,
-  # GIFs with ImageMagick and HEIC/AVIF with heif-enc.
+  # The picture decoder: Qt Gui's image plugins, libjpeg and libheif; its tests write GIFs with
+  # ImageMagick and HEIC/AVIF with heif-enc.
   libheif-dev qt6-image-formats-plugins libjpeg-dev imagemagick libheif-examples
   # The Debian packages and their checks: cpack's dependency lookup (dpkg-shlibdeps, file),
   # lintian, the desktop entry, AppStream and man page validators, bash completion.

@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -62,8 +63,8 @@ QImage scene(int width = 1200, int height = 800)
     return image;
 }
 
-// The hash of a picture's grey (luma as JPEG defines it), at its full size.
-PictureHash hashOf(const QImage& image)
+// A picture's grey (luma as JPEG defines it), at its full size.
+GrayPicture grayOf(const QImage& image)
 {
     const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
     GrayPicture picture{rgb.width(), rgb.height(), {}};
@@ -73,7 +74,20 @@ PictureHash hashOf(const QImage& image)
             picture.pixels.push_back(std::uint8_t(std::lround(
                 0.299 * qRed(row[x]) + 0.587 * qGreen(row[x]) + 0.114 * qBlue(row[x]))));
     }
-    return PerceptualHash(picture);
+    return picture;
+}
+
+PictureHash hashOf(const QImage& image)
+{
+    return PerceptualHash(grayOf(image));
+}
+
+double meanOf(const GrayPicture& picture)
+{
+    double sum = 0;
+    for (const std::uint8_t value : picture.pixels)
+        sum += value;
+    return picture.pixels.empty() ? 0 : sum / double(picture.pixels.size());
 }
 
 DecodedPicture decodeFile(const QString& path)
@@ -210,6 +224,7 @@ struct FormatCase {
     const char* name;
     // Writes `image` to `path`; the reason it could not, or empty.
     std::function<QString(const QImage& image, const QString& path, const QString& png)> write;
+    const char* suffix = nullptr; // the file's suffix where it is not the name
 };
 
 QString writeWithQt(const QImage& image, const QString& path, const char* format)
@@ -233,7 +248,8 @@ TEST_P(PictureFormat, DecodesToTheOriginalsSizeAndNearlyItsHash)
     const QImage original = scene();
     const QString png = path("original.png");
     ASSERT_TRUE(original.save(png));
-    const QString file = path("picture.") + QString::fromUtf8(GetParam().name);
+    const QString file = path("picture.") +
+                         QString::fromUtf8(GetParam().suffix ? GetParam().suffix : GetParam().name);
     const QString failure = GetParam().write(original, file, png);
     if (!failure.isEmpty())
         GTEST_SKIP() << failure.toStdString();
@@ -253,58 +269,112 @@ TEST_P(PictureFormat, DecodesToTheOriginalsSizeAndNearlyItsHash)
     EXPECT_LE(decoded.gray.height, 512);
     EXPECT_NEAR(double(decoded.gray.width) / decoded.gray.height, 1.5, 0.02);
     EXPECT_LE(HashDistance(PerceptualHash(decoded.gray), hashOf(original)), kMaxDistance);
+    // As bright as the original: the hash alone would not see grey levels read in the wrong
+    // range or from the wrong plane.
+    EXPECT_NEAR(meanOf(decoded.gray), meanOf(grayOf(original)), 4);
+}
+
+// heif-enc with these arguments and the original, or from the original in 16 bits a sample.
+std::function<QString(const QImage&, const QString&, const QString&)>
+heifEncoder(const char* codec, std::initializer_list<const char*> options, bool sixteenBits = false)
+{
+    QStringList arguments;
+    for (const char* option : options)
+        arguments << QString::fromUtf8(option);
+    return [=](const QImage&, const QString& p, const QString& png) {
+        if (!decoder().isPictureName(QByteArrayLiteral("x.") + codec))
+            return QStringLiteral("libheif has no decoder for .%1 here")
+                .arg(QLatin1StringView(codec));
+        QString source = png;
+        if (sixteenBits) {
+            source = p + QStringLiteral(".16.png");
+            if (const QString failure = run(QStringLiteral("convert"),
+                                            {png, QStringLiteral("-depth"), QStringLiteral("16"),
+                                             QStringLiteral("PNG48:") + source});
+                !failure.isEmpty())
+                return failure;
+        }
+        return run(QStringLiteral("heif-enc"),
+                   arguments + QStringList{QStringLiteral("-o"), p, source});
+    };
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, PictureFormat,
-    ::testing::Values(FormatCase{"png", [](const QImage& i, const QString& p,
-                                           const QString&) { return writeWithQt(i, p, "png"); }},
-                      FormatCase{"jpg", [](const QImage& i, const QString& p,
-                                           const QString&) { return writeWithQt(i, p, "jpeg"); }},
-                      FormatCase{"bmp", [](const QImage& i, const QString& p,
-                                           const QString&) { return writeWithQt(i, p, "bmp"); }},
-                      FormatCase{"webp", [](const QImage& i, const QString& p,
-                                            const QString&) { return writeWithQt(i, p, "webp"); }},
-                      FormatCase{"tiff", [](const QImage& i, const QString& p,
-                                            const QString&) { return writeWithQt(i, p, "tiff"); }},
-                      // Qt writes no GIF; ImageMagick does.
-                      FormatCase{"gif",
-                                 [](const QImage&, const QString& p, const QString& png) {
-                                     return run(QStringLiteral("convert"), {png, p});
-                                 }},
-                      FormatCase{"heic",
-                                 [](const QImage&, const QString& p, const QString& png) {
-                                     if (!decoder().isPictureName("x.heic"))
-                                         return QStringLiteral("libheif has no HEVC decoder here");
-                                     return run(QStringLiteral("heif-enc"),
-                                                {QStringLiteral("-q"), QStringLiteral("90"),
-                                                 QStringLiteral("-o"), p, png});
-                                 }},
-                      FormatCase{"avif",
-                                 [](const QImage&, const QString& p, const QString& png) {
-                                     if (!decoder().isPictureName("x.avif"))
-                                         return QStringLiteral("libheif has no AV1 decoder here");
-                                     return run(QStringLiteral("heif-enc"),
-                                                {QStringLiteral("-A"), QStringLiteral("-q"),
-                                                 QStringLiteral("90"), QStringLiteral("-o"), p,
-                                                 png});
-                                 }}),
+    ::testing::Values(
+        FormatCase{"png", [](const QImage& i, const QString& p,
+                             const QString&) { return writeWithQt(i, p, "png"); }},
+        FormatCase{"jpg", [](const QImage& i, const QString& p,
+                             const QString&) { return writeWithQt(i, p, "jpeg"); }},
+        FormatCase{"bmp", [](const QImage& i, const QString& p,
+                             const QString&) { return writeWithQt(i, p, "bmp"); }},
+        FormatCase{"webp", [](const QImage& i, const QString& p,
+                              const QString&) { return writeWithQt(i, p, "webp"); }},
+        FormatCase{"tiff", [](const QImage& i, const QString& p,
+                              const QString&) { return writeWithQt(i, p, "tiff"); }},
+        // Qt writes no GIF; ImageMagick does.
+        FormatCase{"gif",
+                   [](const QImage&, const QString& p, const QString& png) {
+                       return run(QStringLiteral("convert"), {png, p});
+                   }},
+        // One component: the original's luma, which the others are compared with.
+        FormatCase{"jpg_gray",
+                   [](const QImage& i, const QString& p, const QString&) {
+                       const GrayPicture luma = grayOf(i);
+                       writeJpeg(p, luma.width, luma.height, 1, [&](int y, JSAMPLE* row) {
+                           std::copy_n(luma.pixels.data() +
+                                           std::size_t(y) * std::size_t(luma.width),
+                                       luma.width, row);
+                       });
+                       return QString();
+                   },
+                   "jpg"},
+        FormatCase{"jpg_progressive",
+                   [](const QImage& i, const QString& p, const QString&) {
+                       QImageWriter writer(p, "jpeg");
+                       writer.setProgressiveScanWrite(true);
+                       return writer.write(i) ? QString() : writer.errorString();
+                   },
+                   "jpg"},
+        // CMYK, which libjpeg cannot give in grey: Qt's reader decodes it.
+        FormatCase{"jpg_cmyk",
+                   [](const QImage&, const QString& p, const QString& png) {
+                       return run(QStringLiteral("convert"),
+                                  {png, QStringLiteral("-colorspace"), QStringLiteral("CMYK"), p});
+                   },
+                   "jpg"},
+        FormatCase{"heic", heifEncoder("heic", {"-q", "90"})},
+        FormatCase{"heic_10bit", heifEncoder("heic", {"-q", "90"}, true), "heic"},
+        FormatCase{"heic_444", heifEncoder("heic", {"-q", "90", "-p", "chroma=444"}), "heic"},
+        FormatCase{"avif", heifEncoder("avif", {"-A", "-q", "90"})}),
     caseName);
 
 TEST_F(PictureDecoderTest, TurnsAJpegAsItsOrientationTagSays)
 {
     const QImage original = scene(600, 400);
-    const QString file = path("turned.jpg");
-    writeJpegOf(original, file, 6); // shown turned a quarter clockwise
-    const DecodedPicture decoded = decodeFile(file);
-    ASSERT_EQ(decoded.error, 0);
-    EXPECT_EQ(decoded.width, 400);
-    EXPECT_EQ(decoded.height, 600);
-    EXPECT_EQ(decoded.gray.width, 341); // reduced to 512 on the longer side
-    EXPECT_EQ(decoded.gray.height, 512);
-    const QImage shown = original.transformed(QTransform().rotate(90));
-    EXPECT_LE(HashDistance(PerceptualHash(decoded.gray), hashOf(shown)), kMaxDistance);
-    EXPECT_GT(HashDistance(PerceptualHash(decoded.gray), hashOf(original)), 16);
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        const QString file = path("turned.jpg");
+        writeJpegOf(original, file, orientation);
+        // As Qt's own reader shows it.
+        QImageReader reader(file);
+        reader.setAutoTransform(true);
+        const QImage shown = reader.read();
+        ASSERT_FALSE(shown.isNull());
+        const bool turned = orientation >= 5;
+        ASSERT_EQ(shown.width(), turned ? 400 : 600);
+
+        const DecodedPicture decoded = decodeFile(file);
+        ASSERT_EQ(decoded.error, 0);
+        EXPECT_EQ(decoded.width, shown.width());
+        EXPECT_EQ(decoded.height, shown.height());
+        EXPECT_EQ(decoded.gray.width, turned ? 341 : 512); // 512 on the longer side
+        EXPECT_EQ(decoded.gray.height, turned ? 512 : 341);
+        EXPECT_LE(HashDistance(PerceptualHash(decoded.gray), hashOf(shown)), kMaxDistance);
+        if (orientation != 1) {
+            EXPECT_GT(HashDistance(PerceptualHash(decoded.gray), hashOf(original)), 16);
+        }
+    }
 }
 
 TEST_F(PictureDecoderTest, DamagedPicturesAreReportedNotDecoded)
