@@ -120,7 +120,8 @@ TEST(SortArrow, ReplacesAnyOldArrow)
 
 TEST(GroupColours, NumberedListsChangeColourWithTheGroupCell)
 {
-    for (ListKind listIndex : {ListKind::Duplicates, ListKind::Portions}) {
+    for (ListKind listIndex :
+         {ListKind::Duplicates, ListKind::Portions, ListKind::SimilarPictures}) {
         SCOPED_TRACE(ListNumber(listIndex));
         ResultList list = groupedList({1, 1, 4, 4, 4, 9});
         ColorGroups(list, listIndex);
@@ -137,6 +138,21 @@ TEST(GroupColours, NumberedListsChangeColourWithTheGroupCell)
         ColorGroups(list, listIndex);
         EXPECT_EQ(colours(list, listIndex), (std::vector<int>{0, 0}));
     }
+}
+
+TEST(GroupColours, FinishedSearchesShowEveryGroupedListColoured)
+{
+    ResultLists lists;
+    lists[ListKind::Duplicates] = groupedList({2, 1, 2});
+    lists[ListKind::SimilarPictures] = groupedList({7, 7, 3});
+    lists[ListKind::SimilarPictures].rows[1].path = "/data/a-smaller-copy.jpg";
+    PrepareForShowing(lists);
+    EXPECT_EQ(colours(lists[ListKind::Duplicates], ListKind::Duplicates),
+              (std::vector<int>{0, 1, 1}));
+    // Similar pictures keep the search's order: the best picture of each group first.
+    const ResultList& similar = lists[ListKind::SimilarPictures];
+    EXPECT_EQ(similar.rows[1].path, "/data/a-smaller-copy.jpg");
+    EXPECT_EQ(colours(similar, ListKind::SimilarPictures), (std::vector<int>{0, 0, 1}));
 }
 
 TEST(GroupColours, SameNameListGroupsByNameIgnoringCase)

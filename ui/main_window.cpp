@@ -368,6 +368,9 @@ void MainWindow::showResults()
         m_store->sort(list, column, ascending);
         m_store->colourGroups(list);
     }
+    // Similar pictures keep the search's order, each group's best picture first.
+    if (m_store->list(ListKind::SimilarPictures).colours.numbers.empty())
+        m_store->colourGroups(ListKind::SimilarPictures);
     m_results->updateCounts();
     m_results->setCurrent(FrontListAfterShowing(m_results->current(), m_store->lists()));
     updateMenuStates();

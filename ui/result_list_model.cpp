@@ -253,7 +253,8 @@ void ResultListModel::colourGroups()
 {
     ColorGroups(own(), m_index);
     if (!m_list->rows.empty())
-        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, 5), {Qt::ForegroundRole});
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1),
+                           {Qt::ForegroundRole});
 }
 
 void ResultListModel::renamed(const QByteArray& oldPath, const QByteArray& newPath,

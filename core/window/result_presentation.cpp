@@ -94,7 +94,7 @@ int GroupColour(const ResultList& list, ListKind listIndex, const ResultRow& row
         const auto* entry = nameEntry(list.colours, row.name());
         return entry ? entry->second : -1;
     }
-    if (listIndex != ListKind::Duplicates && listIndex != ListKind::Portions)
+    if (!isGroupedList(listIndex))
         return -1;
     const qint32 group = row.group;
     const auto* entry = findGroup(
@@ -122,7 +122,9 @@ void CarryGroupColour(ResultList& list, ListKind listIndex, const ResultRow& bef
 void PrepareForShowing(ResultLists& lists)
 {
     SortForShowing(lists);
-    for (ListKind list : {ListKind::Duplicates, ListKind::SameName, ListKind::Portions})
+    // Similar pictures come in the search's order already, each group's best picture first.
+    for (ListKind list :
+         {ListKind::Duplicates, ListKind::SameName, ListKind::Portions, ListKind::SimilarPictures})
         ColorGroups(lists[list], list);
 }
 
