@@ -139,8 +139,13 @@ SearchTypes SearchOptionsPanel::searchTypes() const
 
 void SearchOptionsPanel::setSearchTypes(const SearchTypes& types)
 {
-    for (SearchType type : kAllSearchTypes)
-        typeItem(type)->setCheckState(types[type] ? Qt::Checked : Qt::Unchecked);
+    // A type this machine cannot search (no picture decoder) stays off, also when a loaded
+    // file or the settings had it on, so that a search never leaves it out in silence.
+    for (SearchType type : kAllSearchTypes) {
+        QListWidgetItem* item = typeItem(type);
+        const bool on = types[type] && (item->flags() & Qt::ItemIsEnabled);
+        item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+    }
 }
 
 SearchOptions SearchOptionsPanel::options() const

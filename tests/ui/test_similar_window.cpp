@@ -38,6 +38,20 @@ QImage scene(int width, int height)
     return image;
 }
 
+TEST(SimilarWindow, ATypeThisMachineCannotSearchIsNeverTurnedOn)
+{
+    WindowFixture f;
+    ui::SearchOptionsPanel* options = f.window().searchOptions();
+    // As the list shows it where the picture decoder is missing.
+    QListWidgetItem* similar = options->searchTypeList->item(int(SearchType::SimilarPictures));
+    similar->setFlags(similar->flags() & ~Qt::ItemIsEnabled);
+    // A loaded file or the settings asking for it turn on the others only.
+    options->setSearchTypes({false, true, false, false, true});
+    EXPECT_EQ(similar->checkState(), Qt::Unchecked);
+    EXPECT_EQ(options->searchTypes(), (SearchTypes{false, true, false, false, false}));
+    EXPECT_FALSE(options->similarityCombo->isEnabled());
+}
+
 TEST(SimilarWindow, TheListShowsResolutionAndSimilarityAndActingAsksFirst)
 {
     if (!PictureDecoder::instance().available())
