@@ -210,6 +210,33 @@ TEST(PictureHash, PicturesOfNoSizeAndTinyOnesHashWithoutFault)
               MaxDistanceFor(StepPercent(SimilarityStep::High)));
 }
 
+TEST(PictureHash, OnlyPicturesOfOneFlatToneArePlain)
+{
+    const auto flat = [](int width, int height, std::uint8_t tone) {
+        return GrayPicture{width, height,
+                           std::vector<std::uint8_t>(std::size_t(width) * height, tone)};
+    };
+    struct Case {
+        const char* name;
+        GrayPicture picture;
+        bool plain;
+    };
+    const Case cases[] = {
+        {"white", flat(512, 384, 255), true},
+        {"black", flat(512, 384, 0), true},
+        {"a bar one pixel high", flat(512, 1, 226), true},
+        {"no pixels", GrayPicture{}, true},
+        {"grey with compression noise of a level", noisy(flat(512, 384, 128), 1, 3), true},
+        {"grey with noise of three levels", noisy(flat(512, 384, 128), 3, 3), false},
+        {"a photo", scene(1), false},
+        {"a dark photo", mapped(scene(2), [](double v) { return v / 16; }), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsPlainPicture(c.picture), c.plain) << c.name;
+    // Every flat tone has the same hash: why plain pictures are never grouped.
+    EXPECT_EQ(PerceptualHash(flat(64, 64, 0)), PerceptualHash(flat(64, 64, 255)));
+}
+
 TEST(PictureHash, TheStepsReadAsPercentAndBackAsDistances)
 {
     const struct {

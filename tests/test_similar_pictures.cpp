@@ -135,6 +135,31 @@ TEST_F(SimilarPictures, CopiesFormOneGroupBestFirstAndADamagedPictureIsAReadErro
         EXPECT_TRUE(lists[list].rows.empty()) << ListNumber(list);
 }
 
+// Pictures of one flat tone all hash alike (the mean is taken away): none may be taken as like
+// another, however many there are, while the copies of a real picture still are.
+TEST_F(SimilarPictures, PicturesOfOneFlatToneAreLikeNoOther)
+{
+    const auto flat = [](int width, int height, QColor colour) {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(colour);
+        return image;
+    };
+    save(flat(640, 480, Qt::white), tree.path("blank page.png"), "PNG");
+    save(flat(640, 480, Qt::black), tree.path("lens cap.jpg"), "JPEG", 90);
+    save(flat(770, 1, QColor(226, 226, 226)), tree.path("bar.png"), "PNG");
+    save(flat(6, 6, QColor(120, 120, 120)), tree.path("bullet.png"), "PNG");
+    ResultLists lists;
+    SearchRunEvents events;
+    search(lists, events, 81); // the loosest step
+    std::set<QByteArray> listed;
+    for (const ResultRow& row : lists[ListKind::SimilarPictures].rows)
+        listed.insert(row.path);
+    EXPECT_EQ(listed,
+              (std::set<QByteArray>{tree.path("photo.png"), tree.path("mail/photo small.jpg"),
+                                    tree.path("edit/photo bright.webp")}));
+    EXPECT_EQ(lists[ListKind::ReadErrors].rows.size(), 1u); // broken.jpg only
+}
+
 // A picture rewritten after the walk is not the picture the walk found: it is left out rather
 // than listed with a hash of another picture, and its copies are listed without it.
 TEST_F(SimilarPictures, APictureRewrittenAfterTheWalkIsLeftOut)

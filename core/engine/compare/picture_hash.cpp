@@ -170,6 +170,20 @@ PictureHash PerceptualHash(const GrayPicture& picture)
     return hash;
 }
 
+bool IsPlainPicture(const GrayPicture& picture)
+{
+    if (picture.pixels.empty())
+        return true;
+    double sum = 0, squares = 0;
+    for (const std::uint8_t value : picture.pixels) {
+        sum += value;
+        squares += double(value) * value;
+    }
+    const double count = double(picture.pixels.size());
+    const double mean = sum / count;
+    return squares / count - mean * mean < 1.0;
+}
+
 int SimilarityPercent(int distance)
 {
     return std::clamp(100 * (kBits - distance) / kBits, 0, 100);

@@ -24,6 +24,7 @@ struct PictureSlot {
     int height = 0;
     int error = 0;       // why it gave no hash: errno or a kPicture... value
     bool hashed = false; // decoded and unchanged while it was read
+    bool plain = false;  // one flat tone: hashed, but like no other picture
 };
 
 QByteArrayView nameOf(QByteArrayView path)
@@ -67,6 +68,7 @@ void hashPicture(const FileTable& table, const PictureDecoder& decoder, PictureS
     if (reader.checkUnchanged() != FileReader::Result::Ok)
         return;
     slot.hash = PerceptualHash(picture.gray);
+    slot.plain = IsPlainPicture(picture.gray);
     slot.width = picture.width;
     slot.height = picture.height;
     slot.hashed = true;
@@ -134,7 +136,7 @@ void SimilarPicturesPhase(SearchContext& ctx)
     std::vector<const PictureSlot*> hashed;
     std::vector<PictureHash> hashes;
     for (const PictureSlot& slot : slots)
-        if (slot.hashed) {
+        if (slot.hashed && !slot.plain) {
             hashed.push_back(&slot);
             hashes.push_back(slot.hash);
         }

@@ -26,6 +26,12 @@ struct GrayPicture {
 // The hash; 0 for a picture without pixels.
 PictureHash PerceptualHash(const GrayPicture& picture);
 
+// Whether the picture is one flat tone, its grey values spread by less than a level (standard
+// deviation below 1): a blank page, a black frame, a bar of one colour. Its hash says nothing
+// (the mean is taken away, so every such picture has the same), so a white and a black picture
+// would look alike: such pictures are never taken as like another.
+bool IsPlainPicture(const GrayPicture& picture);
+
 // How many of the 64 bits differ.
 inline int HashDistance(PictureHash a, PictureHash b)
 {
