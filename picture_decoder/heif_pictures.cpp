@@ -167,11 +167,12 @@ void decodeWithHeif(int fd, std::int64_t fileSize, DedupixPicture& picture, std:
         failed();
         return;
     }
-    // libheif cannot scale while decoding. Decoding holds the decoder's picture (luma and chroma,
-    // up to two bytes a sample) and the luma handed out.
+    // libheif cannot scale while decoding: it and its HEVC decoder hold the whole picture, in
+    // luma and chroma, more than once. Measured with libheif 1.15: 4.6 to 4.8 bytes a pixel for
+    // 8-bit pictures (24 megapixels: 111 MB), twice that for deeper ones.
     const int bytesPerSample = heif_image_handle_get_luma_bits_per_pixel(handle.get()) > 8 ? 2 : 1;
     const std::int64_t pixels = std::int64_t(picture.width) * picture.height;
-    if (pixels * bytesPerSample * 5 / 2 > kMaxDecodeBytes) {
+    if (pixels * bytesPerSample * 5 > kMaxHeifDecodeBytes) {
         picture.error = DEDUPIX_PICTURES_TOO_LARGE;
         return;
     }
