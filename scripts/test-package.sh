@@ -86,7 +86,7 @@ field() { dpkg-deb -f "$1" "$2"; }
 depends_on() { grep -qE "(^|, )$2( |,|$)" <<<"$(field "$1" Depends)"; }
 # Library dependencies as dpkg-shlibdeps found them in the programs and the picture decoder
 # module (Qt Gui, libjpeg and libheif); the command line needs no widgets.
-for library in libqt6core6 libc6 libqt6gui6 libjpeg62-turbo libheif1; do
+for library in libqt6core6 libc6 libxxhash0 libqt6gui6 libjpeg62-turbo libheif1; do
   depends_on "$cli_deb" "$library" && pass || fail "dedupix-cli does not depend on $library"
 done
 depends_on "$cli_deb" libqt6widgets6 && fail "dedupix-cli depends on libqt6widgets6" || pass

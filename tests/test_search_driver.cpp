@@ -299,6 +299,47 @@ TEST(Search, LongRunsOfOneSizeAreComparedWhole)
     EXPECT_TRUE(lists[ListKind::ReadErrors].rows.empty());
 }
 
+// Large files whose heads are equal have their ends compared before they are read through: a
+// pair differing in its last byte costs two heads and two tails, while files differing anywhere
+// else, or alike, are still read through and grouped only when every byte is equal.
+TEST(Search, LargeFilesDifferingAtTheEndAreToldApartByTheirTails)
+{
+    constexpr int kSize = 1 << 20;
+    struct Case {
+        const char* name;
+        int differsAt; // -1: the same bytes
+        bool grouped;
+        bool readThrough;
+    };
+    const Case cases[] = {
+        {"the same bytes", -1, true, true},
+        {"the last byte", kSize - 1, false, false},
+        {"a byte 100 from the end", kSize - 100, false, false},
+        {"a byte in the middle", kSize / 2, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FixtureTree tree;
+        const QByteArray content = patternBytes(kSize, 7);
+        QByteArray other = content;
+        if (c.differsAt >= 0)
+            other[c.differsAt] = char(other[c.differsAt] ^ 0x5a);
+        tree.write("a.bin", content);
+        tree.write("b.bin", other);
+        SearchControl control;
+        RecordingEvents events(control);
+        ResultLists lists;
+        const std::uint64_t before = FileReader::bytesReadSoFar();
+        RunSearch(criteriaFor(tree.root(), {false, true, false, false}), lists, control, events);
+        const std::uint64_t read = FileReader::bytesReadSoFar() - before;
+        EXPECT_EQ(lists[ListKind::Duplicates].rows.size(), c.grouped ? 2u : 0u);
+        if (c.readThrough)
+            EXPECT_GE(read, 2u * kSize / 2);
+        else
+            EXPECT_LE(read, 4u * 4096) << "bytes read";
+    }
+}
+
 TEST(Search, PortionsAreWholeBeginningsOfLargerFiles)
 {
     // Files from 20,480 bytes on are portions exactly when all of their bytes begin the larger

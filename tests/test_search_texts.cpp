@@ -21,6 +21,7 @@ TEST(SearchTexts, EachPhaseHasItsProgressText)
         {SearchPhase::Loading, 12, "Loading 12 of 250 files..."},
         {SearchPhase::SameNames, 7, "Search files with same name in 7 of 250 files..."},
         {SearchPhase::ReadingHeads, std::nullopt, "Reading file heads...  of 250 files..."},
+        {SearchPhase::ReadingTails, 40, "Reading file ends... 40 of 250 files..."},
         {SearchPhase::Duplicates, 249, "Search duplicate files in 249 of 250 files..."},
         {SearchPhase::ListingDuplicates, 0,
          "Showing search result - duplicate files... processing 0 of 250 files..."},
@@ -47,8 +48,9 @@ TEST(SearchTexts, OnlyThePhasesThatAreAnnouncedHaveAStatusText)
               QStringLiteral("Searching duplicated files ..."));
     EXPECT_EQ(PhaseStatusText(SearchPhase::Portions),
               QStringLiteral("Searching file portions ..."));
-    for (SearchPhase quiet : {SearchPhase::None, SearchPhase::Walking, SearchPhase::ReadingHeads,
-                              SearchPhase::ListingDuplicates, SearchPhase::ListingPortions})
+    for (SearchPhase quiet :
+         {SearchPhase::None, SearchPhase::Walking, SearchPhase::ReadingHeads,
+          SearchPhase::ReadingTails, SearchPhase::ListingDuplicates, SearchPhase::ListingPortions})
         EXPECT_TRUE(PhaseStatusText(quiet).isEmpty()) << int(quiet);
 }
 

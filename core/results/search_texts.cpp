@@ -12,6 +12,7 @@ QString countingTemplate(SearchPhase phase)
     case SearchPhase::Loading: return QStringLiteral("Loading [value]");
     case SearchPhase::SameNames: return QStringLiteral("Search files with same name in [value]");
     case SearchPhase::ReadingHeads: return QStringLiteral("Reading file heads... [value]");
+    case SearchPhase::ReadingTails: return QStringLiteral("Reading file ends... [value]");
     case SearchPhase::Duplicates: return QStringLiteral("Search duplicate files in [value]");
     case SearchPhase::ListingDuplicates:
         return QStringLiteral("Showing search result - duplicate files... processing [value]");

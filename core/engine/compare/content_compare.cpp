@@ -5,12 +5,13 @@
 #include "rounding.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <iterator>
 #include <memory>
 #include <unordered_map>
 #include <vector>
+
+#include <xxhash.h>
 
 namespace dedupix {
 
@@ -184,32 +185,6 @@ bool CompFileCnt(FileTable& table, std::int64_t s, std::int64_t e, bool isTolera
 }
 
 namespace {
-
-std::uint64_t mixWord(std::uint64_t h, const unsigned char* at)
-{
-    std::uint64_t w;
-    std::memcpy(&w, at, 8);
-    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-    return h ^ (h >> 32);
-}
-
-// Four independent lanes, so that the multiplications overlap.
-std::uint64_t hashBlock(const unsigned char* data, std::size_t length)
-{
-    std::uint64_t lane[4] = {0x9E3779B97F4A7C15ull ^ length, 0xC2B2AE3D27D4EB4Full,
-                             0x165667B19E3779F9ull, 0x27D4EB2F165667C5ull};
-    std::size_t i = 0;
-    for (; i + 32 <= length; i += 32)
-        for (int l = 0; l < 4; ++l)
-            lane[l] = mixWord(lane[l], data + i + 8 * std::size_t(l));
-    std::uint64_t h =
-        lane[0] ^ std::rotl(lane[1], 17) ^ std::rotl(lane[2], 31) ^ std::rotl(lane[3], 47);
-    for (; i + 8 <= length; i += 8)
-        h = mixWord(h, data + i);
-    for (; i < length; ++i)
-        h = (h ^ data[i]) * 0x100000001B3ull;
-    return h ^ (h >> 29);
-}
 
 struct Member {
     std::int64_t index;
@@ -400,21 +375,38 @@ void confirmGroup(std::vector<FileRecord>& rec, FileClass& files, bool readInOne
 
 std::uint64_t ChunkHash(const FileTable& table, const unsigned char* data, std::size_t length)
 {
-    return table.chunkHash ? table.chunkHash(data, length) : hashBlock(data, length);
+    return table.chunkHash ? table.chunkHash(data, length) : XXH3_64bits(data, length);
 }
 
-bool HeadHash(FileTable& table, FileRecord& record, std::uint64_t& hash)
+namespace {
+
+// The hash of `length` bytes of the record's file from `offset`; the record marked as failed
+// when they cannot be read.
+bool hashOfPiece(FileTable& table, FileRecord& record, std::int64_t offset, std::size_t length,
+                 std::uint64_t& hash)
 {
     thread_local Bytes buffer;
-    const std::size_t length = std::size_t(std::min(chunkLength(0), record.Size));
-    unsigned char* head = buffer.reserve(length);
-    const auto result = table.readerFor(record).read(0, head, length);
+    unsigned char* piece = buffer.reserve(length);
+    const auto result = table.readerFor(record).read(offset, piece, length);
     if (result != FileReader::Result::Ok) {
         MarkFailure(record, result);
         return false;
     }
-    hash = ChunkHash(table, head, length);
+    hash = ChunkHash(table, piece, length);
     return true;
+}
+
+} // namespace
+
+bool HeadHash(FileTable& table, FileRecord& record, std::uint64_t& hash)
+{
+    return hashOfPiece(table, record, 0, std::size_t(std::min(chunkLength(0), record.Size)), hash);
+}
+
+bool TailHash(FileTable& table, FileRecord& record, std::uint64_t& hash)
+{
+    const std::int64_t length = std::min(kTailLength, record.Size);
+    return hashOfPiece(table, record, record.Size - length, std::size_t(length), hash);
 }
 
 namespace {

@@ -6,6 +6,34 @@
 #include "search_phases.h"
 
 namespace dedupix {
+namespace {
+
+// Large files whose heads are equal have their last bytes read next, in the order of the disk,
+// and their tails' hashes folded into their heads' ones: files that differ near their end (a
+// log written on, a download cut short) fall into different classes without being read through.
+// Equal hashes only put files in one class; the class is still compared byte for byte.
+void readTails(SearchContext& ctx, const std::vector<FileRun>& runs, bool isTolerant,
+               std::vector<std::uint64_t>& heads)
+{
+    std::vector<std::int64_t> toRead;
+    for (const FileRun& run : runs) {
+        if (ctx.table[std::size_t(run.first)].Size <= kTailsAbove ||
+            !ComparesExactly(ctx.table, run.first, isTolerant))
+            continue;
+        for (const auto& files : HeadClasses(ctx.table, run.first, run.last, heads.data()))
+            toRead.insert(toRead.end(), files.begin(), files.end());
+    }
+    if (toRead.empty())
+        return;
+    ctx.progress(SearchPhase::ReadingTails);
+    ReadInDiskOrder(ctx, std::move(toRead), [&](std::int64_t k) {
+        std::uint64_t tail = 0;
+        if (TailHash(ctx.table, ctx.table[std::size_t(k)], tail))
+            heads[std::size_t(k)] = (heads[std::size_t(k)] ^ tail) * 0x9E3779B97F4A7C15ull ^ tail;
+    });
+}
+
+} // namespace
 
 std::size_t ZeroSizePhase(SearchContext& ctx)
 {
@@ -47,6 +75,9 @@ void DuplicatesPhase(SearchContext& ctx, std::size_t start)
         ReadInDiskOrder(ctx, std::move(toRead), [&](std::int64_t k) {
             HeadHash(ctx.table, ctx.table[std::size_t(k)], heads[std::size_t(k)]);
         });
+        if (ctx.stopped())
+            return;
+        readTails(ctx, runs, isTolerant, heads);
         if (ctx.stopped())
             return;
         ctx.progress(SearchPhase::Duplicates);

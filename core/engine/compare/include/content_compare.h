@@ -59,6 +59,15 @@ bool CompareDuplicatesRun(FileTable& table, std::int64_t DupStart, std::int64_t 
 // as failed when it cannot be read. Files with different heads are never duplicates.
 bool HeadHash(FileTable& table, FileRecord& record, std::uint64_t& hash);
 
+// Files of one size above this whose heads are equal have their tails compared next (TailHash):
+// copies that differ only near their end are told apart without being read through.
+constexpr std::int64_t kTailsAbove = 64 * 1024;
+constexpr std::int64_t kTailLength = 4096;
+
+// Reads the last kTailLength bytes of the record's file and returns their hash in `hash`; marks
+// the record as failed when they cannot be read.
+bool TailHash(FileTable& table, FileRecord& record, std::uint64_t& hash);
+
 // The hash that sorts chunks before they are compared byte for byte: the table's own one where
 // a test gave it (to make every chunk collide), else the real one.
 std::uint64_t ChunkHash(const FileTable& table, const unsigned char* data, std::size_t length);

@@ -21,6 +21,7 @@ enum class SearchPhase {
     Loading,           // the collected files become the table
     SameNames,         // comparing file names
     ReadingHeads,      // reading the first bytes of files in the order of the disk
+    ReadingTails,      // reading the last bytes of large files whose heads are equal
     Duplicates,        // comparing files of equal size
     ListingDuplicates, // listing the groups of duplicates and the read errors
     Portions,          // comparing files that begin alike
