@@ -36,7 +36,6 @@ fi
 cli_files=(
   /usr/bin/dedupix-cli
   "$picture_module"
-  /usr/share/lintian/overrides/dedupix-cli
   /usr/share/man/man1/dedupix-cli.1.gz
   /usr/share/bash-completion/completions/dedupix-cli
   /usr/share/doc/dedupix-cli/copyright
