@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools libgtest-dev googletest fonts-dejavu-core
-  libxxhash-dev
+  libxxhash-dev libsqlite3-dev
   python3-jsonschema
   # The picture decoder: Qt Gui's image plugins, libjpeg and libheif; its tests write GIFs with
   # ImageMagick and HEIC/AVIF with heif-enc.

@@ -9,8 +9,8 @@ import tempfile
 import unittest
 
 SCRIPT = pathlib.Path(__file__).resolve().parent.parent / "scripts" / "check-includes.py"
-CORE = ["core/engine/io", "core/engine/walk", "core/engine/compare", "core/engine/phases",
-        "core/results", "core/window"]
+CORE = ["core/engine/io", "core/engine/walk", "core/engine/cache", "core/engine/compare",
+        "core/engine/phases", "core/results", "core/window"]
 
 
 def run_check(files):

@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// What earlier searches learnt of files' contents, kept in an SQLite database so that a later
+// search of the same files need not read them again: per file system and inode, the file's size,
+// modification and change times (the keys an entry must match, all five) and the hashes of its
+// head, its tail, its whole content and its picture. An entry whose keys do not all match the
+// file as it is now is never used: a file rewritten, replaced (a new inode, or the same inode
+// reused after a delete), touched or on another file system misses.
+//
+// The database is in WAL mode, so that two searches may read and write it at once; it is bounded
+// (the entries used longest ago go first), each entry carries a check of its own so that a
+// damaged one is ignored rather than believed, and a database that cannot be read is moved aside
+// and started afresh.
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct sqlite3;
+
+namespace dedupix {
+
+// The five keys of a file: its file system (f_fsid), inode, size and times in nanoseconds.
+struct CacheKey {
+    std::uint64_t fileSystem = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0;
+    friend bool operator==(const CacheKey&, const CacheKey&) = default;
+};
+
+struct CachedPicture {
+    std::uint64_t hash = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    friend bool operator==(const CachedPicture&, const CachedPicture&) = default;
+};
+
+// What is known of one file; any part may be missing.
+struct CacheEntry {
+    std::optional<std::uint64_t> head;                 // XXH3-64 of the first chunk
+    std::optional<std::uint64_t> tail;                 // XXH3-64 of the last 4 KiB
+    std::optional<std::array<std::uint64_t, 2>> whole; // XXH3-128 of every byte
+    std::optional<CachedPicture> picture;
+    bool empty() const { return !head && !tail && !whole && !picture; }
+    // Fills what this entry lacks from `other`.
+    void fillFrom(const CacheEntry& other);
+    friend bool operator==(const CacheEntry&, const CacheEntry&) = default;
+};
+
+class ContentCache {
+public:
+    // Where the cache lives: $XDG_CACHE_HOME/dedupix/content-cache.sqlite (~/.cache when unset).
+    static QString defaultPath();
+    // Entries beyond this many go, the ones used longest ago first (about 100 bytes each).
+    static constexpr std::int64_t kDefaultMaxEntries = 5'000'000;
+
+    // Opens the cache at `path`, making it and its folder where missing. A file that is no
+    // database of this program, or a damaged one, is moved aside (to `path`.damaged) and a new
+    // one started; a cache of an older layout is emptied. `notice` then says so, for the user.
+    // Null, with the reason in `error`, when no cache can be had (the folder cannot be written).
+    static std::unique_ptr<ContentCache> open(const QString& path, QString* notice, QString* error,
+                                              std::int64_t maxEntries = kDefaultMaxEntries);
+    // Removes the cache at `path` and its WAL files; false, with the reason, when it cannot.
+    static bool clear(const QString& path, QString* error);
+
+    ~ContentCache();
+    ContentCache(const ContentCache&) = delete;
+    ContentCache& operator=(const ContentCache&) = delete;
+
+    // The entries of these keys whose five keys all match, in the keys' order (nothing for a
+    // miss). One pass however many keys. Marks them used.
+    std::vector<std::optional<CacheEntry>> find(const std::vector<CacheKey>& keys);
+    // Keeps what was learnt of these files, merged into what the cache knew of the same keys;
+    // an entry of other keys for the same file is replaced. One transaction.
+    void store(const std::vector<std::pair<CacheKey, CacheEntry>>& entries);
+    // How many entries the cache holds.
+    std::int64_t entryCount();
+    // A problem met after opening (a write that failed, a damaged page read): empty when none.
+    QString lastProblem() const { return m_problem; }
+
+private:
+    ContentCache(sqlite3* db, std::int64_t maxEntries);
+    void trim();
+
+    sqlite3* m_db;
+    std::int64_t m_maxEntries;
+    QString m_problem;
+};
+
+} // namespace dedupix

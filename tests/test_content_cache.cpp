@@ -1,0 +1,280 @@
+// SPDX-License-Identifier: MIT
+// The content cache: an entry is used only while all five keys of its file match, a damaged
+// database or entry is never believed, older layouts are emptied, two processes may write at
+// once, and the oldest entries go when it is full.
+#include "content_cache.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace dedupix;
+
+namespace {
+
+CacheKey keyOf(std::uint64_t inode)
+{
+    return CacheKey{0xabcdef0123456789ull, inode, 4096 + std::int64_t(inode),
+                    1'700'000'000'000'000'000 + std::int64_t(inode), 1'700'000'100'000'000'000};
+}
+
+CacheEntry fullEntry(std::uint64_t seed)
+{
+    CacheEntry entry;
+    entry.head = seed * 3;
+    entry.tail = seed * 5;
+    entry.whole = std::array<std::uint64_t, 2>{seed * 7, seed * 11};
+    entry.picture = CachedPicture{seed * 13, 640, 480};
+    return entry;
+}
+
+class ContentCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+    QString path() const { return m_dir.filePath(QStringLiteral("cache/content-cache.sqlite")); }
+    std::unique_ptr<ContentCache> open(QString* notice = nullptr,
+                                       std::int64_t maxEntries = ContentCache::kDefaultMaxEntries)
+    {
+        QString error;
+        auto cache = ContentCache::open(path(), notice, &error, maxEntries);
+        EXPECT_TRUE(cache) << error.toStdString();
+        return cache;
+    }
+    // Runs SQL on the cache's file directly, as damage or an older build would leave it.
+    void sql(const char* statements)
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path()).constData(), &db), SQLITE_OK);
+        char* message = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, statements, nullptr, nullptr, &message), SQLITE_OK)
+            << (message ? message : "");
+        sqlite3_free(message);
+        sqlite3_close(db);
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(ContentCacheTest, AnEntryIsUsedOnlyWhileAllFiveKeysMatch)
+{
+    auto cache = open();
+    ASSERT_TRUE(cache);
+    const CacheKey key = keyOf(42);
+    cache->store({{key, fullEntry(1)}});
+    struct Case {
+        const char* name;
+        CacheKey key;
+        bool hit;
+    };
+    const auto changed = [&](auto change) {
+        CacheKey k = key;
+        change(k);
+        return k;
+    };
+    const Case cases[] = {
+        {"the same file", key, true},
+        {"another size", changed([](CacheKey& k) { ++k.size; }), false},
+        {"modified a nanosecond later", changed([](CacheKey& k) { ++k.modifiedNs; }), false},
+        {"changed (chmod, rename, rewrite)", changed([](CacheKey& k) { ++k.changedNs; }), false},
+        // A file deleted and another made: the inode may come back, its change time does not.
+        {"the inode reused by a new file",
+         changed([](CacheKey& k) { k.changedNs += 5'000'000'000; }), false},
+        {"another inode", changed([](CacheKey& k) { ++k.inode; }), false},
+        {"the same inode on another file system", changed([](CacheKey& k) { k.fileSystem = 7; }),
+         false},
+    };
+    for (const Case& c : cases) {
+        const auto found = cache->find({c.key});
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].has_value(), c.hit) << c.name;
+        if (c.hit) {
+            EXPECT_EQ(*found[0], fullEntry(1)) << c.name;
+        }
+    }
+}
+
+TEST_F(ContentCacheTest, WhatIsLearntLaterJoinsAnEntryAndNewKeysReplaceIt)
+{
+    auto cache = open();
+    ASSERT_TRUE(cache);
+    const CacheKey key = keyOf(9);
+    CacheEntry head;
+    head.head = 111;
+    cache->store({{key, head}});
+    CacheEntry whole;
+    whole.whole = std::array<std::uint64_t, 2>{1, 2};
+    cache->store({{key, whole}});
+    auto found = cache->find({key});
+    ASSERT_TRUE(found[0]);
+    EXPECT_EQ(found[0]->head, 111u);
+    EXPECT_EQ(found[0]->whole, (std::array<std::uint64_t, 2>{1, 2}));
+    EXPECT_FALSE(found[0]->tail);
+
+    // The file rewritten: what was known of the old content is gone, not merged.
+    CacheKey rewritten = key;
+    rewritten.modifiedNs += 1000;
+    CacheEntry tail;
+    tail.tail = 5;
+    cache->store({{rewritten, tail}});
+    EXPECT_FALSE(cache->find({key})[0]);
+    found = cache->find({rewritten});
+    ASSERT_TRUE(found[0]);
+    EXPECT_FALSE(found[0]->head);
+    EXPECT_EQ(found[0]->tail, 5u);
+    EXPECT_EQ(cache->entryCount(), 1);
+
+    // And it is all there for the next search.
+    cache.reset();
+    cache = open();
+    EXPECT_EQ(cache->find({rewritten})[0], found[0]);
+}
+
+TEST_F(ContentCacheTest, ADamagedEntryIsIgnored)
+{
+    {
+        auto cache = open();
+        ASSERT_TRUE(cache);
+        cache->store({{keyOf(1), fullEntry(1)}, {keyOf(2), fullEntry(2)}});
+    }
+    // One entry's head changed behind the cache's back, as a damaged page would.
+    sql("UPDATE files SET head = head + 1 WHERE inode = 1");
+    auto cache = open();
+    const auto found = cache->find({keyOf(1), keyOf(2)});
+    EXPECT_FALSE(found[0]);
+    ASSERT_TRUE(found[1]);
+    EXPECT_EQ(*found[1], fullEntry(2));
+}
+
+TEST_F(ContentCacheTest, ADamagedFileIsMovedAsideAndANewCacheStarted)
+{
+    for (const QByteArray& damage :
+         {QByteArray("this is no database, whatever its name"), QByteArray()}) {
+        {
+            auto cache = open();
+            ASSERT_TRUE(cache);
+            cache->store({{keyOf(1), fullEntry(1)}});
+        }
+        QByteArray bytes;
+        {
+            QFile file(path());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            bytes = file.readAll();
+        }
+        // Garbage, or the header kept and every page after it overwritten.
+        bytes =
+            damage.isEmpty() ? bytes.left(100) + QByteArray(bytes.size() - 100, '\xa5') : damage;
+        QFile::remove(path() + QStringLiteral("-wal"));
+        QFile::remove(path() + QStringLiteral("-shm"));
+        {
+            QFile file(path());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(bytes);
+        }
+        QString notice;
+        auto cache = open(&notice);
+        ASSERT_TRUE(cache);
+        EXPECT_TRUE(notice.contains(QStringLiteral("was damaged"))) << notice.toStdString();
+        EXPECT_TRUE(QFile::exists(path() + QStringLiteral(".damaged")));
+        EXPECT_FALSE(cache->find({keyOf(1)})[0]);
+        cache->store({{keyOf(3), fullEntry(3)}});
+        EXPECT_TRUE(cache->find({keyOf(3)})[0]);
+        cache.reset();
+        QString error;
+        ASSERT_TRUE(ContentCache::clear(path(), &error)) << error.toStdString();
+    }
+}
+
+TEST_F(ContentCacheTest, AnOlderLayoutIsEmptiedAndANewerOneLeftAlone)
+{
+    QDir().mkpath(m_dir.filePath(QStringLiteral("cache")));
+    sql("CREATE TABLE files(path TEXT, md5 TEXT); INSERT INTO files VALUES('/a', 'x');");
+    QString notice;
+    auto cache = open(&notice);
+    ASSERT_TRUE(cache);
+    EXPECT_TRUE(notice.contains(QStringLiteral("older version"))) << notice.toStdString();
+    EXPECT_EQ(cache->entryCount(), 0);
+    cache->store({{keyOf(1), fullEntry(1)}});
+    cache.reset();
+
+    sql("PRAGMA user_version = 99");
+    QString error;
+    EXPECT_FALSE(ContentCache::open(path(), nullptr, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("newer version"))) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(path() + QStringLiteral(".damaged")));
+}
+
+TEST_F(ContentCacheTest, TwoProcessesWriteAtOnceAndNothingIsLost)
+{
+    open().reset(); // made before, so that neither process makes it
+    constexpr int kPerProcess = 3000;
+    std::vector<pid_t> children;
+    for (int process = 0; process < 2; ++process) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            QString error;
+            auto cache = ContentCache::open(path(), nullptr, &error);
+            if (!cache)
+                ::_exit(2);
+            // Many small transactions, so that the two interleave.
+            for (int batch = 0; batch < 30; ++batch) {
+                std::vector<std::pair<CacheKey, CacheEntry>> entries;
+                for (int k = 0; k < kPerProcess / 30; ++k) {
+                    const std::uint64_t inode =
+                        std::uint64_t(process * kPerProcess + batch * (kPerProcess / 30) + k);
+                    entries.emplace_back(keyOf(inode), fullEntry(inode));
+                }
+                cache->store(entries);
+                if (!cache->lastProblem().isEmpty())
+                    ::_exit(3);
+            }
+            ::_exit(0);
+        }
+        children.push_back(child);
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    auto cache = open();
+    std::vector<CacheKey> keys;
+    for (std::uint64_t inode = 0; inode < 2 * kPerProcess; ++inode)
+        keys.push_back(keyOf(inode));
+    const auto found = cache->find(keys);
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        ASSERT_TRUE(found[k]) << k;
+        EXPECT_EQ(*found[k], fullEntry(k));
+    }
+}
+
+TEST_F(ContentCacheTest, WhenFullTheEntriesUsedLongestAgoGo)
+{
+    auto cache = open(nullptr, 10);
+    ASSERT_TRUE(cache);
+    std::vector<std::pair<CacheKey, CacheEntry>> first;
+    for (std::uint64_t inode = 1; inode <= 10; ++inode)
+        first.emplace_back(keyOf(inode), fullEntry(inode));
+    cache->store(first);
+    cache.reset();
+    sql("UPDATE files SET used = used - 30 WHERE inode <= 6");
+    cache = open(nullptr, 10);
+    // Used today: they stay although they are old.
+    EXPECT_TRUE(cache->find({keyOf(2)})[0]);
+    std::vector<std::pair<CacheKey, CacheEntry>> more;
+    for (std::uint64_t inode = 11; inode <= 15; ++inode)
+        more.emplace_back(keyOf(inode), fullEntry(inode));
+    cache->store(more);
+    EXPECT_EQ(cache->entryCount(), 10);
+    for (std::uint64_t inode = 1; inode <= 15; ++inode)
+        EXPECT_EQ(cache->find({keyOf(inode)})[0].has_value(), inode == 2 || inode > 6) << inode;
+}
+
+} // namespace
