@@ -38,12 +38,14 @@ class ContentCacheTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
     QString path() const { return m_dir.filePath(QStringLiteral("cache/content-cache.sqlite")); }
-    std::unique_ptr<ContentCache> open(QString* notice = nullptr,
+    std::unique_ptr<ContentCache> open(std::optional<CacheNotice>* notice = nullptr,
                                        std::int64_t maxEntries = ContentCache::kDefaultMaxEntries)
     {
-        QString error;
-        auto cache = ContentCache::open(path(), notice, &error, maxEntries);
-        EXPECT_TRUE(cache) << error.toStdString();
+        std::optional<CacheNotice> met;
+        auto cache = ContentCache::open(path(), met, maxEntries);
+        EXPECT_TRUE(cache) << (met ? met->detail.toStdString() : std::string());
+        if (notice)
+            *notice = met;
         return cache;
     }
     // Runs SQL on the cache's file directly, as damage or an older build would leave it.
@@ -176,11 +178,13 @@ TEST_F(ContentCacheTest, ADamagedFileIsMovedAsideAndANewCacheStarted)
             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             file.write(bytes);
         }
-        QString notice;
+        std::optional<CacheNotice> notice;
         auto cache = open(&notice);
         ASSERT_TRUE(cache);
-        EXPECT_TRUE(notice.contains(QStringLiteral("was damaged"))) << notice.toStdString();
-        EXPECT_TRUE(QFile::exists(path() + QStringLiteral(".damaged")));
+        ASSERT_TRUE(notice);
+        EXPECT_EQ(notice->kind, CacheNotice::Kind::Rebuilt);
+        EXPECT_EQ(notice->aside, path() + QStringLiteral(".damaged"));
+        EXPECT_TRUE(QFile::exists(notice->aside));
         EXPECT_FALSE(cache->find({keyOf(1)})[0]);
         cache->store({{keyOf(3), fullEntry(3)}});
         EXPECT_TRUE(cache->find({keyOf(3)})[0]);
@@ -194,18 +198,21 @@ TEST_F(ContentCacheTest, AnOlderLayoutIsEmptiedAndANewerOneLeftAlone)
 {
     QDir().mkpath(m_dir.filePath(QStringLiteral("cache")));
     sql("CREATE TABLE files(path TEXT, md5 TEXT); INSERT INTO files VALUES('/a', 'x');");
-    QString notice;
+    std::optional<CacheNotice> notice;
     auto cache = open(&notice);
     ASSERT_TRUE(cache);
-    EXPECT_TRUE(notice.contains(QStringLiteral("older version"))) << notice.toStdString();
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->kind, CacheNotice::Kind::Emptied);
     EXPECT_EQ(cache->entryCount(), 0);
     cache->store({{keyOf(1), fullEntry(1)}});
     cache.reset();
 
     sql("PRAGMA user_version = 99");
-    QString error;
-    EXPECT_FALSE(ContentCache::open(path(), nullptr, &error));
-    EXPECT_TRUE(error.contains(QStringLiteral("newer version"))) << error.toStdString();
+    EXPECT_FALSE(ContentCache::open(path(), notice));
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->kind, CacheNotice::Kind::Unavailable);
+    EXPECT_TRUE(notice->detail.contains(QStringLiteral("newer version")))
+        << notice->detail.toStdString();
     EXPECT_FALSE(QFile::exists(path() + QStringLiteral(".damaged")));
 }
 
@@ -218,8 +225,8 @@ TEST_F(ContentCacheTest, TwoProcessesWriteAtOnceAndNothingIsLost)
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            QString error;
-            auto cache = ContentCache::open(path(), nullptr, &error);
+            std::optional<CacheNotice> notice;
+            auto cache = ContentCache::open(path(), notice);
             if (!cache)
                 ::_exit(2);
             // Many small transactions, so that the two interleave.

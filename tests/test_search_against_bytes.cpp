@@ -3,6 +3,7 @@
 // sizes around every block boundary, single-byte differences at the start, middle and end, runs
 // longer than 251 files, hard links, empty and hidden files, with every search option.
 #include "content_compare.h"
+#include "file_reader.h"
 #include "fixture_tree.h"
 #include "fuzzy_match.h"
 #include "search_run.h"
@@ -10,15 +11,18 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
 #include <tuple>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -266,16 +270,23 @@ TEST(SearchAgainstBytes, RandomTreesWithEveryOption)
     }
 }
 
+namespace {
+
+// Rows, their order, groups and sizes: everything the lists hold.
+std::vector<std::tuple<ListKind, QByteArray, std::int32_t, qint64, qint64>>
+rowsOf(const ResultLists& lists)
+{
+    std::vector<std::tuple<ListKind, QByteArray, std::int32_t, qint64, qint64>> rows;
+    for (ListKind list : kAllLists)
+        for (const ResultRow& row : lists[list].rows)
+            rows.emplace_back(list, row.path, row.group, row.size, row.modified);
+    return rows;
+}
+
+} // namespace
+
 TEST(SearchAgainstBytes, OneThreadOrManyGiveTheSameLists)
 {
-    // Rows, their order, groups and sizes: everything the lists hold.
-    auto rowsOf = [](const ResultLists& lists) {
-        std::vector<std::tuple<ListKind, QByteArray, std::int32_t, qint64, qint64>> rows;
-        for (ListKind list : kAllLists)
-            for (const ResultRow& row : lists[list].rows)
-                rows.emplace_back(list, row.path, row.group, row.size, row.modified);
-        return rows;
-    };
     RandomTree random(4);
     for (bool fuzzy : {false, true}) {
         SearchCriteria criteria;
@@ -319,4 +330,75 @@ TEST(SearchAgainstBytes, CollidingHashesGiveTheSameLists)
     EXPECT_EQ(colliding, plain);
     EXPECT_EQ(plain.first, identicalGroups(filesOf(random.tree.root(), false),
                                            std::numeric_limits<qint64>::max()));
+}
+
+// The content cache only saves reading: with it, filled or not, and after files were rewritten
+// behind its back (same size, times set back), every list is what a search without it gives,
+// and a second search of an unchanged tree reads less.
+TEST(SearchAgainstBytes, TheContentCacheNeverChangesTheLists)
+{
+    QTemporaryDir cacheDir;
+    ASSERT_TRUE(cacheDir.isValid());
+    for (unsigned seed : {5u, 6u}) {
+        SCOPED_TRACE(seed);
+        RandomTree random(seed);
+        // Two files of one size differing in their heads, made equal later.
+        QByteArray twin = patternBytes(100000, 40 + seed);
+        random.tree.write("twin-a", twin);
+        twin[10] = char(twin[10] ^ 0x33);
+        random.tree.write("twin-b", twin);
+        SearchCriteria criteria;
+        criteria.rows.push_back(PathRow::ofFileSpec(random.tree.root() + "*.*"));
+        criteria.types = {true, true, true, true};
+        const QString cache = cacheDir.filePath(QStringLiteral("cache-%1.sqlite").arg(seed));
+        std::uint64_t bytes = 0;
+        auto search = [&](const QString& cachePath) {
+            SearchControl control;
+            control.cachePath = cachePath;
+            SearchRunEvents events;
+            ResultLists lists;
+            const std::uint64_t before = FileReader::bytesReadSoFar();
+            RunSearch(criteria, lists, control, events);
+            bytes = FileReader::bytesReadSoFar() - before;
+            return rowsOf(lists);
+        };
+        const auto plain = search({});
+        const std::uint64_t plainBytes = bytes;
+        EXPECT_FALSE(plain.empty());
+        EXPECT_EQ(search(cache), plain) << "filling the cache";
+        EXPECT_EQ(search(cache), plain) << "from the cache";
+        EXPECT_LT(bytes, plainBytes) << "a second search reads less";
+
+        // Every file of a group rewritten in its last byte, and the second twin made the first,
+        // their times set back as they were: only their change times tell.
+        const auto rewrite = [](const QByteArray& path,
+                                const std::function<void(QByteArray&)>& how) {
+            struct stat before {};
+            ASSERT_EQ(::stat(path.constData(), &before), 0);
+            QFile file(QString::fromUtf8(path));
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            QByteArray content = file.readAll();
+            how(content);
+            ASSERT_TRUE(file.seek(0));
+            ASSERT_EQ(file.write(content), content.size());
+            file.close();
+            const timespec times[2] = {before.st_atim, before.st_mtim};
+            ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+        };
+        int rewritten = 0;
+        for (const auto& row : plain) {
+            if (std::get<0>(row) != ListKind::Duplicates || std::get<3>(row) < 2)
+                continue;
+            ++rewritten;
+            rewrite(std::get<1>(row), [&](QByteArray& content) {
+                content[content.size() - 1] = char(content.back() ^ (1 + rewritten % 200));
+            });
+        }
+        EXPECT_GT(rewritten, 0);
+        rewrite(random.tree.path("twin-b"),
+                [&](QByteArray& content) { content[10] = char(content[10] ^ 0x33); });
+        const auto fresh = search({});
+        EXPECT_NE(fresh, plain);
+        EXPECT_EQ(search(cache), fresh) << "after files were rewritten";
+    }
 }

@@ -18,6 +18,9 @@ namespace dedupix {
 namespace {
 
 // The layout this build writes; a cache of another one is emptied (older) or left alone (newer).
+// It names the hashes too: the head is XXH3-64 of the first 4 KiB (less for smaller files), the
+// tail of the last 4 KiB, the picture's the perceptual hash. Another length or hash is another
+// layout.
 constexpr int kLayout = 1;
 
 // The file systems get small numbers of their own, so that each entry stores one byte for its
@@ -259,15 +262,17 @@ QString ContentCache::defaultPath()
            QStringLiteral("/dedupix/content-cache.sqlite");
 }
 
-std::unique_ptr<ContentCache> ContentCache::open(const QString& path, QString* notice,
-                                                 QString* error, std::int64_t maxEntries)
+std::unique_ptr<ContentCache>
+ContentCache::open(const QString& path, std::optional<CacheNotice>& notice, std::int64_t maxEntries)
 {
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        if (error)
-            *error = QStringLiteral("cannot make the folder %1").arg(folder);
+    notice.reset();
+    const auto unavailable = [&](const QString& detail) {
+        notice = CacheNotice{CacheNotice::Kind::Unavailable, path, {}, detail};
         return nullptr;
-    }
+    };
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        return unavailable(QStringLiteral("cannot make the folder %1").arg(folder));
     const QByteArray name = QFile::encodeName(path);
     for (int attempt = 0; attempt < 2; ++attempt) {
         sqlite3* db = nullptr;
@@ -278,42 +283,24 @@ std::unique_ptr<ContentCache> ContentCache::open(const QString& path, QString* n
         if (code == SQLITE_OK)
             code = prepare(db, emptied);
         if (code == SQLITE_OK) {
-            if (emptied && notice)
-                *notice = QStringLiteral("The content cache %1 was made by an older version of "
-                                         "the program; it was started afresh.")
-                              .arg(path);
+            if (emptied && !notice)
+                notice = CacheNotice{CacheNotice::Kind::Emptied, path, {}, {}};
             return std::unique_ptr<ContentCache>(new ContentCache(db, maxEntries));
         }
         const QString reason = db ? sqliteError(db) : QStringLiteral("out of memory");
         sqlite3_close(db);
-        if (code == SQLITE_CANTOPEN && attempt == 0 && QFileInfo::exists(path)) {
-            if (error)
-                *error = QStringLiteral("the content cache %1 was made by a newer version of "
-                                        "the program")
-                             .arg(path);
-            return nullptr;
-        }
-        if (!isDamage(code) || attempt > 0) {
-            if (error)
-                *error = QStringLiteral("cannot open the content cache %1: %2").arg(path, reason);
-            return nullptr;
-        }
+        if (code == SQLITE_CANTOPEN && attempt == 0 && QFileInfo::exists(path))
+            return unavailable(QStringLiteral("made by a newer version of the program"));
+        if (!isDamage(code) || attempt > 0)
+            return unavailable(reason);
         // Damaged: moved aside, so that nothing of it is believed, and started afresh.
         const QString aside = path + QStringLiteral(".damaged");
         QFile::remove(aside);
         for (const char* suffix : {"-wal", "-shm"})
             QFile::remove(path + QLatin1StringView(suffix));
-        if (!QFile::rename(path, aside)) {
-            if (error)
-                *error = QStringLiteral("the content cache %1 is damaged and cannot be moved "
-                                        "aside")
-                             .arg(path);
-            return nullptr;
-        }
-        if (notice)
-            *notice = QStringLiteral("The content cache %1 was damaged; it was moved to %2 and "
-                                     "a new one started.")
-                          .arg(path, aside);
+        if (!QFile::rename(path, aside))
+            return unavailable(QStringLiteral("damaged, and it cannot be moved aside"));
+        notice = CacheNotice{CacheNotice::Kind::Rebuilt, path, aside, reason};
     }
     return nullptr;
 }

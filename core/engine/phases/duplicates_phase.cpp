@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "content_cache_use.h"
 #include "content_compare.h"
 #include "disk_order.h"
 #include "run_pool.h"
@@ -13,7 +14,7 @@ namespace {
 // log written on, a download cut short) fall into different classes without being read through.
 // Equal hashes only put files in one class; the class is still compared byte for byte.
 void readTails(SearchContext& ctx, const std::vector<FileRun>& runs, bool isTolerant,
-               std::vector<std::uint64_t>& heads)
+               std::vector<std::uint64_t>& heads, ContentCacheUse* cache)
 {
     std::vector<std::int64_t> toRead;
     for (const FileRun& run : runs) {
@@ -23,13 +24,29 @@ void readTails(SearchContext& ctx, const std::vector<FileRun>& runs, bool isTole
         for (const auto& files : HeadClasses(ctx.table, run.first, run.last, heads.data()))
             toRead.insert(toRead.end(), files.begin(), files.end());
     }
+    const auto fold = [&heads](std::int64_t k, std::uint64_t tail) {
+        heads[std::size_t(k)] = (heads[std::size_t(k)] ^ tail) * 0x9E3779B97F4A7C15ull ^ tail;
+    };
+    if (cache) {
+        cache->lookUp(toRead);
+        std::erase_if(toRead, [&](std::int64_t k) {
+            const CacheEntry* known = cache->known(k);
+            if (!known || !known->tail)
+                return false;
+            fold(k, *known->tail);
+            return true;
+        });
+    }
     if (toRead.empty())
         return;
     ctx.progress(SearchPhase::ReadingTails);
     ReadInDiskOrder(ctx, std::move(toRead), [&](std::int64_t k) {
         std::uint64_t tail = 0;
-        if (TailHash(ctx.table, ctx.table[std::size_t(k)], tail))
-            heads[std::size_t(k)] = (heads[std::size_t(k)] ^ tail) * 0x9E3779B97F4A7C15ull ^ tail;
+        if (TailHash(ctx.table, ctx.table[std::size_t(k)], tail)) {
+            fold(k, tail);
+            if (cache)
+                cache->learnTail(k, tail);
+        }
     });
 }
 
@@ -70,14 +87,28 @@ void DuplicatesPhase(SearchContext& ctx, std::size_t start)
                 toRead.push_back(k);
     }
     std::vector<std::uint64_t> heads(toRead.empty() ? 0 : rec.size());
-    if (!toRead.empty()) {
+    // What earlier searches learnt of these files saves reading their heads and tails again.
+    const std::unique_ptr<ContentCacheUse> cache =
+        toRead.empty() ? nullptr : ContentCacheUse::open(ctx);
+    if (cache) {
+        cache->lookUp(toRead);
+        std::erase_if(toRead, [&](std::int64_t k) {
+            const CacheEntry* known = cache->known(k);
+            if (!known || !known->head)
+                return false;
+            heads[std::size_t(k)] = *known->head;
+            return true;
+        });
+    }
+    if (!heads.empty()) {
         ctx.progress(SearchPhase::ReadingHeads);
         ReadInDiskOrder(ctx, std::move(toRead), [&](std::int64_t k) {
-            HeadHash(ctx.table, ctx.table[std::size_t(k)], heads[std::size_t(k)]);
+            if (HeadHash(ctx.table, ctx.table[std::size_t(k)], heads[std::size_t(k)]) && cache)
+                cache->learnHead(k, heads[std::size_t(k)]);
         });
         if (ctx.stopped())
             return;
-        readTails(ctx, runs, isTolerant, heads);
+        readTails(ctx, runs, isTolerant, heads, cache.get());
         if (ctx.stopped())
             return;
         ctx.progress(SearchPhase::Duplicates);
@@ -104,6 +135,8 @@ void DuplicatesPhase(SearchContext& ctx, std::size_t start)
         else
             CompareClassExact(ctx.table, files, stop);
     });
+    if (cache)
+        cache->save();
 }
 
 void DuplicateResultsPhase(SearchContext& ctx)

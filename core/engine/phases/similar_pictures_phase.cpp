@@ -2,6 +2,7 @@
 // Similar pictures: every picture among the collected files is decoded at a reduced size and
 // hashed on the comparison threads; hashes that lie near enough form groups, found through an
 // index over the hashes rather than by trying every pair.
+#include "content_cache_use.h"
 #include "file_reader.h"
 #include "picture_decoder.h"
 #include "search_phases.h"
@@ -74,7 +75,7 @@ void hashPicture(const FileTable& table, const PictureDecoder& decoder, PictureS
     slot.hashed = true;
 }
 
-void hashAll(SearchContext& ctx, const PictureDecoder& decoder, std::vector<PictureSlot>& slots)
+void hashAll(SearchContext& ctx, const PictureDecoder& decoder, std::vector<PictureSlot*>& slots)
 {
     std::atomic<std::size_t> next{0};
     std::atomic<qint64> done{0};
@@ -83,7 +84,7 @@ void hashAll(SearchContext& ctx, const PictureDecoder& decoder, std::vector<Pict
             const std::size_t k = next.fetch_add(1, std::memory_order_relaxed);
             if (k >= slots.size() || ctx.stopped())
                 return;
-            hashPicture(ctx.table, decoder, slots[k]);
+            hashPicture(ctx.table, decoder, *slots[k]);
             ctx.control.setCounter(done.fetch_add(1, std::memory_order_relaxed) + 1);
         }
     };
@@ -116,11 +117,40 @@ void SimilarPicturesPhase(SearchContext& ctx)
     ctx.announce(SearchPhase::HashingPictures);
     ctx.progress(SearchPhase::HashingPictures);
     std::vector<PictureSlot> slots = pictureFiles(ctx.table, decoder);
-    ctx.control.total = qint64(slots.size());
+    // Pictures hashed by an earlier search, unchanged since, are not decoded again.
+    const std::unique_ptr<ContentCacheUse> cache =
+        slots.empty() ? nullptr : ContentCacheUse::open(ctx);
+    std::vector<PictureSlot*> toHash;
+    if (cache) {
+        std::vector<std::int64_t> indexes;
+        for (const PictureSlot& slot : slots)
+            indexes.push_back(std::int64_t(slot.index));
+        cache->lookUp(indexes);
+    }
+    for (PictureSlot& slot : slots) {
+        const CacheEntry* known = cache ? cache->known(std::int64_t(slot.index)) : nullptr;
+        if (known && known->picture) {
+            slot.hash = known->picture->hash;
+            slot.width = known->picture->width;
+            slot.height = known->picture->height;
+            slot.hashed = true;
+        } else {
+            toHash.push_back(&slot);
+        }
+    }
+    ctx.control.total = qint64(toHash.size());
     ctx.control.setCounter(0);
-    hashAll(ctx, decoder, slots);
+    hashAll(ctx, decoder, toHash);
     if (ctx.stopped())
         return;
+    if (cache) {
+        // Plain pictures are not kept: whether one is plain is not, and it is rare.
+        for (const PictureSlot* slot : toHash)
+            if (slot->hashed && !slot->plain)
+                cache->learnPicture(std::int64_t(slot->index),
+                                    CachedPicture{slot->hash, slot->width, slot->height});
+        cache->save();
+    }
 
     for (const PictureSlot& slot : slots) {
         FileRecord& r = ctx.table[slot.index];

@@ -52,6 +52,19 @@ struct CacheEntry {
     friend bool operator==(const CacheEntry&, const CacheEntry&) = default;
 };
 
+// What opening the cache met that the user should hear of.
+struct CacheNotice {
+    enum class Kind {
+        Rebuilt,     // it was damaged: moved aside (to `aside`) and started afresh
+        Emptied,     // an older layout (or someone else's tables): started afresh
+        Unavailable, // none could be had: `detail` says why; the search goes on without it
+    };
+    Kind kind = Kind::Unavailable;
+    QString path;
+    QString aside;
+    QString detail;
+};
+
 class ContentCache {
 public:
     // Where the cache lives: $XDG_CACHE_HOME/dedupix/content-cache.sqlite (~/.cache when unset).
@@ -61,9 +74,11 @@ public:
 
     // Opens the cache at `path`, making it and its folder where missing. A file that is no
     // database of this program, or a damaged one, is moved aside (to `path`.damaged) and a new
-    // one started; a cache of an older layout is emptied. `notice` then says so, for the user.
-    // Null, with the reason in `error`, when no cache can be had (the folder cannot be written).
-    static std::unique_ptr<ContentCache> open(const QString& path, QString* notice, QString* error,
+    // one started; a cache of an older layout is emptied; `notice` then says so. Null, with an
+    // Unavailable notice, when no cache can be had (the folder cannot be written, a newer
+    // version's cache).
+    static std::unique_ptr<ContentCache> open(const QString& path,
+                                              std::optional<CacheNotice>& notice,
                                               std::int64_t maxEntries = kDefaultMaxEntries);
     // Removes the cache at `path` and its WAL files; false, with the reason, when it cannot.
     static bool clear(const QString& path, QString* error);

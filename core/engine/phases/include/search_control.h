@@ -3,6 +3,7 @@
 // How a running search talks to whoever runs it: a stop flag and a progress state that the caller
 // samples (a window reads it on a timer), and events for the facts it finds. The words for them
 // are the front ends' own.
+#include "content_cache.h"
 #include "file_table.h"
 #include "list_index.h"
 
@@ -66,6 +67,9 @@ public:
     std::atomic<bool> progressShown{false}; // whether a progress display should run
     std::atomic<qint64> filesFound{0};      // files the walk has collected so far
     int threads = 0; // threads that compare files: 0 is one per core, at least 2
+    // The content cache to use and fill (ContentCache::defaultPath() for the user's); empty:
+    // none, every file is read.
+    QString cachePath;
     // Tests: what is hard to make happen on its own, set before a search starts.
     struct Seams {
         FileReader::FaultFn readFault;   // opens and reads that fail (or wait) on purpose
@@ -136,6 +140,8 @@ public:
     // What the search could not search: the files of an unreadable folder, or of a path row
     // left out, are missing from the lists.
     virtual void problem(const SearchProblem& /*problem*/) {}
+    // What opening the content cache met: rebuilt, emptied, or none to be had.
+    virtual void cacheNotice(const CacheNotice& /*notice*/) {}
 };
 
 } // namespace dedupix

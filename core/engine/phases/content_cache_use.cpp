@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: MIT
+#include "content_cache_use.h"
+
+#include <QFile>
+
+#include <sys/statfs.h>
+
+#include <cstring>
+
+namespace dedupix {
+
+std::unique_ptr<ContentCacheUse> ContentCacheUse::open(SearchContext& ctx)
+{
+    // A test's hash that makes chunks collide is no hash to keep.
+    if (ctx.control.cachePath.isEmpty() || ctx.table.chunkHash)
+        return nullptr;
+    std::optional<CacheNotice> notice;
+    std::unique_ptr<ContentCache> cache = ContentCache::open(ctx.control.cachePath, notice);
+    if (notice)
+        ctx.events.cacheNotice(*notice);
+    if (!cache)
+        return nullptr;
+    return std::unique_ptr<ContentCacheUse>(new ContentCacheUse(ctx, std::move(cache)));
+}
+
+ContentCacheUse::ContentCacheUse(SearchContext& ctx, std::unique_ptr<ContentCache> cache)
+    : m_ctx(ctx), m_cache(std::move(cache))
+{
+}
+
+ContentCacheUse::~ContentCacheUse() = default;
+
+std::optional<CacheKey> ContentCacheUse::keyOf(std::int64_t index)
+{
+    const FileRecord& r = m_ctx.table[std::size_t(index)];
+    auto [at, fresh] = m_fileSystemOfDevice.try_emplace(r.device, 0);
+    if (fresh) {
+        // The file system's own identity, which stays when it is mounted elsewhere or its
+        // device number changes; file systems without one (f_fsid 0) are not cached.
+        struct statfs info {};
+        if (::statfs(r.Path().toByteArray().constData(), &info) == 0) {
+            std::uint64_t id = 0;
+            static_assert(sizeof info.f_fsid == sizeof id);
+            std::memcpy(&id, &info.f_fsid, sizeof id);
+            at->second = id;
+        }
+    }
+    if (at->second == 0)
+        return std::nullopt;
+    return CacheKey{at->second, r.inode, r.Size, r.modifiedNs, r.changedNs};
+}
+
+void ContentCacheUse::lookUp(const std::vector<std::int64_t>& indexes)
+{
+    std::vector<CacheKey> keys;
+    std::vector<std::int64_t> asked;
+    for (std::int64_t index : indexes) {
+        if (m_known.count(index))
+            continue;
+        if (const std::optional<CacheKey> key = keyOf(index)) {
+            keys.push_back(*key);
+            asked.push_back(index);
+        }
+    }
+    const std::vector<std::optional<CacheEntry>> found = m_cache->find(keys);
+    // A miss is kept as an empty entry, so that it is not asked again.
+    for (std::size_t k = 0; k < asked.size(); ++k)
+        m_known.emplace(asked[k], found[k].value_or(CacheEntry{}));
+}
+
+const CacheEntry* ContentCacheUse::known(std::int64_t index) const
+{
+    const auto it = m_known.find(index);
+    return it == m_known.end() || it->second.empty() ? nullptr : &it->second;
+}
+
+void ContentCacheUse::learn(std::int64_t index, const CacheEntry& entry)
+{
+    const std::lock_guard lock(m_learntLock);
+    CacheEntry& learnt = m_learnt[index];
+    CacheEntry merged = entry;
+    merged.fillFrom(learnt);
+    learnt = merged;
+}
+
+void ContentCacheUse::learnHead(std::int64_t index, std::uint64_t hash)
+{
+    CacheEntry entry;
+    entry.head = hash;
+    learn(index, entry);
+}
+
+void ContentCacheUse::learnTail(std::int64_t index, std::uint64_t hash)
+{
+    CacheEntry entry;
+    entry.tail = hash;
+    learn(index, entry);
+}
+
+void ContentCacheUse::learnPicture(std::int64_t index, const CachedPicture& picture)
+{
+    CacheEntry entry;
+    entry.picture = picture;
+    learn(index, entry);
+}
+
+void ContentCacheUse::save()
+{
+    std::vector<std::pair<CacheKey, CacheEntry>> entries;
+    {
+        const std::lock_guard lock(m_learntLock);
+        for (const auto& [index, entry] : m_learnt) {
+            // A file that failed to read since is not the file its key names.
+            if (ReadFailed(m_ctx.table[std::size_t(index)].Group))
+                continue;
+            if (const std::optional<CacheKey> key = keyOf(index))
+                entries.emplace_back(*key, entry);
+        }
+        m_learnt.clear();
+    }
+    m_cache->store(entries);
+}
+
+} // namespace dedupix
