@@ -105,7 +105,9 @@ const std::set<QByteArray> kFlagOptions = {"--no-subfolders",
                                            "--version",
                                            "--only-with-reference",
                                            "--absolute",
-                                           "--allow-similar"};
+                                           "--allow-similar",
+                                           "--no-cache",
+                                           "--clear-cache"};
 
 // The arguments with every "--option=value" split in two, up to a bare "--" (after which
 // everything is a folder, "=" or not). A value given to an option that takes none is an error.
@@ -173,6 +175,10 @@ QString UsageText()
         "      --only-with-reference  list only groups with a file of a --reference folder\n"
         "      --threads N         use at most N threads (1 to 64) to read and compare\n"
         "                          (default: as many as the machine has cores)\n"
+        "      --no-cache          read every file: neither use nor fill the content cache\n"
+        "                          ($XDG_CACHE_HOME/dedupix/, which spares reading files\n"
+        "                          unchanged since an earlier search)\n"
+        "      --clear-cache       empty the content cache first; alone, only that\n"
         "Output:\n"
         "      --format FORMAT     text (default): every list with its groups; json: one\n"
         "                          document with the criteria and every list; csv: the\n"
@@ -341,6 +347,10 @@ CliParseResult ParseCommandLine(const std::vector<QByteArray>& given,
             out.saveFile = QFile::decodeName(v);
         } else if (arg == "--progress") {
             out.progress = true;
+        } else if (arg == "--no-cache") {
+            out.useCache = false;
+        } else if (arg == "--clear-cache") {
+            out.clearCache = true;
         } else if (arg == "--format") {
             static const std::map<QByteArray, OutputFormat> formats = {
                 {"text", OutputFormat::Text},
@@ -394,6 +404,9 @@ CliParseResult ParseCommandLine(const std::vector<QByteArray>& given,
                                searchOptions, out.criteria))
         return fail(*problem);
     if (!out.acting.loadFile.isEmpty())
+        return CliParseResult{std::move(out), {}};
+    // Emptying the cache is a job of its own.
+    if (out.folders.empty() && out.references.empty() && out.clearCache)
         return CliParseResult{std::move(out), {}};
     if (out.folders.empty())
         return fail(out.references.empty()

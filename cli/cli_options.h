@@ -28,6 +28,8 @@ struct CliOptions {
     QString outputFile;         // empty: standard output
     bool progress = false;
     int threads = 0;      // threads that read and compare; 0: one per core
+    bool useCache = true; // --no-cache: read every file, keep nothing
+    bool clearCache = false; // --clear-cache: empty the content cache first
     ActingOptions acting; // --load, marking and acting
     bool help = false;
     bool version = false;

@@ -9,6 +9,7 @@
 #include "cli_output.h"
 #include "cli_progress.h"
 #include "cli_report.h"
+#include "content_cache.h"
 #include "folders_left_out.h"
 #include "path_helpers.h"
 #include "result_list_file.h"
@@ -55,6 +56,11 @@ public:
     {
         if (m_seams.onStatus)
             m_seams.onStatus(text, m_control);
+    }
+
+    void cacheNotice(const CacheNotice& notice) override
+    {
+        printError(QStringLiteral("dedupix-cli: ") + CacheNoticeText(notice));
     }
 
     void problem(const SearchProblem& problem) override
@@ -176,6 +182,8 @@ int runSearch(const CliOptions& options, CheckedOutput& out, const CliSeams& sea
 {
     SearchControl control;
     control.threads = options.threads;
+    if (options.useCache)
+        control.cachePath = ContentCache::defaultPath();
     CliEvents events(control, seams);
     const InterruptScope interrupts(control);
 
@@ -267,6 +275,15 @@ int runCommandLine(const std::vector<QByteArray>& args, const QByteArray& curren
     if (options.version) {
         out.write("dedupix-cli " DEDUPIX_VERSION "\n");
         return 0;
+    }
+    if (options.clearCache) {
+        QString error;
+        if (!ContentCache::clear(ContentCache::defaultPath(), &error)) {
+            printError(QStringLiteral("dedupix-cli: cannot empty the content cache: ") + error);
+            return 2;
+        }
+        if (options.folders.empty() && options.acting.loadFile.isEmpty())
+            return 0;
     }
     if (options.acting.loadFile.isEmpty()) {
         if (refuseProtectedFolders(options))

@@ -45,6 +45,8 @@ while IFS='|' read -r typed expected; do
 done <<'CASES'
 --fo|--format
 --allow|--allow-fuzzy --allow-losing-all-copies --allow-similar
+--no-c|--no-cache
+--cl|--clear-cache
 --mark|--mark --mark-folder --mark-pattern
 --format j|json
 --format ''|text json csv fdupes

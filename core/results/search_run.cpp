@@ -60,6 +60,7 @@ public:
         }
         m_events.problem(problem);
     }
+    void cacheNotice(const CacheNotice& notice) override { m_events.cacheNotice(notice); }
 
 private:
     std::set<QByteArray> m_unreadable;

@@ -122,4 +122,22 @@ Message SkippedRowMessage(const SearchProblem& skipped)
                    QStringLiteral("Dedupix")};
 }
 
+QString CacheNoticeText(const CacheNotice& notice)
+{
+    switch (notice.kind) {
+    case CacheNotice::Kind::Rebuilt:
+        return QStringLiteral("The content cache %1 was damaged; it was moved to %2 and a new "
+                              "one started.")
+            .arg(notice.path, notice.aside);
+    case CacheNotice::Kind::Emptied:
+        return QStringLiteral("The content cache %1 was made by an older version; it was "
+                              "started afresh.")
+            .arg(notice.path);
+    case CacheNotice::Kind::Unavailable:
+        return QStringLiteral("The content cache %1 cannot be used (%2); every file is read.")
+            .arg(notice.path, notice.detail);
+    }
+    return {};
+}
+
 } // namespace dedupix

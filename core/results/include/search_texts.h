@@ -36,4 +36,7 @@ QString SearchProgressText(const SearchProgress& progress);
 // for a problem that leaves out a path row.
 Message SkippedRowMessage(const SearchProblem& skipped);
 
+// What opening the content cache met, in words: "The content cache ... was damaged; ...".
+QString CacheNoticeText(const CacheNotice& notice);
+
 } // namespace dedupix
