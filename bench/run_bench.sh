@@ -169,19 +169,23 @@ if [[ -n ${DEDUPIX_BEFORE:-} ]]; then
     tools+=(dedupix-before)
 fi
 if [[ $kind == large-pairs ]]; then
-    # Telling these pairs apart takes every byte of every file: a plain read of them all
-    # is the least any tool can do.
+    # A plain read of every byte beside: what a tool that reads every file through costs
+    # (dedupix and rdfind tell the last-byte pairs apart by their ends).
     tools+=(plain-read)
     find "$tree" -type f -size +0 -print0 >"$work/files.list"
 fi
+# Every run is a first search: builds that keep a content cache are told not to.
+no_cache() { "$1" --help 2>/dev/null | grep -q -- --no-cache && echo --no-cache; }
+dedupix_flags=($(no_cache "$dedupix"))
+[[ -z ${dedupix_before:-} ]] || dedupix_before_flags=($(no_cache "$dedupix_before"))
 mkdir "$work/cwd" # rmlint and rdfind may drop files into their working folder
 run_tool() { # tool mode [prefix...]: runs the tool, its report goes to $work/<tool>.<mode>.out
     local name=$1 out=$work/$1.$2.out
     shift 2
     local cmd
     case "$name" in
-        dedupix) cmd=("$dedupix" -t dup "$tree") ;;
-        dedupix-before) cmd=("$dedupix_before" -t dup "$tree") ;;
+        dedupix) cmd=("$dedupix" "${dedupix_flags[@]}" -t dup "$tree") ;;
+        dedupix-before) cmd=("$dedupix_before" "${dedupix_before_flags[@]}" -t dup "$tree") ;;
         fdupes) cmd=(fdupes -r -n "$tree") ;;
         jdupes) cmd=(jdupes -r "$tree") ;;
         rmlint) cmd=(rmlint -T df -a paranoid -o "fdupes:$out" "$tree"); out=/dev/null ;;
