@@ -23,6 +23,9 @@
 #include <set>
 #include <tuple>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace dedupix {
 namespace {
 
@@ -86,7 +89,8 @@ protected:
         tree.write("notes.txt", "not a picture");
     }
 
-    SearchOutcome search(ResultLists& lists, SearchRunEvents& events, int similarity = 90)
+    SearchOutcome search(ResultLists& lists, SearchRunEvents& events, int similarity = 90,
+                         const QString& cachePath = {})
     {
         SearchCriteria criteria;
         criteria.types = {};
@@ -94,6 +98,7 @@ protected:
         criteria.options.similarityPercent = similarity;
         criteria.rows.append(PathRow::ofFileSpec(tree.root() + "*.*"));
         SearchControl control;
+        control.cachePath = cachePath;
         return RunSearch(criteria, lists, control, events);
     }
 
@@ -158,6 +163,38 @@ TEST_F(SimilarPictures, PicturesOfOneFlatToneAreLikeNoOther)
               (std::set<QByteArray>{tree.path("photo.png"), tree.path("mail/photo small.jpg"),
                                     tree.path("edit/photo bright.webp")}));
     EXPECT_EQ(lists[ListKind::ReadErrors].rows.size(), 1u); // broken.jpg only
+}
+
+// Pictures hashed once are not decoded again while unchanged; one rewritten since (its times
+// set back) is decoded anew, so the lists are those of a search without the cache.
+TEST_F(SimilarPictures, HashesFromTheContentCacheGiveTheSameGroups)
+{
+    QTemporaryDir cacheDir;
+    ASSERT_TRUE(cacheDir.isValid());
+    const QString cache = cacheDir.filePath(QStringLiteral("cache.sqlite"));
+    const auto groupsOf = [&](const QString& cachePath) {
+        ResultLists lists;
+        SearchRunEvents events;
+        search(lists, events, 90, cachePath);
+        std::set<std::pair<qint32, QByteArray>> rows;
+        for (const ResultRow& row : lists[ListKind::SimilarPictures].rows)
+            rows.emplace(row.group, row.path);
+        return rows;
+    };
+    const auto plain = groupsOf({});
+    EXPECT_EQ(groupsOf(cache), plain);
+    EXPECT_EQ(groupsOf(cache), plain);
+
+    // The other picture becomes a copy of the photo, with the times it had.
+    const QByteArray other = tree.path("other.png");
+    struct stat before {};
+    ASSERT_EQ(::stat(other.constData(), &before), 0);
+    save(scene(1), other, "PNG");
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, other.constData(), times, 0), 0);
+    const auto fresh = groupsOf({});
+    EXPECT_NE(fresh, plain);
+    EXPECT_EQ(groupsOf(cache), fresh);
 }
 
 // A picture rewritten after the walk is not the picture the walk found: it is left out rather

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <tuple>
 
 #include <sqlite3.h>
 #include <xxhash.h>
@@ -276,9 +277,9 @@ ContentCache::open(const QString& path, std::optional<CacheNotice>& notice, std:
     const QByteArray name = QFile::encodeName(path);
     for (int attempt = 0; attempt < 2; ++attempt) {
         sqlite3* db = nullptr;
-        int code = sqlite3_open_v2(name.constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+        int code = sqlite3_open_v2(
+            name.constData(), &db,
+            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
         bool emptied = false;
         if (code == SQLITE_OK)
             code = prepare(db, emptied);
@@ -328,34 +329,36 @@ ContentCache::~ContentCache()
     sqlite3_close(m_db);
 }
 
-std::vector<std::optional<CacheEntry>> ContentCache::find(const std::vector<CacheKey>& keys)
+void ContentCache::findEach(std::size_t count,
+                            const std::function<std::optional<CacheKey>(std::size_t)>& keyOf,
+                            const std::function<void(std::size_t, const CacheEntry&)>& found)
 {
-    std::vector<std::optional<CacheEntry>> found(keys.size());
-    if (keys.empty())
-        return found;
     std::map<std::uint64_t, std::int64_t> numbers;
     Statement lookup(m_db, "SELECT size, modified, changed, head, tail, whole, picture, width, "
                            "height, seal, used FROM files WHERE fs = ? AND inode = ?");
-    Statement touch(m_db, "UPDATE files SET used = ? WHERE fs = ? AND inode = ?");
-    if (!lookup || !touch || !execute(m_db, "BEGIN")) {
+    if (!lookup || !execute(m_db, "BEGIN")) {
         m_problem = sqliteError(m_db);
-        return found;
+        return;
     }
     const std::int64_t day = today();
     std::vector<std::pair<std::int64_t, std::uint64_t>> toTouch;
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-        const CacheKey& key = keys[k];
-        const std::int64_t fs = fileSystemNumber(m_db, numbers, key.fileSystem, false);
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::optional<CacheKey> key = keyOf(k);
+        if (!key)
+            continue;
+        const std::int64_t fs = fileSystemNumber(m_db, numbers, key->fileSystem, false);
         if (fs < 0)
             continue;
         lookup.reset();
         lookup.bind(1, fs);
-        lookup.bind(2, std::int64_t(key.inode));
+        lookup.bind(2, std::int64_t(key->inode));
         const int code = lookup.step();
         if (code == SQLITE_ROW) {
-            found[k] = entryOfRow(lookup.get(), 0, key);
-            if (found[k] && sqlite3_column_int64(lookup.get(), 10) + kUseGranularityDays <= day)
-                toTouch.emplace_back(fs, key.inode);
+            if (const std::optional<CacheEntry> entry = entryOfRow(lookup.get(), 0, *key)) {
+                if (sqlite3_column_int64(lookup.get(), 10) + kUseGranularityDays <= day)
+                    toTouch.emplace_back(fs, key->inode);
+                found(k, *entry);
+            }
         } else if (code != SQLITE_DONE) {
             m_problem = sqliteError(m_db);
             if (isDamage(code))
@@ -363,16 +366,27 @@ std::vector<std::optional<CacheEntry>> ContentCache::find(const std::vector<Cach
         }
     }
     execute(m_db, "COMMIT");
-    if (!toTouch.empty() && execute(m_db, "BEGIN IMMEDIATE")) {
-        for (const auto& [fs, inode] : toTouch) {
-            touch.reset();
-            touch.bind(1, day);
-            touch.bind(2, fs);
-            touch.bind(3, std::int64_t(inode));
-            touch.step();
-        }
-        execute(m_db, "COMMIT");
+    if (toTouch.empty())
+        return;
+    Statement touch(m_db, "UPDATE files SET used = ? WHERE fs = ? AND inode = ?");
+    if (!touch || !execute(m_db, "BEGIN IMMEDIATE"))
+        return;
+    for (const auto& [fs, inode] : toTouch) {
+        touch.reset();
+        touch.bind(1, day);
+        touch.bind(2, fs);
+        touch.bind(3, std::int64_t(inode));
+        touch.step();
     }
+    execute(m_db, "COMMIT");
+}
+
+std::vector<std::optional<CacheEntry>> ContentCache::find(const std::vector<CacheKey>& keys)
+{
+    std::vector<std::optional<CacheEntry>> found(keys.size());
+    findEach(
+        keys.size(), [&](std::size_t k) { return std::optional<CacheKey>(keys[k]); },
+        [&](std::size_t k, const CacheEntry& entry) { found[k] = entry; });
     return found;
 }
 
@@ -392,7 +406,17 @@ void ContentCache::store(const std::vector<std::pair<CacheKey, CacheEntry>>& ent
                           "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     bool ok = existing && write;
     const std::int64_t day = today();
-    for (const auto& [key, learnt] : entries) {
+    // In the order of the table's key, so that each write lands beside the one before.
+    std::vector<std::size_t> order(entries.size());
+    for (std::size_t k = 0; k < order.size(); ++k)
+        order[k] = k;
+    std::sort(order.begin(), order.end(), [&entries](std::size_t a, std::size_t b) {
+        const CacheKey& x = entries[a].first;
+        const CacheKey& y = entries[b].first;
+        return std::tie(x.fileSystem, x.inode) < std::tie(y.fileSystem, y.inode);
+    });
+    for (const std::size_t k : order) {
+        const auto& [key, learnt] = entries[k];
         if (!ok)
             break;
         const std::int64_t fs = fileSystemNumber(m_db, numbers, key.fileSystem, true);

@@ -33,6 +33,7 @@ ContentCacheUse::~ContentCacheUse() = default;
 std::optional<CacheKey> ContentCacheUse::keyOf(std::int64_t index)
 {
     const FileRecord& r = m_ctx.table[std::size_t(index)];
+    const std::lock_guard lock(m_keyLock);
     auto [at, fresh] = m_fileSystemOfDevice.try_emplace(r.device, 0);
     if (fresh) {
         // The file system's own identity, which stays when it is mounted elsewhere or its
@@ -50,37 +51,20 @@ std::optional<CacheKey> ContentCacheUse::keyOf(std::int64_t index)
     return CacheKey{at->second, r.inode, r.Size, r.modifiedNs, r.changedNs};
 }
 
-void ContentCacheUse::lookUp(const std::vector<std::int64_t>& indexes)
+void ContentCacheUse::lookUp(const std::vector<std::int64_t>& indexes,
+                             const std::function<void(std::int64_t, const CacheEntry&)>& found)
 {
-    std::vector<CacheKey> keys;
-    std::vector<std::int64_t> asked;
-    for (std::int64_t index : indexes) {
-        if (m_known.count(index))
-            continue;
-        if (const std::optional<CacheKey> key = keyOf(index)) {
-            keys.push_back(*key);
-            asked.push_back(index);
-        }
-    }
-    const std::vector<std::optional<CacheEntry>> found = m_cache->find(keys);
-    // A miss is kept as an empty entry, so that it is not asked again.
-    for (std::size_t k = 0; k < asked.size(); ++k)
-        m_known.emplace(asked[k], found[k].value_or(CacheEntry{}));
-}
-
-const CacheEntry* ContentCacheUse::known(std::int64_t index) const
-{
-    const auto it = m_known.find(index);
-    return it == m_known.end() || it->second.empty() ? nullptr : &it->second;
+    m_cache->findEach(
+        indexes.size(), [&](std::size_t k) { return keyOf(indexes[k]); },
+        [&](std::size_t k, const CacheEntry& entry) { found(indexes[k], entry); });
 }
 
 void ContentCacheUse::learn(std::int64_t index, const CacheEntry& entry)
 {
     const std::lock_guard lock(m_learntLock);
-    CacheEntry& learnt = m_learnt[index];
-    CacheEntry merged = entry;
-    merged.fillFrom(learnt);
-    learnt = merged;
+    m_learnt.emplace_back(index, entry);
+    if (m_learnt.size() >= kBatch)
+        storeLearnt();
 }
 
 void ContentCacheUse::learnHead(std::int64_t index, std::uint64_t hash)
@@ -104,21 +88,26 @@ void ContentCacheUse::learnPicture(std::int64_t index, const CachedPicture& pict
     learn(index, entry);
 }
 
-void ContentCacheUse::save()
+void ContentCacheUse::storeLearnt()
 {
     std::vector<std::pair<CacheKey, CacheEntry>> entries;
-    {
-        const std::lock_guard lock(m_learntLock);
-        for (const auto& [index, entry] : m_learnt) {
-            // A file that failed to read since is not the file its key names.
-            if (ReadFailed(m_ctx.table[std::size_t(index)].Group))
-                continue;
-            if (const std::optional<CacheKey> key = keyOf(index))
-                entries.emplace_back(*key, entry);
-        }
-        m_learnt.clear();
+    entries.reserve(m_learnt.size());
+    for (const auto& [index, entry] : m_learnt) {
+        // A file that failed to read since is not the file its key names.
+        if (ReadFailed(m_ctx.table[std::size_t(index)].Group))
+            continue;
+        if (const std::optional<CacheKey> key = keyOf(index))
+            entries.emplace_back(*key, entry);
     }
+    m_learnt.clear();
+    // What is learnt of one file at two times (its head, then its tail) the cache merges.
     m_cache->store(entries);
+}
+
+void ContentCacheUse::save()
+{
+    const std::lock_guard lock(m_learntLock);
+    storeLearnt();
 }
 
 } // namespace dedupix

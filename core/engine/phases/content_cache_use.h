@@ -1,16 +1,18 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// One search's use of the content cache: what it knows of the table's files, looked up at once,
-// and what the search learns, kept to be stored when the phase ends. Only files whose file
-// system has a stable identity (a non-zero f_fsid) take part.
+// One search's use of the content cache: what it knows of the table's files, looked up in one
+// pass, and what the search learns, stored in batches as it goes. Only files whose file system
+// has a stable identity (a non-zero f_fsid) take part.
 #include "content_cache.h"
 #include "search_context.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace dedupix {
@@ -22,29 +24,33 @@ public:
     static std::unique_ptr<ContentCacheUse> open(SearchContext& ctx);
     ~ContentCacheUse();
 
-    // Looks up these files (table indexes), in one pass.
-    void lookUp(const std::vector<std::int64_t>& indexes);
-    // What the cache knew of a file looked up; null for a miss.
-    const CacheEntry* known(std::int64_t index) const;
+    // Calls `found(index, entry)` for each of these files (table indexes) the cache knows
+    // unchanged, without holding what it finds; on the search's thread, while no file is read.
+    void lookUp(const std::vector<std::int64_t>& indexes,
+                const std::function<void(std::int64_t, const CacheEntry&)>& found);
 
-    // What the search learnt of a file; safe on any thread.
+    // What the search learnt of a file; safe on any thread. Stored in batches, so that a search
+    // of millions of files holds few of them at a time.
     void learnHead(std::int64_t index, std::uint64_t hash);
     void learnTail(std::int64_t index, std::uint64_t hash);
     void learnPicture(std::int64_t index, const CachedPicture& picture);
-    // Stores what was learnt.
+    // Stores what is left of what was learnt.
     void save();
 
 private:
+    static constexpr std::size_t kBatch = 32768;
+
     ContentCacheUse(SearchContext& ctx, std::unique_ptr<ContentCache> cache);
     std::optional<CacheKey> keyOf(std::int64_t index);
     void learn(std::int64_t index, const CacheEntry& entry);
+    void storeLearnt(); // with m_learntLock held
 
     SearchContext& m_ctx;
     std::unique_ptr<ContentCache> m_cache;
+    std::mutex m_keyLock;
     std::unordered_map<std::uint64_t, std::uint64_t> m_fileSystemOfDevice; // 0: not cached
-    std::unordered_map<std::int64_t, CacheEntry> m_known;
     std::mutex m_learntLock;
-    std::unordered_map<std::int64_t, CacheEntry> m_learnt;
+    std::vector<std::pair<std::int64_t, CacheEntry>> m_learnt;
 };
 
 } // namespace dedupix

@@ -9,6 +9,24 @@
 namespace dedupix {
 namespace {
 
+// The files of `toRead` whose hash (`which`) the cache does not know; for the others `use` is
+// called with the known hash.
+std::vector<std::int64_t> knownLeftOut(ContentCacheUse& cache, std::vector<std::int64_t> toRead,
+                                       std::optional<std::uint64_t> CacheEntry::*which,
+                                       const std::function<void(std::int64_t, std::uint64_t)>& use)
+{
+    std::vector<bool> known(
+        toRead.size() ? std::size_t(*std::max_element(toRead.begin(), toRead.end())) + 1 : 0);
+    cache.lookUp(toRead, [&](std::int64_t k, const CacheEntry& entry) {
+        if (const std::optional<std::uint64_t>& hash = entry.*which) {
+            use(k, *hash);
+            known[std::size_t(k)] = true;
+        }
+    });
+    std::erase_if(toRead, [&known](std::int64_t k) { return known[std::size_t(k)]; });
+    return toRead;
+}
+
 // Large files whose heads are equal have their last bytes read next, in the order of the disk,
 // and their tails' hashes folded into their heads' ones: files that differ near their end (a
 // log written on, a download cut short) fall into different classes without being read through.
@@ -27,16 +45,8 @@ void readTails(SearchContext& ctx, const std::vector<FileRun>& runs, bool isTole
     const auto fold = [&heads](std::int64_t k, std::uint64_t tail) {
         heads[std::size_t(k)] = (heads[std::size_t(k)] ^ tail) * 0x9E3779B97F4A7C15ull ^ tail;
     };
-    if (cache) {
-        cache->lookUp(toRead);
-        std::erase_if(toRead, [&](std::int64_t k) {
-            const CacheEntry* known = cache->known(k);
-            if (!known || !known->tail)
-                return false;
-            fold(k, *known->tail);
-            return true;
-        });
-    }
+    if (cache)
+        toRead = knownLeftOut(*cache, toRead, &CacheEntry::tail, fold);
     if (toRead.empty())
         return;
     ctx.progress(SearchPhase::ReadingTails);
@@ -90,16 +100,10 @@ void DuplicatesPhase(SearchContext& ctx, std::size_t start)
     // What earlier searches learnt of these files saves reading their heads and tails again.
     const std::unique_ptr<ContentCacheUse> cache =
         toRead.empty() ? nullptr : ContentCacheUse::open(ctx);
-    if (cache) {
-        cache->lookUp(toRead);
-        std::erase_if(toRead, [&](std::int64_t k) {
-            const CacheEntry* known = cache->known(k);
-            if (!known || !known->head)
-                return false;
-            heads[std::size_t(k)] = *known->head;
-            return true;
-        });
-    }
+    if (cache)
+        toRead = knownLeftOut(
+            *cache, std::move(toRead), &CacheEntry::head,
+            [&heads](std::int64_t k, std::uint64_t head) { heads[std::size_t(k)] = head; });
     if (!heads.empty()) {
         ctx.progress(SearchPhase::ReadingHeads);
         ReadInDiskOrder(ctx, std::move(toRead), [&](std::int64_t k) {

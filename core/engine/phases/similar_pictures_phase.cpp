@@ -125,19 +125,21 @@ void SimilarPicturesPhase(SearchContext& ctx)
         std::vector<std::int64_t> indexes;
         for (const PictureSlot& slot : slots)
             indexes.push_back(std::int64_t(slot.index));
-        cache->lookUp(indexes);
+        std::size_t at = 0; // slots are looked up in their order
+        cache->lookUp(indexes, [&](std::int64_t index, const CacheEntry& entry) {
+            while (slots[at].index != std::size_t(index))
+                ++at;
+            if (const std::optional<CachedPicture>& picture = entry.picture) {
+                slots[at].hash = picture->hash;
+                slots[at].width = picture->width;
+                slots[at].height = picture->height;
+                slots[at].hashed = true;
+            }
+        });
     }
-    for (PictureSlot& slot : slots) {
-        const CacheEntry* known = cache ? cache->known(std::int64_t(slot.index)) : nullptr;
-        if (known && known->picture) {
-            slot.hash = known->picture->hash;
-            slot.width = known->picture->width;
-            slot.height = known->picture->height;
-            slot.hashed = true;
-        } else {
+    for (PictureSlot& slot : slots)
+        if (!slot.hashed)
             toHash.push_back(&slot);
-        }
-    }
     ctx.control.total = qint64(toHash.size());
     ctx.control.setCounter(0);
     hashAll(ctx, decoder, toHash);

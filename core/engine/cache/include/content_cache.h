@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -87,8 +88,13 @@ public:
     ContentCache(const ContentCache&) = delete;
     ContentCache& operator=(const ContentCache&) = delete;
 
-    // The entries of these keys whose five keys all match, in the keys' order (nothing for a
-    // miss). One pass however many keys. Marks them used.
+    // Calls `found(k, entry)` for each k below `count` whose key (`keyOf(k)`; none: not asked)
+    // has an entry with all five keys matching, in one read transaction, without holding the
+    // keys or the entries. Marks them used.
+    void findEach(std::size_t count,
+                  const std::function<std::optional<CacheKey>(std::size_t)>& keyOf,
+                  const std::function<void(std::size_t, const CacheEntry&)>& found);
+    // The entries of these keys, in the keys' order (nothing for a miss): findEach for a few.
     std::vector<std::optional<CacheEntry>> find(const std::vector<CacheKey>& keys);
     // Keeps what was learnt of these files, merged into what the cache knew of the same keys;
     // an entry of other keys for the same file is replaced. One transaction.
