@@ -175,7 +175,12 @@ if [[ $kind == large-pairs ]]; then
     find "$tree" -type f -size +0 -print0 >"$work/files.list"
 fi
 # Every run is a first search: builds that keep a content cache are told not to.
-no_cache() { if "$1" --help 2>/dev/null | grep -q -- --no-cache; then echo --no-cache; fi; }
+# (The help is read whole first: grep -q would end the pipe early, and pipefail then fails it.)
+no_cache() {
+    local help
+    help=$("$1" --help 2>/dev/null) || true
+    if [[ $help == *--no-cache* ]]; then echo --no-cache; fi
+}
 dedupix_flags=($(no_cache "$dedupix"))
 [[ -z ${dedupix_before:-} ]] || dedupix_before_flags=($(no_cache "$dedupix_before"))
 mkdir "$work/cwd" # rmlint and rdfind may drop files into their working folder

@@ -185,8 +185,10 @@ int prepare(sqlite3* db, bool& emptied)
         return code;
     if (layout > kLayout)
         return SQLITE_CANTOPEN; // a newer build's cache: left as it is
-    // A file that is not a database fails here.
-    code = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    // A file that is not a database fails here. A cache may lose its last writes when the
+    // power fails (NORMAL: no sync at each commit in WAL mode), never its consistency.
+    code = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr,
+                        nullptr);
     if (code != SQLITE_OK)
         return code;
     if (layout != kLayout) {
@@ -216,10 +218,11 @@ int prepare(sqlite3* db, bool& emptied)
 }
 
 // The small number of a file system in this cache; created when `create`, else -1 when unknown.
+// `known` remembers the answers, unknown ones too, so that each file system is asked once.
 std::int64_t fileSystemNumber(sqlite3* db, std::map<std::uint64_t, std::int64_t>& known,
                               std::uint64_t fsid, bool create)
 {
-    if (const auto it = known.find(fsid); it != known.end())
+    if (const auto it = known.find(fsid); it != known.end() && (it->second >= 0 || !create))
         return it->second;
     Statement find(db, "SELECT id FROM file_systems WHERE fsid = ?");
     if (!find)
@@ -230,8 +233,10 @@ std::int64_t fileSystemNumber(sqlite3* db, std::map<std::uint64_t, std::int64_t>
         known.emplace(fsid, id);
         return id;
     }
-    if (!create)
+    if (!create) {
+        known.emplace(fsid, -1);
         return -1;
+    }
     Statement add(db, "INSERT INTO file_systems(fsid) VALUES(?)");
     if (!add)
         return -1;
@@ -239,7 +244,7 @@ std::int64_t fileSystemNumber(sqlite3* db, std::map<std::uint64_t, std::int64_t>
     if (add.step() != SQLITE_DONE)
         return -1;
     const std::int64_t id = sqlite3_last_insert_rowid(db);
-    known.emplace(fsid, id);
+    known.insert_or_assign(fsid, id);
     return id;
 }
 
@@ -392,6 +397,12 @@ std::vector<std::optional<CacheEntry>> ContentCache::find(const std::vector<Cach
 
 void ContentCache::store(const std::vector<std::pair<CacheKey, CacheEntry>>& entries)
 {
+    store(entries, std::vector<bool>(entries.size(), true));
+}
+
+void ContentCache::store(const std::vector<std::pair<CacheKey, CacheEntry>>& entries,
+                         const std::vector<bool>& merge)
+{
     if (entries.empty())
         return;
     if (!execute(m_db, "BEGIN IMMEDIATE")) {
@@ -425,12 +436,14 @@ void ContentCache::store(const std::vector<std::pair<CacheKey, CacheEntry>>& ent
             break;
         }
         CacheEntry entry = learnt;
-        existing.reset();
-        existing.bind(1, fs);
-        existing.bind(2, std::int64_t(key.inode));
-        if (existing.step() == SQLITE_ROW)
-            if (const std::optional<CacheEntry> before = entryOfRow(existing.get(), 0, key))
-                entry.fillFrom(*before);
+        if (merge[k]) {
+            existing.reset();
+            existing.bind(1, fs);
+            existing.bind(2, std::int64_t(key.inode));
+            if (existing.step() == SQLITE_ROW)
+                if (const std::optional<CacheEntry> before = entryOfRow(existing.get(), 0, key))
+                    entry.fillFrom(*before);
+        }
         write.reset();
         write.bind(1, fs);
         write.bind(2, std::int64_t(key.inode));

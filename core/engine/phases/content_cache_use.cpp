@@ -24,7 +24,7 @@ std::unique_ptr<ContentCacheUse> ContentCacheUse::open(SearchContext& ctx)
 }
 
 ContentCacheUse::ContentCacheUse(SearchContext& ctx, std::unique_ptr<ContentCache> cache)
-    : m_ctx(ctx), m_cache(std::move(cache))
+    : m_ctx(ctx), m_cache(std::move(cache)), m_mayHold(ctx.table.size(), false)
 {
 }
 
@@ -56,7 +56,10 @@ void ContentCacheUse::lookUp(const std::vector<std::int64_t>& indexes,
 {
     m_cache->findEach(
         indexes.size(), [&](std::size_t k) { return keyOf(indexes[k]); },
-        [&](std::size_t k, const CacheEntry& entry) { found(indexes[k], entry); });
+        [&](std::size_t k, const CacheEntry& entry) {
+            m_mayHold[std::size_t(indexes[k])] = true;
+            found(indexes[k], entry);
+        });
 }
 
 void ContentCacheUse::learn(std::int64_t index, const CacheEntry& entry)
@@ -91,17 +94,22 @@ void ContentCacheUse::learnPicture(std::int64_t index, const CachedPicture& pict
 void ContentCacheUse::storeLearnt()
 {
     std::vector<std::pair<CacheKey, CacheEntry>> entries;
+    std::vector<bool> merge;
     entries.reserve(m_learnt.size());
     for (const auto& [index, entry] : m_learnt) {
         // A file that failed to read since is not the file its key names.
         if (ReadFailed(m_ctx.table[std::size_t(index)].Group))
             continue;
-        if (const std::optional<CacheKey> key = keyOf(index))
+        if (const std::optional<CacheKey> key = keyOf(index)) {
             entries.emplace_back(*key, entry);
+            // What is learnt of one file at two times (its head, then its tail) is merged.
+            std::vector<bool>::reference mayHold = m_mayHold[std::size_t(index)];
+            merge.push_back(mayHold);
+            mayHold = true;
+        }
     }
     m_learnt.clear();
-    // What is learnt of one file at two times (its head, then its tail) the cache merges.
-    m_cache->store(entries);
+    m_cache->store(entries, merge);
 }
 
 void ContentCacheUse::save()

@@ -51,6 +51,9 @@ private:
     std::unordered_map<std::uint64_t, std::uint64_t> m_fileSystemOfDevice; // 0: not cached
     std::mutex m_learntLock;
     std::vector<std::pair<std::int64_t, CacheEntry>> m_learnt;
+    // Per table index: whether the cache may hold something under the file's keys (it was
+    // found, or something of it was stored by this search): only then is a write merged.
+    std::vector<bool> m_mayHold;
 };
 
 } // namespace dedupix

@@ -99,6 +99,11 @@ public:
     // Keeps what was learnt of these files, merged into what the cache knew of the same keys;
     // an entry of other keys for the same file is replaced. One transaction.
     void store(const std::vector<std::pair<CacheKey, CacheEntry>>& entries);
+    // The same where `merge[k]` says whether entry k may have something to merge with: false
+    // when the caller knows the cache holds nothing under its keys (it looked them up and
+    // stored nothing of them since), which spares reading the old entry.
+    void store(const std::vector<std::pair<CacheKey, CacheEntry>>& entries,
+               const std::vector<bool>& merge);
     // How many entries the cache holds.
     std::int64_t entryCount();
     // A problem met after opening (a write that failed, a damaged page read): empty when none.
