@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "main_window.h"
 
+#include "content_cache.h"
+
 #include "client_scroll_area.h"
 #include "criteria_panel.h"
 #include "dialogs.h"
@@ -278,6 +280,8 @@ void MainWindow::search()
     m_progress->setStatus(QStringLiteral("Start ..."));
     lockSearchUi();
     m_progress->startSearch();
+    m_runner->control().cachePath =
+        m_settings.keepContentCache() ? ContentCache::defaultPath() : QString();
     m_runner->start(criteria);
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "options_dialog.h"
 
+#include "content_cache.h"
 #include "settings_store.h"
 
 #include <QCheckBox>
@@ -19,6 +20,17 @@ OptionsDialog::OptionsDialog(SettingsStore& settings, QWidget* parent)
     setModal(true);
     showTipsCheck = new QCheckBox(QStringLiteral("&Show Tips at Startup"), this);
     showTipsCheck->setChecked(settings.showTipsAtStartup());
+    keepCacheCheck =
+        new QCheckBox(QStringLiteral("&Keep a content cache: files unchanged since an earlier "
+                                     "search are not read again"),
+                      this);
+    keepCacheCheck->setChecked(settings.keepContentCache());
+    keepCacheCheck->setToolTip(
+        QStringLiteral("The hashes of what searches read, in %1. A file's entry is used only "
+                       "while its file system, inode, size, modification and change times all "
+                       "match, and files it sorts together are still compared byte for byte.")
+            .arg(ContentCache::defaultPath()));
+    clearCacheButton = new QPushButton(QStringLiteral("Clear &Cache"), this);
     clearHistoryButton = new QPushButton(QStringLiteral("Clear &History"), this);
     OKButton = new QPushButton(QStringLiteral("OK"), this);
     CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
@@ -26,16 +38,19 @@ OptionsDialog::OptionsDialog(SettingsStore& settings, QWidget* parent)
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(clearHistoryButton);
+    buttons->addWidget(clearCacheButton);
     buttons->addStretch();
     buttons->addWidget(OKButton);
     buttons->addWidget(CancelButton);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(showTipsCheck);
+    layout->addWidget(keepCacheCheck);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(OKButton, &QPushButton::clicked, this, [this] {
         m_settings.setShowTipsAtStartup(showTipsCheck->isChecked());
+        m_settings.setKeepContentCache(keepCacheCheck->isChecked());
         accept();
     });
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
@@ -43,6 +58,17 @@ OptionsDialog::OptionsDialog(SettingsStore& settings, QWidget* parent)
         // At once and without a question; Cancel does not bring it back.
         m_settings.clearHistories();
         Q_EMIT historyCleared();
+    });
+    connect(clearCacheButton, &QPushButton::clicked, this, [this] {
+        // At once; the button says how it went, since nothing else shows it.
+        QString error;
+        if (ContentCache::clear(ContentCache::defaultPath(), &error)) {
+            clearCacheButton->setText(QStringLiteral("Cache Cleared"));
+            clearCacheButton->setEnabled(false);
+        } else {
+            clearCacheButton->setText(QStringLiteral("Cannot Clear Cache"));
+            clearCacheButton->setToolTip(error);
+        }
     });
 }
 

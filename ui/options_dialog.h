@@ -18,6 +18,8 @@ public:
     OptionsDialog(SettingsStore& settings, QWidget* parent = nullptr);
 
     QCheckBox* showTipsCheck = nullptr;
+    QCheckBox* keepCacheCheck = nullptr;
+    QPushButton* clearCacheButton = nullptr;
     QPushButton* OKButton = nullptr;
     QPushButton* CancelButton = nullptr;
     QPushButton* clearHistoryButton = nullptr;

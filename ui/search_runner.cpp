@@ -8,6 +8,8 @@
 
 #include <QWidget>
 
+#include <utility>
+
 namespace dedupix::ui {
 
 class SearchRunner::Events : public SearchRunEvents {
@@ -23,6 +25,13 @@ public:
     {
         QMetaObject::invokeMethod(
             m_runner, [r = m_runner, row] { Q_EMIT r->pathRowStarted(row); }, Qt::QueuedConnection);
+    }
+    // Told once the search is over, with the rows it skipped.
+    void cacheNotice(const CacheNotice& notice) override
+    {
+        QMetaObject::invokeMethod(
+            m_runner, [r = m_runner, notice] { r->m_cacheNotices.push_back(notice); },
+            Qt::QueuedConnection);
     }
 
 private:
@@ -63,6 +72,11 @@ bool SearchRunner::start(const SearchCriteria& criteria)
             // Told in the order the search met them, before the results are shown.
             for (const SearchProblem& skipped : m_outcome.skippedRows)
                 m_dialogs.show(m_messageParent, SkippedRowMessage(skipped));
+            for (const CacheNotice& notice : std::exchange(m_cacheNotices, {}))
+                m_dialogs.show(m_messageParent, Message{notice.kind == CacheNotice::Kind::Emptied
+                                                            ? Message::Icon::Information
+                                                            : Message::Icon::Warning,
+                                                        CacheNoticeText(notice), QString(), false});
             Q_EMIT finished();
         });
 }

@@ -10,6 +10,7 @@
 #include <QObject>
 
 #include <memory>
+#include <vector>
 
 namespace dedupix::ui {
 
@@ -42,6 +43,7 @@ private:
     QWidget* m_messageParent;
     ResultLists m_lists;
     SearchOutcome m_outcome;
+    std::vector<CacheNotice> m_cacheNotices; // what opening the content cache met
     std::unique_ptr<Events> m_events;
 };
 

@@ -163,6 +163,7 @@ namespace {
 
 const QString kExclusionsSection = QStringLiteral("Exclusions");
 const QString kOneFileSystemKey = QStringLiteral("Options/One File System");
+const QString kContentCacheKey = QStringLiteral("Options/Content Cache");
 
 } // namespace
 
@@ -196,6 +197,17 @@ bool SettingsStore::oneFileSystem() const
 void SettingsStore::setOneFileSystem(bool one)
 {
     m_settings->setValue(kOneFileSystemKey, one ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+bool SettingsStore::keepContentCache() const
+{
+    return m_settings->value(kContentCacheKey, QStringLiteral("1")).toString().trimmed().toInt() !=
+           0;
+}
+
+void SettingsStore::setKeepContentCache(bool keep)
+{
+    m_settings->setValue(kContentCacheKey, keep ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void SettingsStore::sync()

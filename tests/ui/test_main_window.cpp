@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The real window, offscreen: criteria, search with cancel, result lists, marks and sorting,
 // new search, closing, histories and menus.
+#include "content_cache.h"
 #include "criteria_panel.h"
 #include "elapsed_text.h"
 #include "file_reader.h"
@@ -251,6 +252,51 @@ TEST(Search, RowsLeftOutAreToldInTheirOrderBeforeTheResults)
     EXPECT_EQ(finishedWhenShown, (QList<int>{0, 0}));
     EXPECT_EQ(WithoutElapsedTime(w.statusText()),
               QStringLiteral("Completed in T, searching 4 files."));
+}
+
+// The content cache is a line in Options: on, a search keeps it (and says after the search
+// when it was damaged and started afresh); off, nothing is kept; Clear Cache empties it.
+TEST(Search, TheContentCacheFollowsItsLineInOptions)
+{
+    SampleTree sample;
+    WindowFixture f;
+    ui::MainWindow& w = f.window();
+    const QString cache = ContentCache::defaultPath();
+    QFile::remove(cache);
+    f.addFolder(sample.tree.root());
+    ASSERT_TRUE(f.searchAndWait());
+    EXPECT_TRUE(QFile::exists(cache));
+    EXPECT_TRUE(f.messages.isEmpty());
+
+    // Damaged: said once the search is over, and the search finds what it found.
+    const std::size_t found = w.lists()[ListKind::Duplicates].rows.size();
+    QFile::remove(cache + QStringLiteral("-wal"));
+    QFile::remove(cache + QStringLiteral("-shm"));
+    {
+        QFile file(cache);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray(4096, 'x'));
+    }
+    ASSERT_TRUE(f.searchAndWait());
+    ASSERT_EQ(f.messages.size(), 1);
+    EXPECT_TRUE(f.messages[0].text.contains(QStringLiteral("was damaged")))
+        << f.messages[0].text.toStdString();
+    EXPECT_EQ(w.lists()[ListKind::Duplicates].rows.size(), found);
+
+    {
+        ui::OptionsDialog dialog(f.settings());
+        EXPECT_TRUE(dialog.keepCacheCheck->isChecked());
+        dialog.clearCacheButton->click();
+        EXPECT_FALSE(QFile::exists(cache));
+        EXPECT_FALSE(dialog.clearCacheButton->isEnabled());
+        dialog.keepCacheCheck->setChecked(false);
+        dialog.OKButton->click();
+    }
+    EXPECT_FALSE(f.settings().keepContentCache());
+    ASSERT_TRUE(f.searchAndWait());
+    EXPECT_FALSE(QFile::exists(cache));
+    EXPECT_EQ(w.lists()[ListKind::Duplicates].rows.size(), found);
+    QFile::remove(cache + QStringLiteral(".damaged"));
 }
 
 TEST(Search, CancelAsksAndStopsOnYesOnly)

@@ -62,6 +62,9 @@ public:
     void setExclusions(const QStringList& patterns);
     bool oneFileSystem() const;
     void setOneFileSystem(bool one);
+    // Whether searches keep and use the content cache (on unless turned off in Options).
+    bool keepContentCache() const;
+    void setKeepContentCache(bool keep);
 
     void sync();
 
