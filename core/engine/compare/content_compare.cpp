@@ -186,9 +186,16 @@ bool CompFileCnt(FileTable& table, std::int64_t s, std::int64_t e, bool isTolera
 
 namespace {
 
+struct WholeHashDeleter {
+    void operator()(XXH3_state_t* state) const { XXH3_freeState(state); }
+};
+
 struct Member {
     std::int64_t index;
     FileReader reader;
+    // The hash of every byte read so far, where whole hashes are learnt: every chunk of a
+    // member is read once, in order, so the hash streams along.
+    std::unique_ptr<XXH3_state_t, WholeHashDeleter> whole;
 };
 using FileClass = std::vector<Member>;
 
@@ -235,6 +242,8 @@ public:
                 m.reader.close();
                 continue;
             }
+            if (m.whole)
+                XXH3_128bits_update(m.whole.get(), chunk, length);
             if (few)
                 placeAmongFew(std::move(m), chunk);
             else
@@ -349,7 +358,8 @@ private:
 
 // Gives a class that was compared to its end its group number, after making sure that none of
 // its files changed between its reads. A file read whole in one read has no such between.
-void confirmGroup(std::vector<FileRecord>& rec, FileClass& files, bool readInOne)
+void confirmGroup(std::vector<FileRecord>& rec, FileClass& files, bool readInOne,
+                  const WholeHashFn& learnt)
 {
     std::vector<std::int64_t> same;
     for (Member& m : files) {
@@ -359,10 +369,15 @@ void confirmGroup(std::vector<FileRecord>& rec, FileClass& files, bool readInOne
         else if (!readInOne)
             result = m.reader.checkUnchanged();
         m.reader.close();
-        if (result == FileReader::Result::Ok)
+        if (result == FileReader::Result::Ok) {
             same.push_back(m.index);
-        else
+            if (m.whole && learnt) {
+                const XXH128_hash_t hash = XXH3_128bits_digest(m.whole.get());
+                learnt(m.index, WholeHash{hash.low64, hash.high64});
+            }
+        } else {
             MarkFailure(rec[std::size_t(m.index)], result);
+        }
     }
     if (same.size() < 2)
         return;
@@ -442,7 +457,8 @@ std::vector<std::vector<std::int64_t>> HeadClasses(const FileTable& table, std::
     return classes;
 }
 
-bool CompareClassExact(FileTable& table, const std::vector<std::int64_t>& files, const StopFn& stop)
+bool CompareClassExact(FileTable& table, const std::vector<std::int64_t>& files, const StopFn& stop,
+                       const WholeHashFn& learnt)
 {
     auto& rec = table.records;
     if (files.size() < 2)
@@ -454,8 +470,15 @@ bool CompareClassExact(FileTable& table, const std::vector<std::int64_t>& files,
         int step;
     };
     FileClass first;
-    for (std::int64_t k : files)
-        first.push_back(Member{k, table.readerFor(rec[std::size_t(k)])});
+    for (std::int64_t k : files) {
+        Member m{k, table.readerFor(rec[std::size_t(k)]), nullptr};
+        if (learnt) {
+            m.whole.reset(XXH3_createState());
+            if (m.whole)
+                XXH3_128bits_reset(m.whole.get());
+        }
+        first.push_back(std::move(m));
+    }
     std::vector<Work> work;
     work.push_back(Work{std::move(first), 0, 0});
     ChunkSplitter splitter(table, stop);
@@ -464,7 +487,7 @@ bool CompareClassExact(FileTable& table, const std::vector<std::int64_t>& files,
         Work w = std::move(work.back());
         work.pop_back();
         if (w.offset >= size) {
-            confirmGroup(rec, w.files, size <= chunkLength(0));
+            confirmGroup(rec, w.files, size <= chunkLength(0), learnt);
             continue;
         }
         const std::int64_t length = std::min(chunkLength(w.step), size - w.offset);

@@ -84,6 +84,13 @@ void ContentCacheUse::learnTail(std::int64_t index, std::uint64_t hash)
     learn(index, entry);
 }
 
+void ContentCacheUse::learnWhole(std::int64_t index, const std::array<std::uint64_t, 2>& hash)
+{
+    CacheEntry entry;
+    entry.whole = hash;
+    learn(index, entry);
+}
+
 void ContentCacheUse::learnPicture(std::int64_t index, const CachedPicture& picture)
 {
     CacheEntry entry;

@@ -6,6 +6,7 @@
 #include "content_cache.h"
 #include "search_context.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,6 +34,7 @@ public:
     // of millions of files holds few of them at a time.
     void learnHead(std::int64_t index, std::uint64_t hash);
     void learnTail(std::int64_t index, std::uint64_t hash);
+    void learnWhole(std::int64_t index, const std::array<std::uint64_t, 2>& hash);
     void learnPicture(std::int64_t index, const CachedPicture& picture);
     // Stores what is left of what was learnt.
     void save();

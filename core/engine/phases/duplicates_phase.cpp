@@ -6,6 +6,9 @@
 #include "run_scan.h"
 #include "search_phases.h"
 
+#include <algorithm>
+#include <unordered_map>
+
 namespace dedupix {
 namespace {
 
@@ -58,6 +61,43 @@ void readTails(SearchContext& ctx, const std::vector<FileRun>& runs, bool isTole
                 cache->learnTail(k, tail);
         }
     });
+}
+
+// Classes of equal heads (and tails) whose files' whole hashes the cache knows, every one of
+// them, are split by those: files whose every byte hashes differently differ, without a read.
+// A class where one file's is unknown stays whole, since that file may equal any other.
+void splitByKnownWholes(SearchContext& ctx, const std::vector<FileRun>& runs, bool isTolerant,
+                        std::vector<std::uint64_t>& heads, ContentCacheUse& cache)
+{
+    std::vector<std::vector<std::int64_t>> classes;
+    std::vector<std::int64_t> members;
+    for (const FileRun& run : runs) {
+        if (!ComparesExactly(ctx.table, run.first, isTolerant))
+            continue;
+        for (auto& files : HeadClasses(ctx.table, run.first, run.last, heads.data())) {
+            members.insert(members.end(), files.begin(), files.end());
+            classes.push_back(std::move(files));
+        }
+    }
+    if (members.empty())
+        return;
+    std::sort(members.begin(), members.end());
+    std::unordered_map<std::int64_t, WholeHash> wholes;
+    cache.lookUp(members, [&](std::int64_t k, const CacheEntry& entry) {
+        if (entry.whole)
+            wholes.emplace(k, *entry.whole);
+    });
+    for (const auto& files : classes) {
+        const bool allKnown = std::all_of(files.begin(), files.end(),
+                                          [&](std::int64_t k) { return wholes.count(k) > 0; });
+        if (!allKnown)
+            continue;
+        for (std::int64_t k : files) {
+            const WholeHash& whole = wholes[k];
+            std::uint64_t& key = heads[std::size_t(k)];
+            key = ((key ^ whole[0]) * 0x9E3779B97F4A7C15ull ^ whole[1]) * 0xC2B2AE3D27D4EB4Full;
+        }
+    }
 }
 
 } // namespace
@@ -115,6 +155,8 @@ void DuplicatesPhase(SearchContext& ctx, std::size_t start)
         readTails(ctx, runs, isTolerant, heads, cache.get());
         if (ctx.stopped())
             return;
+        if (cache)
+            splitByKnownWholes(ctx, runs, isTolerant, heads, *cache);
         ctx.progress(SearchPhase::Duplicates);
     }
     // With heads, each class of equal heads is a piece of work of its own, so that even a tree of
@@ -132,12 +174,17 @@ void DuplicatesPhase(SearchContext& ctx, std::size_t start)
             classes.push_back(std::move(files));
         }
     }
+    WholeHashFn learnWhole;
+    if (cache)
+        learnWhole = [&cache](std::int64_t k, const WholeHash& hash) {
+            cache->learnWhole(k, hash);
+        };
     CompareRuns(ctx, work, [&](const FileRun& piece) {
         const auto& files = classes[std::size_t(&piece - work.data())];
         if (files.empty())
             CompareDuplicatesRun(ctx.table, piece.first, piece.last, isTolerant, stop);
         else
-            CompareClassExact(ctx.table, files, stop);
+            CompareClassExact(ctx.table, files, stop, learnWhole);
     });
     if (cache)
         cache->save();

@@ -7,6 +7,7 @@
 #include "file_reader.h"
 #include "file_table.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -41,11 +42,18 @@ bool CompFileCntExact(FileTable& table, std::int64_t DupStart, std::int64_t DupE
 std::vector<std::vector<std::int64_t>> HeadClasses(const FileTable& table, std::int64_t DupStart,
                                                    std::int64_t DupEnd, const std::uint64_t* heads);
 
+// The hash of every byte of a file (XXH3-128), for the content cache.
+using WholeHash = std::array<std::uint64_t, 2>;
+// Told of each file read through to its end, with the hash of all its bytes; on the thread that
+// compares.
+using WholeHashFn = std::function<void(std::int64_t index, const WholeHash& hash)>;
+
 // Exact duplicates among `files`, table indexes in order, all of one size. The classes of one
 // run are independent of one another, so they may be compared on different threads. False when
-// stopped: groups not yet confirmed are left out.
+// stopped: groups not yet confirmed are left out. `learnt`, when given, hears the whole hash of
+// each file of a group as the group is confirmed.
 bool CompareClassExact(FileTable& table, const std::vector<std::int64_t>& files,
-                       const StopFn& stop = {});
+                       const StopFn& stop = {}, const WholeHashFn& learnt = {});
 
 // Whether CompareDuplicatesRun takes heads for the run (it compares exactly).
 bool ComparesExactly(const FileTable& table, std::int64_t DupStart, bool isTolerant);
