@@ -237,7 +237,8 @@ bool WriteReportJson(const SearchSession& session, const std::optional<SearchOut
     if (search)
         out.text += "{\"filesSearched\": " + number(search->filesSearched) +
                     ", \"seconds\": " + number(search->elapsedSeconds) +
-                    ", \"stopped\": " + boolean(search->stopped) + '}';
+                    ", \"stopped\": " + boolean(search->stopped) +
+                    ", \"groupsFromCache\": " + number(search->groupsFromCache) + '}';
     else
         out.text += "null";
     out.text += ",\n  \"counts\": {";

@@ -107,6 +107,7 @@ const std::set<QByteArray> kFlagOptions = {"--no-subfolders",
                                            "--absolute",
                                            "--allow-similar",
                                            "--no-cache",
+                                           "--trust-cache",
                                            "--clear-cache"};
 
 // The arguments with every "--option=value" split in two, up to a bare "--" (after which
@@ -179,6 +180,8 @@ QString UsageText()
         "                          ($XDG_CACHE_HOME/dedupix/, which spares reading files\n"
         "                          unchanged since an earlier search)\n"
         "      --clear-cache       empty the content cache first; alone, only that\n"
+        "      --trust-cache       group files whose whole contents the cache knows as equal\n"
+        "                          without reading them again (the JSON counts such groups)\n"
         "Output:\n"
         "      --format FORMAT     text (default): every list with its groups; json: one\n"
         "                          document with the criteria and every list; csv: the\n"
@@ -351,6 +354,8 @@ CliParseResult ParseCommandLine(const std::vector<QByteArray>& given,
             out.useCache = false;
         } else if (arg == "--clear-cache") {
             out.clearCache = true;
+        } else if (arg == "--trust-cache") {
+            out.trustCache = true;
         } else if (arg == "--format") {
             static const std::map<QByteArray, OutputFormat> formats = {
                 {"text", OutputFormat::Text},
@@ -405,6 +410,8 @@ CliParseResult ParseCommandLine(const std::vector<QByteArray>& given,
         return fail(*problem);
     if (!out.acting.loadFile.isEmpty())
         return CliParseResult{std::move(out), {}};
+    if (out.trustCache && !out.useCache)
+        return fail(QStringLiteral("--trust-cache needs the content cache: leave out --no-cache."));
     // Emptying the cache is a job of its own.
     if (out.folders.empty() && out.references.empty() && out.clearCache)
         return CliParseResult{std::move(out), {}};

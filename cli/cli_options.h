@@ -30,6 +30,7 @@ struct CliOptions {
     int threads = 0;      // threads that read and compare; 0: one per core
     bool useCache = true; // --no-cache: read every file, keep nothing
     bool clearCache = false; // --clear-cache: empty the content cache first
+    bool trustCache = false; // --trust-cache: group files by their cached hashes, unread
     ActingOptions acting; // --load, marking and acting
     bool help = false;
     bool version = false;

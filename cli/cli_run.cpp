@@ -184,6 +184,7 @@ int runSearch(const CliOptions& options, CheckedOutput& out, const CliSeams& sea
     control.threads = options.threads;
     if (options.useCache)
         control.cachePath = ContentCache::defaultPath();
+    control.trustCache = options.trustCache;
     CliEvents events(control, seams);
     const InterruptScope interrupts(control);
 

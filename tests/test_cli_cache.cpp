@@ -62,6 +62,24 @@ TEST_F(CliCache, ASearchKeepsItsCacheUnlessToldAndTheResultsStayTheSame)
     EXPECT_FALSE(QFile::exists(cacheFile()));
 }
 
+TEST_F(CliCache, TrustingTheCacheGroupsWithoutReadingAndSaysSo)
+{
+    const QStringList json{QStringLiteral("--format"), QStringLiteral("json")};
+    const CliRun first = run(json);
+    ASSERT_EQ(first.exitCode, 0) << first.err.constData();
+    EXPECT_TRUE(first.out.contains("\"groupsFromCache\": 0")) << first.out.constData();
+    const CliRun trusted = run(QStringList{QStringLiteral("--trust-cache")} + json);
+    ASSERT_EQ(trusted.exitCode, 0) << trusted.err.constData();
+    EXPECT_TRUE(trusted.out.contains("\"groupsFromCache\": 1")) << trusted.out.constData();
+    EXPECT_TRUE(trusted.out.contains("photo copy.raw"));
+    EXPECT_TRUE(trusted.err.contains("1 groups of duplicates rest on the content cache"))
+        << trusted.err.constData();
+
+    const CliRun refused = run({QStringLiteral("--trust-cache"), QStringLiteral("--no-cache")});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_TRUE(refused.err.contains("--trust-cache needs the content cache"));
+}
+
 TEST_F(CliCache, ADamagedCacheIsSaidAndMovedAsideAndChangesNothing)
 {
     const CliRun first = run({QStringLiteral("--format"), QStringLiteral("fdupes")});

@@ -352,13 +352,15 @@ TEST(SearchAgainstBytes, TheContentCacheNeverChangesTheLists)
         criteria.types = {true, true, true, true};
         const QString cache = cacheDir.filePath(QStringLiteral("cache-%1.sqlite").arg(seed));
         std::uint64_t bytes = 0;
-        auto search = [&](const QString& cachePath) {
+        qint64 fromCache = 0;
+        auto search = [&](const QString& cachePath, bool trust = false) {
             SearchControl control;
             control.cachePath = cachePath;
+            control.trustCache = trust;
             SearchRunEvents events;
             ResultLists lists;
             const std::uint64_t before = FileReader::bytesReadSoFar();
-            RunSearch(criteria, lists, control, events);
+            fromCache = RunSearch(criteria, lists, control, events).groupsFromCache;
             bytes = FileReader::bytesReadSoFar() - before;
             return rowsOf(lists);
         };
@@ -368,6 +370,12 @@ TEST(SearchAgainstBytes, TheContentCacheNeverChangesTheLists)
         EXPECT_EQ(search(cache), plain) << "filling the cache";
         EXPECT_EQ(search(cache), plain) << "from the cache";
         EXPECT_LT(bytes, plainBytes) << "a second search reads less";
+        const std::uint64_t untrustedBytes = bytes;
+        EXPECT_EQ(fromCache, 0);
+        // Trusted, the groups the cache knows whole are not read at all.
+        EXPECT_EQ(search(cache, true), plain) << "trusting the cache";
+        EXPECT_GT(fromCache, 0);
+        EXPECT_LT(bytes, untrustedBytes / 2) << "a trusted search reads the groups not again";
 
         // Every file of a group rewritten in its last byte, and the second twin made the first,
         // their times set back as they were: only their change times tell.
@@ -399,6 +407,7 @@ TEST(SearchAgainstBytes, TheContentCacheNeverChangesTheLists)
                 [&](QByteArray& content) { content[10] = char(content[10] ^ 0x33); });
         const auto fresh = search({});
         EXPECT_NE(fresh, plain);
+        EXPECT_EQ(search(cache, true), fresh) << "trusted, after files were rewritten";
         EXPECT_EQ(search(cache), fresh) << "after files were rewritten";
     }
 }

@@ -282,6 +282,8 @@ void MainWindow::search()
     m_progress->startSearch();
     m_runner->control().cachePath =
         m_settings.keepContentCache() ? ContentCache::defaultPath() : QString();
+    m_runner->control().trustCache =
+        m_settings.keepContentCache() && m_settings.trustContentCache();
     m_runner->start(criteria);
 }
 

@@ -30,6 +30,16 @@ OptionsDialog::OptionsDialog(SettingsStore& settings, QWidget* parent)
                        "while its file system, inode, size, modification and change times all "
                        "match, and files it sorts together are still compared byte for byte.")
             .arg(ContentCache::defaultPath()));
+    trustCacheCheck = new QCheckBox(
+        QStringLiteral("&Trust the cache: files it knows as equal are grouped without being read"),
+        this);
+    trustCacheCheck->setChecked(settings.trustContentCache());
+    trustCacheCheck->setEnabled(keepCacheCheck->isChecked());
+    trustCacheCheck->setToolTip(QStringLiteral(
+        "Files of one size whose whole contents an earlier search read as equal, unchanged "
+        "since, form a group without a byte being compared. The status line says how many "
+        "groups rest on the cache."));
+    connect(keepCacheCheck, &QCheckBox::toggled, trustCacheCheck, &QCheckBox::setEnabled);
     clearCacheButton = new QPushButton(QStringLiteral("Clear &Cache"), this);
     clearHistoryButton = new QPushButton(QStringLiteral("Clear &History"), this);
     OKButton = new QPushButton(QStringLiteral("OK"), this);
@@ -45,12 +55,14 @@ OptionsDialog::OptionsDialog(SettingsStore& settings, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(showTipsCheck);
     layout->addWidget(keepCacheCheck);
+    layout->addWidget(trustCacheCheck);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(OKButton, &QPushButton::clicked, this, [this] {
         m_settings.setShowTipsAtStartup(showTipsCheck->isChecked());
         m_settings.setKeepContentCache(keepCacheCheck->isChecked());
+        m_settings.setTrustContentCache(trustCacheCheck->isChecked());
         accept();
     });
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);

@@ -19,6 +19,7 @@ public:
 
     QCheckBox* showTipsCheck = nullptr;
     QCheckBox* keepCacheCheck = nullptr;
+    QCheckBox* trustCacheCheck = nullptr;
     QPushButton* clearCacheButton = nullptr;
     QPushButton* OKButton = nullptr;
     QPushButton* CancelButton = nullptr;

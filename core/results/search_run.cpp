@@ -61,6 +61,12 @@ public:
         m_events.problem(problem);
     }
     void cacheNotice(const CacheNotice& notice) override { m_events.cacheNotice(notice); }
+    void groupsFromCache(qint64 groups) override
+    {
+        m_groupsFromCache += groups;
+        m_events.groupsFromCache(groups);
+    }
+    qint64 m_groupsFromCache = 0;
 
 private:
     std::set<QByteArray> m_unreadable;
@@ -109,6 +115,11 @@ SearchOutcome RunSearch(const SearchCriteria& criteria, ResultLists& lists, Sear
         QString::number(outcome.filesSearched) +
         (outcome.stopped ? QStringLiteral(" files; the lists are incomplete.")
                          : QStringLiteral(" files."));
+    outcome.groupsFromCache = collector.m_groupsFromCache;
+    if (outcome.groupsFromCache > 0)
+        outcome.completionText +=
+            QStringLiteral(" %1 groups of duplicates rest on the content cache, not read again.")
+                .arg(outcome.groupsFromCache);
     events.statusText(outcome.completionText);
     return outcome;
 }

@@ -164,6 +164,7 @@ namespace {
 const QString kExclusionsSection = QStringLiteral("Exclusions");
 const QString kOneFileSystemKey = QStringLiteral("Options/One File System");
 const QString kContentCacheKey = QStringLiteral("Options/Content Cache");
+const QString kTrustCacheKey = QStringLiteral("Options/Trust Content Cache");
 
 } // namespace
 
@@ -208,6 +209,16 @@ bool SettingsStore::keepContentCache() const
 void SettingsStore::setKeepContentCache(bool keep)
 {
     m_settings->setValue(kContentCacheKey, keep ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+bool SettingsStore::trustContentCache() const
+{
+    return m_settings->value(kTrustCacheKey, QStringLiteral("0")).toString().trimmed().toInt() != 0;
+}
+
+void SettingsStore::setTrustContentCache(bool trust)
+{
+    m_settings->setValue(kTrustCacheKey, trust ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void SettingsStore::sync()

@@ -268,6 +268,17 @@ TEST(Search, TheContentCacheFollowsItsLineInOptions)
     EXPECT_TRUE(QFile::exists(cache));
     EXPECT_TRUE(f.messages.isEmpty());
 
+    // Trusted, the status line says what rests on the cache.
+    {
+        ui::OptionsDialog dialog(f.settings());
+        EXPECT_FALSE(dialog.trustCacheCheck->isChecked());
+        dialog.trustCacheCheck->setChecked(true);
+        dialog.OKButton->click();
+    }
+    ASSERT_TRUE(f.searchAndWait());
+    EXPECT_TRUE(w.statusText().contains(QStringLiteral("rest on the content cache")))
+        << w.statusText().toStdString();
+
     // Damaged: said once the search is over, and the search finds what it found.
     const std::size_t found = w.lists()[ListKind::Duplicates].rows.size();
     QFile::remove(cache + QStringLiteral("-wal"));
@@ -290,6 +301,7 @@ TEST(Search, TheContentCacheFollowsItsLineInOptions)
         EXPECT_FALSE(QFile::exists(cache));
         EXPECT_FALSE(dialog.clearCacheButton->isEnabled());
         dialog.keepCacheCheck->setChecked(false);
+        EXPECT_FALSE(dialog.trustCacheCheck->isEnabled());
         dialog.OKButton->click();
     }
     EXPECT_FALSE(f.settings().keepContentCache());

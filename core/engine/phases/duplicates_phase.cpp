@@ -63,6 +63,29 @@ void readTails(SearchContext& ctx, const std::vector<FileRun>& runs, bool isTole
     });
 }
 
+// Trusting the cache: the files of a class with equal whole hashes (all 128 bits, not the key
+// they were folded into) form a group, anchored at the lowest index, as a comparison would
+// leave it. The number of groups formed.
+qint64 groupByWholes(FileTable& table, std::vector<std::int64_t>& files,
+                     const std::unordered_map<std::int64_t, WholeHash>& wholes)
+{
+    std::stable_sort(files.begin(), files.end(),
+                     [&](std::int64_t a, std::int64_t b) { return wholes.at(a) < wholes.at(b); });
+    qint64 groups = 0;
+    for (auto from = files.begin(); from != files.end();) {
+        const auto to = std::find_if(
+            from, files.end(), [&](std::int64_t k) { return wholes.at(k) != wholes.at(*from); });
+        if (to - from >= 2) {
+            const std::int32_t anchor = std::int32_t(*std::min_element(from, to));
+            for (auto k = from; k != to; ++k)
+                table[std::size_t(*k)].Group = anchor;
+            ++groups;
+        }
+        from = to;
+    }
+    return groups;
+}
+
 // Classes of equal heads (and tails) whose files' whole hashes the cache knows, every one of
 // them, are split by those: files whose every byte hashes differently differ, without a read.
 // A class where one file's is unknown stays whole, since that file may equal any other.
@@ -87,7 +110,8 @@ void splitByKnownWholes(SearchContext& ctx, const std::vector<FileRun>& runs, bo
         if (entry.whole)
             wholes.emplace(k, *entry.whole);
     });
-    for (const auto& files : classes) {
+    qint64 trusted = 0;
+    for (auto& files : classes) {
         const bool allKnown = std::all_of(files.begin(), files.end(),
                                           [&](std::int64_t k) { return wholes.count(k) > 0; });
         if (!allKnown)
@@ -97,7 +121,11 @@ void splitByKnownWholes(SearchContext& ctx, const std::vector<FileRun>& runs, bo
             std::uint64_t& key = heads[std::size_t(k)];
             key = ((key ^ whole[0]) * 0x9E3779B97F4A7C15ull ^ whole[1]) * 0xC2B2AE3D27D4EB4Full;
         }
+        if (ctx.control.trustCache)
+            trusted += groupByWholes(ctx.table, files, wholes);
     }
+    if (trusted > 0)
+        ctx.events.groupsFromCache(trusted);
 }
 
 } // namespace

@@ -22,6 +22,8 @@ struct SearchOutcome {
     // are incomplete."
     QString completionText;
     bool stopped = false;
+    // Groups of duplicates that rest on the content cache's hashes (trusted, not read).
+    qint64 groupsFromCache = 0;
     // The criteria rows left out, in the order the search met them: the window tells of each
     // once the search has ended, so that no search waits on a message box.
     std::vector<SearchProblem> skippedRows;

@@ -65,6 +65,9 @@ public:
     // Whether searches keep and use the content cache (on unless turned off in Options).
     bool keepContentCache() const;
     void setKeepContentCache(bool keep);
+    // Whether files the cache knows as equal are grouped without being read (off by default).
+    bool trustContentCache() const;
+    void setTrustContentCache(bool trust);
 
     void sync();
 

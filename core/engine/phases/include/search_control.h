@@ -70,6 +70,8 @@ public:
     // The content cache to use and fill (ContentCache::defaultPath() for the user's); empty:
     // none, every file is read.
     QString cachePath;
+    // Files whose whole hashes the cache holds, equal, form a group without being read again.
+    bool trustCache = false;
     // Tests: what is hard to make happen on its own, set before a search starts.
     struct Seams {
         FileReader::FaultFn readFault;   // opens and reads that fail (or wait) on purpose
@@ -142,6 +144,9 @@ public:
     virtual void problem(const SearchProblem& /*problem*/) {}
     // What opening the content cache met: rebuilt, emptied, or none to be had.
     virtual void cacheNotice(const CacheNotice& /*notice*/) {}
+    // Groups of duplicates formed from the content cache's whole hashes alone (trustCache),
+    // without their files being read: told once, after the duplicates are compared.
+    virtual void groupsFromCache(qint64 /*groups*/) {}
 };
 
 } // namespace dedupix
