@@ -46,7 +46,7 @@ done <<'CASES'
 --fo|--format
 --allow|--allow-fuzzy --allow-losing-all-copies --allow-similar
 --no-c|--no-cache
---tr|--trust-cache
+--tru|--trust-cache
 --cl|--clear-cache
 --mark|--mark --mark-folder --mark-pattern
 --format j|json
