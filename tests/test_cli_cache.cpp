@@ -72,7 +72,7 @@ TEST_F(CliCache, TrustingTheCacheGroupsWithoutReadingAndSaysSo)
     ASSERT_EQ(trusted.exitCode, 0) << trusted.err.constData();
     EXPECT_TRUE(trusted.out.contains("\"groupsFromCache\": 1")) << trusted.out.constData();
     EXPECT_TRUE(trusted.out.contains("photo copy.raw"));
-    EXPECT_TRUE(trusted.err.contains("1 groups of duplicates rest on the content cache"))
+    EXPECT_TRUE(trusted.err.contains("1 group of duplicates rests on the content cache"))
         << trusted.err.constData();
 
     const CliRun refused = run({QStringLiteral("--trust-cache"), QStringLiteral("--no-cache")});

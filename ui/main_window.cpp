@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "main_window.h"
 
-#include "content_cache.h"
-
 #include "client_scroll_area.h"
+#include "content_cache.h"
 #include "criteria_panel.h"
 #include "dialogs.h"
 #include "flash_control.h"

@@ -116,7 +116,10 @@ SearchOutcome RunSearch(const SearchCriteria& criteria, ResultLists& lists, Sear
         (outcome.stopped ? QStringLiteral(" files; the lists are incomplete.")
                          : QStringLiteral(" files."));
     outcome.groupsFromCache = collector.m_groupsFromCache;
-    if (outcome.groupsFromCache > 0)
+    if (outcome.groupsFromCache == 1)
+        outcome.completionText +=
+            QStringLiteral(" 1 group of duplicates rests on the content cache, not read again.");
+    else if (outcome.groupsFromCache > 1)
         outcome.completionText +=
             QStringLiteral(" %1 groups of duplicates rest on the content cache, not read again.")
                 .arg(outcome.groupsFromCache);

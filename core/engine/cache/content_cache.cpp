@@ -473,7 +473,7 @@ void ContentCache::store(const std::vector<std::pair<CacheKey, CacheEntry>>& ent
         execute(m_db, "ROLLBACK");
         return;
     }
-    trim();
+    trim(std::int64_t(entries.size()));
 }
 
 std::int64_t ContentCache::entryCount()
@@ -484,11 +484,21 @@ std::int64_t ContentCache::entryCount()
     return sqlite3_column_int64(count.get(), 0);
 }
 
-void ContentCache::trim()
+void ContentCache::trim(std::int64_t written)
 {
-    const std::int64_t excess = entryCount() - m_maxEntries;
+    // Counting the entries reads the whole table: it is done once, and again only when what was
+    // written since (each write counted as a new entry) may have passed the bound.
+    if (m_entriesAtMost < 0)
+        m_entriesAtMost = entryCount();
+    else
+        m_entriesAtMost += written;
+    if (m_entriesAtMost <= m_maxEntries)
+        return;
+    m_entriesAtMost = entryCount();
+    const std::int64_t excess = m_entriesAtMost - m_maxEntries;
     if (excess <= 0)
         return;
+    m_entriesAtMost = m_maxEntries;
     // The entries used longest ago go; of one day, the lowest inodes, so that it is decided.
     Statement drop(m_db, "DELETE FROM files WHERE (fs, inode) IN (SELECT fs, inode FROM files "
                          "ORDER BY used, fs, inode LIMIT ?)");

@@ -12,21 +12,31 @@
 namespace dedupix {
 namespace {
 
-// The files of `toRead` whose hash (`which`) the cache does not know; for the others `use` is
-// called with the known hash.
-std::vector<std::int64_t> knownLeftOut(ContentCacheUse& cache, std::vector<std::int64_t> toRead,
-                                       std::optional<std::uint64_t> CacheEntry::*which,
-                                       const std::function<void(std::int64_t, std::uint64_t)>& use)
+// What the cache knows of the candidates, taken in one pass: heads go straight into the heads'
+// table; the few tails and whole hashes (files of equal heads, groups found before) are kept
+// aside until their step.
+struct KnownHashes {
+    std::unordered_map<std::int64_t, std::uint64_t> tails;
+    std::unordered_map<std::int64_t, WholeHash> wholes;
+};
+
+// Looks up `toRead` in the cache; returns the files whose heads it does not know.
+std::vector<std::int64_t> lookUpKnown(ContentCacheUse& cache, std::vector<std::int64_t> toRead,
+                                      std::vector<std::uint64_t>& heads, KnownHashes& known)
 {
-    std::vector<bool> known(
-        toRead.size() ? std::size_t(*std::max_element(toRead.begin(), toRead.end())) + 1 : 0);
+    std::vector<bool> headKnown(
+        toRead.empty() ? 0 : std::size_t(*std::max_element(toRead.begin(), toRead.end())) + 1);
     cache.lookUp(toRead, [&](std::int64_t k, const CacheEntry& entry) {
-        if (const std::optional<std::uint64_t>& hash = entry.*which) {
-            use(k, *hash);
-            known[std::size_t(k)] = true;
+        if (entry.head) {
+            heads[std::size_t(k)] = *entry.head;
+            headKnown[std::size_t(k)] = true;
         }
+        if (entry.tail)
+            known.tails.emplace(k, *entry.tail);
+        if (entry.whole)
+            known.wholes.emplace(k, *entry.whole);
     });
-    std::erase_if(toRead, [&known](std::int64_t k) { return known[std::size_t(k)]; });
+    std::erase_if(toRead, [&headKnown](std::int64_t k) { return headKnown[std::size_t(k)]; });
     return toRead;
 }
 
@@ -35,7 +45,7 @@ std::vector<std::int64_t> knownLeftOut(ContentCacheUse& cache, std::vector<std::
 // log written on, a download cut short) fall into different classes without being read through.
 // Equal hashes only put files in one class; the class is still compared byte for byte.
 void readTails(SearchContext& ctx, const std::vector<FileRun>& runs, bool isTolerant,
-               std::vector<std::uint64_t>& heads, ContentCacheUse* cache)
+               std::vector<std::uint64_t>& heads, ContentCacheUse* cache, const KnownHashes& known)
 {
     std::vector<std::int64_t> toRead;
     for (const FileRun& run : runs) {
@@ -48,8 +58,13 @@ void readTails(SearchContext& ctx, const std::vector<FileRun>& runs, bool isTole
     const auto fold = [&heads](std::int64_t k, std::uint64_t tail) {
         heads[std::size_t(k)] = (heads[std::size_t(k)] ^ tail) * 0x9E3779B97F4A7C15ull ^ tail;
     };
-    if (cache)
-        toRead = knownLeftOut(*cache, toRead, &CacheEntry::tail, fold);
+    std::erase_if(toRead, [&](std::int64_t k) {
+        const auto tail = known.tails.find(k);
+        if (tail == known.tails.end())
+            return false;
+        fold(k, tail->second);
+        return true;
+    });
     if (toRead.empty())
         return;
     ctx.progress(SearchPhase::ReadingTails);
@@ -90,26 +105,18 @@ qint64 groupByWholes(FileTable& table, std::vector<std::int64_t>& files,
 // them, are split by those: files whose every byte hashes differently differ, without a read.
 // A class where one file's is unknown stays whole, since that file may equal any other.
 void splitByKnownWholes(SearchContext& ctx, const std::vector<FileRun>& runs, bool isTolerant,
-                        std::vector<std::uint64_t>& heads, ContentCacheUse& cache)
+                        std::vector<std::uint64_t>& heads,
+                        const std::unordered_map<std::int64_t, WholeHash>& wholes)
 {
+    if (wholes.empty())
+        return;
     std::vector<std::vector<std::int64_t>> classes;
-    std::vector<std::int64_t> members;
     for (const FileRun& run : runs) {
         if (!ComparesExactly(ctx.table, run.first, isTolerant))
             continue;
-        for (auto& files : HeadClasses(ctx.table, run.first, run.last, heads.data())) {
-            members.insert(members.end(), files.begin(), files.end());
+        for (auto& files : HeadClasses(ctx.table, run.first, run.last, heads.data()))
             classes.push_back(std::move(files));
-        }
     }
-    if (members.empty())
-        return;
-    std::sort(members.begin(), members.end());
-    std::unordered_map<std::int64_t, WholeHash> wholes;
-    cache.lookUp(members, [&](std::int64_t k, const CacheEntry& entry) {
-        if (entry.whole)
-            wholes.emplace(k, *entry.whole);
-    });
     qint64 trusted = 0;
     for (auto& files : classes) {
         const bool allKnown = std::all_of(files.begin(), files.end(),
@@ -117,7 +124,7 @@ void splitByKnownWholes(SearchContext& ctx, const std::vector<FileRun>& runs, bo
         if (!allKnown)
             continue;
         for (std::int64_t k : files) {
-            const WholeHash& whole = wholes[k];
+            const WholeHash& whole = wholes.at(k);
             std::uint64_t& key = heads[std::size_t(k)];
             key = ((key ^ whole[0]) * 0x9E3779B97F4A7C15ull ^ whole[1]) * 0xC2B2AE3D27D4EB4Full;
         }
@@ -168,10 +175,9 @@ void DuplicatesPhase(SearchContext& ctx, std::size_t start)
     // What earlier searches learnt of these files saves reading their heads and tails again.
     const std::unique_ptr<ContentCacheUse> cache =
         toRead.empty() ? nullptr : ContentCacheUse::open(ctx);
+    KnownHashes known;
     if (cache)
-        toRead = knownLeftOut(
-            *cache, std::move(toRead), &CacheEntry::head,
-            [&heads](std::int64_t k, std::uint64_t head) { heads[std::size_t(k)] = head; });
+        toRead = lookUpKnown(*cache, std::move(toRead), heads, known);
     if (!heads.empty()) {
         ctx.progress(SearchPhase::ReadingHeads);
         ReadInDiskOrder(ctx, std::move(toRead), [&](std::int64_t k) {
@@ -180,11 +186,10 @@ void DuplicatesPhase(SearchContext& ctx, std::size_t start)
         });
         if (ctx.stopped())
             return;
-        readTails(ctx, runs, isTolerant, heads, cache.get());
+        readTails(ctx, runs, isTolerant, heads, cache.get(), known);
         if (ctx.stopped())
             return;
-        if (cache)
-            splitByKnownWholes(ctx, runs, isTolerant, heads, *cache);
+        splitByKnownWholes(ctx, runs, isTolerant, heads, known.wholes);
         ctx.progress(SearchPhase::Duplicates);
     }
     // With heads, each class of equal heads is a piece of work of its own, so that even a tree of

@@ -111,10 +111,12 @@ public:
 
 private:
     ContentCache(sqlite3* db, std::int64_t maxEntries);
-    void trim();
+    // Lets the entries used longest ago go while there are more than the bound.
+    void trim(std::int64_t written);
 
     sqlite3* m_db;
     std::int64_t m_maxEntries;
+    std::int64_t m_entriesAtMost = -1; // an upper bound of the entries; -1 before the first count
     QString m_problem;
 };
 
