@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -282,6 +284,55 @@ TEST_F(ContentCacheTest, WhenFullTheEntriesUsedLongestAgoGo)
     EXPECT_EQ(cache->entryCount(), 10);
     for (std::uint64_t inode = 1; inode <= 15; ++inode)
         EXPECT_EQ(cache->find({keyOf(inode)})[0].has_value(), inode == 2 || inode > 6) << inode;
+}
+
+// The lookup walks the table with one cursor beside the keys; keys in any order, far apart, behind
+// it, repeated (hard links), on two file systems, or of inodes above 2^63 must find just what one
+// lookup each would.
+TEST_F(ContentCacheTest, KeysInAnyOrderFindTheirEntries)
+{
+    auto cache = open();
+    ASSERT_TRUE(cache);
+    const auto onOther = [](std::uint64_t inode) {
+        CacheKey key = keyOf(inode);
+        key.fileSystem = 0x1111;
+        return key;
+    };
+    std::vector<std::pair<CacheKey, CacheEntry>> stored;
+    for (std::uint64_t inode = 10; inode <= 1000; inode += 3)
+        stored.emplace_back(keyOf(inode), fullEntry(inode));
+    for (std::uint64_t inode : {1ull << 63, (1ull << 63) + 5, ~0ull, 7ull})
+        stored.emplace_back(keyOf(inode), fullEntry(inode));
+    for (std::uint64_t inode = 10; inode <= 100; inode += 3)
+        stored.emplace_back(onOther(inode), fullEntry(inode + 1));
+    cache->store(stored);
+
+    const std::vector<std::vector<std::uint64_t>> orders = {
+        {10, 13, 14, 16, 16, 19, 1000, 1001},              // ascending, a miss, a repeat, the last
+        {1000, 10, 500, 11, 998, 13},                      // jumping back and forth
+        {10, 997, 1ull << 63, ~0ull, 7, (1ull << 63) + 5}, // far apart, signed order
+        {9, 11, 12, 100, 103, 2000},                       // only misses and hits between them
+    };
+    for (const auto& inodes : orders) {
+        std::vector<CacheKey> keys;
+        for (std::uint64_t inode : inodes)
+            keys.push_back(keyOf(inode));
+        for (std::uint64_t inode : inodes)
+            keys.push_back(onOther(inode));
+        keys.push_back(keyOf(inodes.front())); // and back to the first file system
+        const auto found = cache->find(keys);
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            const auto was = std::find_if(stored.begin(), stored.end(), [&](const auto& entry) {
+                return entry.first == keys[k];
+            });
+            if (was == stored.end()) {
+                EXPECT_FALSE(found[k]) << keys[k].inode;
+            } else {
+                ASSERT_TRUE(found[k]) << keys[k].inode << " at " << k;
+                EXPECT_EQ(*found[k], was->second) << keys[k].inode;
+            }
+        }
+    }
 }
 
 } // namespace

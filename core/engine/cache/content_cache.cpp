@@ -185,9 +185,11 @@ int prepare(sqlite3* db, bool& emptied)
         return code;
     if (layout > kLayout)
         return SQLITE_CANTOPEN; // a newer build's cache: left as it is
-    // A file that is not a database fails here. A cache may lose its last writes when the
-    // power fails (NORMAL: no sync at each commit in WAL mode), never its consistency.
-    code = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr,
+    // A file that is not a database fails here. The cache is never synced to the disk: a sync
+    // waits for every other file's writes on the same file system (ext4's ordered journal), and
+    // what a power failure can leave of the file costs no result: an entry whose seal or keys do
+    // not hold is ignored, and a damaged file is moved aside and started afresh.
+    code = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF", nullptr, nullptr,
                         nullptr);
     if (code != SQLITE_OK)
         return code;
@@ -282,9 +284,9 @@ ContentCache::open(const QString& path, std::optional<CacheNotice>& notice, std:
     const QByteArray name = QFile::encodeName(path);
     for (int attempt = 0; attempt < 2; ++attempt) {
         sqlite3* db = nullptr;
-        int code = sqlite3_open_v2(
-            name.constData(), &db,
-            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+        int code = sqlite3_open_v2(name.constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
         bool emptied = false;
         if (code == SQLITE_OK)
             code = prepare(db, emptied);
@@ -338,38 +340,74 @@ void ContentCache::findEach(std::size_t count,
                             const std::function<std::optional<CacheKey>(std::size_t)>& keyOf,
                             const std::function<void(std::size_t, const CacheEntry&)>& found)
 {
+    const std::lock_guard lock(m_lock);
     std::map<std::uint64_t, std::int64_t> numbers;
-    Statement lookup(m_db, "SELECT size, modified, changed, head, tail, whole, picture, width, "
-                           "height, seal, used FROM files WHERE fs = ? AND inode = ?");
-    if (!lookup || !execute(m_db, "BEGIN")) {
+    // One cursor walks the table in key order beside the keys: keys that come in the order of
+    // their inodes, as a search's files mostly do, are met by stepping to the next row, which
+    // reads each page once, instead of by a descent from the root for each. A key behind the
+    // cursor, or far ahead of it, seeks.
+    Statement rows(m_db, "SELECT inode, size, modified, changed, head, tail, whole, picture, "
+                         "width, height, seal, used FROM files WHERE fs = ? AND inode >= ? "
+                         "ORDER BY inode");
+    if (!rows || !execute(m_db, "BEGIN")) {
         m_problem = sqliteError(m_db);
         return;
     }
+    // Stepping past this many rows of other files costs about what a seek does.
+    constexpr int kStepsBeforeSeek = 32;
+    // Inodes are compared as SQLite orders them, as signed numbers.
+    // The cursor knows of the rows of `cursorFs` from the inode `from` on: the next is at
+    // `rowInode`, or there is none when not `onRow`.
+    std::int64_t cursorFs = -1; // -1: no cursor
+    std::int64_t from = 0;
+    std::int64_t rowInode = 0;
+    bool onRow = false;
+    const auto step = [&] {
+        const int code = rows.step();
+        onRow = code == SQLITE_ROW;
+        if (onRow)
+            rowInode = sqlite3_column_int64(rows.get(), 0);
+        if (code == SQLITE_ROW || code == SQLITE_DONE)
+            return SQLITE_OK;
+        m_problem = sqliteError(m_db);
+        cursorFs = -1; // the next key seeks afresh
+        return code;
+    };
+    const auto seek = [&](std::int64_t fs, std::int64_t inode) {
+        rows.reset();
+        rows.bind(1, fs);
+        rows.bind(2, inode);
+        cursorFs = fs;
+        from = inode;
+        return step();
+    };
     const std::int64_t day = today();
     std::vector<std::pair<std::int64_t, std::uint64_t>> toTouch;
-    for (std::size_t k = 0; k < count; ++k) {
+    int failure = SQLITE_OK;
+    for (std::size_t k = 0; k < count && !isDamage(failure); ++k) {
         const std::optional<CacheKey> key = keyOf(k);
         if (!key)
             continue;
         const std::int64_t fs = fileSystemNumber(m_db, numbers, key->fileSystem, false);
         if (fs < 0)
             continue;
-        lookup.reset();
-        lookup.bind(1, fs);
-        lookup.bind(2, std::int64_t(key->inode));
-        const int code = lookup.step();
-        if (code == SQLITE_ROW) {
-            if (const std::optional<CacheEntry> entry = entryOfRow(lookup.get(), 0, *key)) {
-                if (sqlite3_column_int64(lookup.get(), 10) + kUseGranularityDays <= day)
-                    toTouch.emplace_back(fs, key->inode);
-                found(k, *entry);
-            }
-        } else if (code != SQLITE_DONE) {
-            m_problem = sqliteError(m_db);
-            if (isDamage(code))
-                break;
+        const std::int64_t inode = std::int64_t(key->inode);
+        if (fs != cursorFs || inode < from) {
+            failure = seek(fs, inode);
+        } else {
+            for (int steps = 0; onRow && rowInode < inode && failure == SQLITE_OK; ++steps)
+                failure = steps < kStepsBeforeSeek ? step() : seek(fs, inode);
+            from = inode;
+        }
+        if (failure != SQLITE_OK || !onRow || rowInode != inode)
+            continue;
+        if (const std::optional<CacheEntry> entry = entryOfRow(rows.get(), 1, *key)) {
+            if (sqlite3_column_int64(rows.get(), 11) + kUseGranularityDays <= day)
+                toTouch.emplace_back(fs, key->inode);
+            found(k, *entry);
         }
     }
+    rows.reset();
     execute(m_db, "COMMIT");
     if (toTouch.empty())
         return;
@@ -405,6 +443,7 @@ void ContentCache::store(const std::vector<std::pair<CacheKey, CacheEntry>>& ent
 {
     if (entries.empty())
         return;
+    const std::lock_guard lock(m_lock);
     if (!execute(m_db, "BEGIN IMMEDIATE")) {
         m_problem = sqliteError(m_db);
         return;
@@ -478,6 +517,18 @@ void ContentCache::store(const std::vector<std::pair<CacheKey, CacheEntry>>& ent
 
 std::int64_t ContentCache::entryCount()
 {
+    const std::lock_guard lock(m_lock);
+    return countEntries();
+}
+
+QString ContentCache::lastProblem() const
+{
+    const std::lock_guard lock(m_lock);
+    return m_problem;
+}
+
+std::int64_t ContentCache::countEntries()
+{
     Statement count(m_db, "SELECT count(*) FROM files");
     if (!count || count.step() != SQLITE_ROW)
         return 0;
@@ -489,12 +540,12 @@ void ContentCache::trim(std::int64_t written)
     // Counting the entries reads the whole table: it is done once, and again only when what was
     // written since (each write counted as a new entry) may have passed the bound.
     if (m_entriesAtMost < 0)
-        m_entriesAtMost = entryCount();
+        m_entriesAtMost = countEntries();
     else
         m_entriesAtMost += written;
     if (m_entriesAtMost <= m_maxEntries)
         return;
-    m_entriesAtMost = entryCount();
+    m_entriesAtMost = countEntries();
     const std::int64_t excess = m_entriesAtMost - m_maxEntries;
     if (excess <= 0)
         return;

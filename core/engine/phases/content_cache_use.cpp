@@ -5,7 +5,9 @@
 
 #include <sys/statfs.h>
 
+#include <algorithm>
 #include <cstring>
+#include <tuple>
 
 namespace dedupix {
 
@@ -30,9 +32,8 @@ ContentCacheUse::ContentCacheUse(SearchContext& ctx, std::unique_ptr<ContentCach
 
 ContentCacheUse::~ContentCacheUse() = default;
 
-std::optional<CacheKey> ContentCacheUse::keyOf(std::int64_t index)
+std::uint64_t ContentCacheUse::fileSystemOf(const FileRecord& r)
 {
-    const FileRecord& r = m_ctx.table[std::size_t(index)];
     const std::lock_guard lock(m_keyLock);
     auto [at, fresh] = m_fileSystemOfDevice.try_emplace(r.device, 0);
     if (fresh) {
@@ -46,19 +47,70 @@ std::optional<CacheKey> ContentCacheUse::keyOf(std::int64_t index)
             at->second = id;
         }
     }
-    if (at->second == 0)
+    return at->second;
+}
+
+std::optional<CacheKey> ContentCacheUse::keyOf(std::int64_t index)
+{
+    const FileRecord& r = m_ctx.table[std::size_t(index)];
+    return keyOf(r, fileSystemOf(r));
+}
+
+std::optional<CacheKey> ContentCacheUse::keyOf(const FileRecord& r, std::uint64_t fileSystem)
+{
+    if (fileSystem == 0)
         return std::nullopt;
-    return CacheKey{at->second, r.inode, r.Size, r.modifiedNs, r.changedNs};
+    return CacheKey{fileSystem, r.inode, r.Size, r.modifiedNs, r.changedNs};
 }
 
 void ContentCacheUse::lookUp(const std::vector<std::int64_t>& indexes,
                              const std::function<void(std::int64_t, const CacheEntry&)>& found)
 {
+    // In the order of the cache's keys, so that its table is read through once rather than
+    // searched for each file. The order is sorted from a packed copy: comparing through the
+    // table's records would jump about in memory a million times.
+    struct Place {
+        std::uint32_t device; // the device's rank among the files'
+        std::uint32_t index;  // into the table, whose indexes fit in 32 bits as its groups do
+        std::int64_t inode;   // as the cache orders inodes, signed
+    };
+    const auto& rec = m_ctx.table.records;
+    std::vector<std::uint64_t> devices;
+    for (const std::int64_t index : indexes)
+        if (devices.empty() || devices.back() != rec[std::size_t(index)].device)
+            devices.push_back(rec[std::size_t(index)].device);
+    std::sort(devices.begin(), devices.end());
+    devices.erase(std::unique(devices.begin(), devices.end()), devices.end());
+    std::vector<std::uint64_t> fileSystems(devices.size()); // of each device
+    std::vector<Place> places;
+    places.reserve(indexes.size());
+    for (std::size_t k = 0; k < indexes.size(); ++k) {
+        const FileRecord& r = rec[std::size_t(indexes[k])];
+        const auto rank = std::size_t(std::lower_bound(devices.begin(), devices.end(), r.device) -
+                                      devices.begin());
+        if (fileSystems[rank] == 0)
+            fileSystems[rank] = fileSystemOf(r);
+        places.push_back(
+            Place{std::uint32_t(rank), std::uint32_t(indexes[k]), std::int64_t(r.inode)});
+    }
+    std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
+        return std::tie(a.device, a.inode, a.index) < std::tie(b.device, b.inode, b.index);
+    });
     m_cache->findEach(
-        indexes.size(), [&](std::size_t k) { return keyOf(indexes[k]); },
+        places.size(),
+        [&](std::size_t k) {
+            // The records are met in the order of their inodes, all over memory: the next ones
+            // are fetched while this one is looked up.
+            constexpr std::size_t kAhead = 16;
+            if (k + kAhead < places.size())
+                __builtin_prefetch(&rec[places[k + kAhead].index]);
+            const Place& place = places[k];
+            return keyOf(rec[place.index], fileSystems[place.device]);
+        },
         [&](std::size_t k, const CacheEntry& entry) {
-            m_mayHold[std::size_t(indexes[k])] = true;
-            found(indexes[k], entry);
+            const std::int64_t index = places[k].index;
+            m_mayHold[std::size_t(index)] = true;
+            found(index, entry);
         });
 }
 

@@ -26,7 +26,8 @@ public:
     ~ContentCacheUse();
 
     // Calls `found(index, entry)` for each of these files (table indexes) the cache knows
-    // unchanged, without holding what it finds; on the search's thread, while no file is read.
+    // unchanged, in the cache's order (not theirs), without holding what it finds; on the
+    // search's thread, while no file is read.
     void lookUp(const std::vector<std::int64_t>& indexes,
                 const std::function<void(std::int64_t, const CacheEntry&)>& found);
 
@@ -43,7 +44,10 @@ private:
     static constexpr std::size_t kBatch = 32768;
 
     ContentCacheUse(SearchContext& ctx, std::unique_ptr<ContentCache> cache);
+    // The f_fsid of the record's file system; 0: none, not cached. Asked once per device.
+    std::uint64_t fileSystemOf(const FileRecord& r);
     std::optional<CacheKey> keyOf(std::int64_t index);
+    static std::optional<CacheKey> keyOf(const FileRecord& r, std::uint64_t fileSystem);
     void learn(std::int64_t index, const CacheEntry& entry);
     void storeLearnt(); // with m_learntLock held
 

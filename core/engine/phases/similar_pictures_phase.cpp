@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <tuple>
+#include <unordered_map>
 
 namespace dedupix {
 
@@ -123,17 +124,18 @@ void SimilarPicturesPhase(SearchContext& ctx)
     std::vector<PictureSlot*> toHash;
     if (cache) {
         std::vector<std::int64_t> indexes;
-        for (const PictureSlot& slot : slots)
+        std::unordered_map<std::int64_t, PictureSlot*> slotOf; // found in the cache's order
+        for (PictureSlot& slot : slots) {
             indexes.push_back(std::int64_t(slot.index));
-        std::size_t at = 0; // slots are looked up in their order
+            slotOf.emplace(std::int64_t(slot.index), &slot);
+        }
         cache->lookUp(indexes, [&](std::int64_t index, const CacheEntry& entry) {
-            while (slots[at].index != std::size_t(index))
-                ++at;
             if (const std::optional<CachedPicture>& picture = entry.picture) {
-                slots[at].hash = picture->hash;
-                slots[at].width = picture->width;
-                slots[at].height = picture->height;
-                slots[at].hashed = true;
+                PictureSlot& slot = *slotOf.at(index);
+                slot.hash = picture->hash;
+                slot.width = picture->width;
+                slot.height = picture->height;
+                slot.hashed = true;
             }
         });
     }

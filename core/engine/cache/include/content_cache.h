@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -107,13 +108,17 @@ public:
     // How many entries the cache holds.
     std::int64_t entryCount();
     // A problem met after opening (a write that failed, a damaged page read): empty when none.
-    QString lastProblem() const { return m_problem; }
+    QString lastProblem() const;
 
 private:
     ContentCache(sqlite3* db, std::int64_t maxEntries);
     // Lets the entries used longest ago go while there are more than the bound.
     void trim(std::int64_t written);
+    std::int64_t countEntries();
 
+    // The connection is opened without SQLite's own locking, which would take a lock for every
+    // column read; one call at a time holds this instead.
+    mutable std::mutex m_lock;
     sqlite3* m_db;
     std::int64_t m_maxEntries;
     std::int64_t m_entriesAtMost = -1; // an upper bound of the entries; -1 before the first count
