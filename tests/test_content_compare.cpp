@@ -10,7 +10,11 @@
 
 #include <atomic>
 #include <map>
+#include <mutex>
+#include <numeric>
 #include <random>
+
+#include <xxhash.h>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -288,6 +292,58 @@ TEST(CompareRun, HashCollisionsAreSettledByTheBytes)
     CompFileCntExact(failing, 0, 9);
     EXPECT_EQ(Groups(t), (Groups_{0, 1, 2, 1, 0, 2, N_, N_, N_, N_}));
     EXPECT_EQ(Groups(failing), (Groups_{0, E_, 2, N_, 0, 2, N_, N_, N_, N_}));
+}
+
+// Each learnt whole hash is the XXH3-128 of its own file's bytes, though a class hashes once for
+// all its members: classes that split at the first, a middle or the last chunk take their hash
+// along, small classes and large ones (compared by chunk hashes) alike, with and without chunk
+// hashes that collide; a file that cannot be read through learns nothing.
+TEST(CompareRun, LearntWholeHashesAreThoseOfTheFilesBytes)
+{
+    FixtureTree tree;
+    const qint64 size = 400000; // chunks at 0, 4096, 69632, 331776
+    const QByteArray base = patternBytes(size, 23);
+    const std::vector<QByteArray> contents = {
+        base, withByte(base, 100, 'a'), // differs in the first chunk
+        withByte(base, 70000, 'b'),     // in the third
+        withByte(base, size - 1, 'c'),  // in the last byte
+    };
+    for (int copies : {2, 3}) { // 8 files: a small class; 12: a large one
+        for (bool colliding : {false, true}) {
+            std::vector<QByteArray> paths;
+            for (int k = 0; k < copies * int(contents.size()); ++k)
+                paths.push_back(tree.write("w" + QByteArray::number(copies) +
+                                               QByteArray::number(colliding) + "_" +
+                                               QByteArray::number(k),
+                                           contents[std::size_t(k) % contents.size()]));
+            FileTable t = withFailure(MakeTable(paths), paths[3], 300000);
+            if (colliding)
+                t.chunkHash = collidingHash;
+            std::vector<std::int64_t> all(paths.size());
+            std::iota(all.begin(), all.end(), 0);
+            std::map<std::int64_t, WholeHash> learnt;
+            std::mutex lock;
+            EXPECT_TRUE(CompareClassExact(t, all, {}, [&](std::int64_t k, const WholeHash& h) {
+                const std::lock_guard hold(lock);
+                EXPECT_TRUE(learnt.emplace(k, h).second) << k;
+            }));
+            for (std::int64_t k = 0; k < std::int64_t(paths.size()); ++k) {
+                const QByteArray& bytes = contents[std::size_t(k) % contents.size()];
+                const bool unreadable = k == 3 || (copies == 2 && k == 7);
+                SCOPED_TRACE(testing::Message() << "copies " << copies << ", colliding "
+                                                << colliding << ", file " << k);
+                if (unreadable) {
+                    // Its partner (k == 7 with two copies) is left alone and is no group.
+                    EXPECT_EQ(learnt.count(k), 0u);
+                    continue;
+                }
+                ASSERT_EQ(learnt.count(k), 1u);
+                const XXH128_hash_t own =
+                    XXH3_128bits(bytes.constData(), std::size_t(bytes.size()));
+                EXPECT_EQ(learnt[k], (WholeHash{own.low64, own.high64}));
+            }
+        }
+    }
 }
 
 TEST(CompareRun, FilesThatChangedSinceTheWalkLeaveEveryGroup)

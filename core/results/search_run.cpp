@@ -32,6 +32,12 @@ public:
         m_events.statusText(PhaseStatusText(phase));
     }
     void pathRowStarted(int row) override { m_events.pathRowStarted(row); }
+    void willFind(ListKind list, std::size_t count) override
+    {
+        std::vector<ResultRow>& rows = m_lists[list].rows;
+        rows.reserve(rows.size() + count);
+        m_events.willFind(list, count);
+    }
     void found(ListKind list, const FileRecord& record) override
     {
         AddResultItem(m_lists[list], record, m_showVersion);

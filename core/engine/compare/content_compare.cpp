@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -190,12 +191,15 @@ struct WholeHashDeleter {
     void operator()(XXH3_state_t* state) const { XXH3_freeState(state); }
 };
 
+using WholeState = std::unique_ptr<XXH3_state_t, WholeHashDeleter>;
+
 struct Member {
     std::int64_t index;
     FileReader reader;
-    // The hash of every byte read so far, where whole hashes are learnt: every chunk of a
-    // member is read once, in order, so the hash streams along.
-    std::unique_ptr<XXH3_state_t, WholeHashDeleter> whole;
+    // Where whole hashes are learnt, the first member of each class holds the hash of every
+    // byte its class has read so far: the members of a class are equal up to there, so one hash
+    // stands for all of them, and a class that splits off takes a copy of it.
+    WholeState whole;
 };
 using FileClass = std::vector<Member>;
 
@@ -232,6 +236,7 @@ public:
         // that joins a class is read over; a large one reads every chunk into one buffer.
         unsigned char* buffer =
             few ? m_few.reserve(members.size() * length) : m_chunk.reserve(length);
+        m_whole = members.empty() ? nullptr : std::move(members.front().whole);
         for (Member& m : members) {
             unsigned char* chunk = few ? buffer + m_fewClasses.size() * length : buffer;
             const auto result = m.reader.read(offset, chunk, length);
@@ -242,8 +247,6 @@ public:
                 m.reader.close();
                 continue;
             }
-            if (m.whole)
-                XXH3_128bits_update(m.whole.get(), chunk, length);
             if (few)
                 placeAmongFew(std::move(m), chunk);
             else
@@ -269,8 +272,10 @@ private:
         auto same = std::find_if(m_fewClasses.begin(), m_fewClasses.end(), [&](const auto& c) {
             return std::memcmp(c.first, chunk, m_length) == 0;
         });
-        if (same == m_fewClasses.end())
+        if (same == m_fewClasses.end()) {
             same = m_fewClasses.insert(m_fewClasses.end(), FewClass{chunk, {}});
+            m.whole = wholeOfNewClass(chunk);
+        }
         same->files.push_back(std::move(m));
     }
 
@@ -305,6 +310,7 @@ private:
             }
         }
         Class fresh{FileClass{}, hash};
+        m.whole = wholeOfNewClass(chunk);
         if (m_cache.size() + m_length <= kEagerCacheBudget) {
             fresh.cached = std::int64_t(m_cache.size());
             m_cache.insert(m_cache.end(), chunk, chunk + m_length);
@@ -342,9 +348,23 @@ private:
         return nullptr;
     }
 
+    // The hash of a class that begins with this chunk: the split class's, and the chunk.
+    WholeState wholeOfNewClass(const unsigned char* chunk)
+    {
+        if (!m_whole)
+            return nullptr;
+        WholeState state(XXH3_createState());
+        if (!state)
+            return nullptr;
+        XXH3_copyState(state.get(), m_whole.get());
+        XXH3_128bits_update(state.get(), chunk, m_length);
+        return state;
+    }
+
     const FileTable& m_table;
     std::vector<FileRecord>& m_rec;
     const StopFn& m_stop;
+    WholeState m_whole; // of the class being split, up to this chunk
     std::int64_t m_offset = 0;
     std::size_t m_length = 0;
     std::vector<Class> m_classes;
@@ -357,28 +377,35 @@ private:
 };
 
 // Gives a class that was compared to its end its group number, after making sure that none of
-// its files changed between its reads. A file read whole in one read has no such between.
+// its files changed between its reads. A file read whole in one read has no such between. The
+// class's whole hash is learnt for each of them only when the file it was taken from held still
+// too: the others were compared with what was read of that file, again where it was read again.
 void confirmGroup(std::vector<FileRecord>& rec, FileClass& files, bool readInOne,
                   const WholeHashFn& learnt)
 {
     std::vector<std::int64_t> same;
+    std::optional<WholeHash> whole;
     for (Member& m : files) {
+        const bool holdsHash = m.whole && learnt;
         auto result = FileReader::Result::Ok;
         if (!m.reader.identified())
             result = m.reader.open();
-        else if (!readInOne)
+        else if (!readInOne || holdsHash)
             result = m.reader.checkUnchanged();
         m.reader.close();
         if (result == FileReader::Result::Ok) {
             same.push_back(m.index);
-            if (m.whole && learnt) {
+            if (holdsHash) {
                 const XXH128_hash_t hash = XXH3_128bits_digest(m.whole.get());
-                learnt(m.index, WholeHash{hash.low64, hash.high64});
+                whole = WholeHash{hash.low64, hash.high64};
             }
         } else {
             MarkFailure(rec[std::size_t(m.index)], result);
         }
     }
+    if (whole)
+        for (std::int64_t index : same)
+            learnt(index, *whole);
     if (same.size() < 2)
         return;
     const std::int32_t anchor = std::int32_t(same.front()); // members are in index order
@@ -470,14 +497,12 @@ bool CompareClassExact(FileTable& table, const std::vector<std::int64_t>& files,
         int step;
     };
     FileClass first;
-    for (std::int64_t k : files) {
-        Member m{k, table.readerFor(rec[std::size_t(k)]), nullptr};
-        if (learnt) {
-            m.whole.reset(XXH3_createState());
-            if (m.whole)
-                XXH3_128bits_reset(m.whole.get());
-        }
-        first.push_back(std::move(m));
+    for (std::int64_t k : files)
+        first.push_back(Member{k, table.readerFor(rec[std::size_t(k)]), nullptr});
+    if (learnt) {
+        first.front().whole.reset(XXH3_createState());
+        if (first.front().whole)
+            XXH3_128bits_reset(first.front().whole.get());
     }
     std::vector<Work> work;
     work.push_back(Work{std::move(first), 0, 0});

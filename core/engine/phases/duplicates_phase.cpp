@@ -7,17 +7,38 @@
 #include "search_phases.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 namespace dedupix {
 namespace {
 
 // What the cache knows of the candidates, taken in one pass: heads go straight into the heads'
-// table; the few tails and whole hashes (files of equal heads, groups found before) are kept
-// aside until their step.
+// table; the tails and whole hashes are kept aside until their step, sorted by table index (plain
+// arrays: a trusted search of an unchanged tree knows the whole hash of every file in a group).
+template <typename Hash> class KnownBy {
+public:
+    void add(std::int64_t index, const Hash& hash) { m_known.emplace_back(index, hash); }
+    void sort() { std::sort(m_known.begin(), m_known.end(), byIndex); }
+    bool empty() const { return m_known.empty(); }
+    // Null when unknown.
+    const Hash* find(std::int64_t index) const
+    {
+        const auto at = std::lower_bound(m_known.begin(), m_known.end(),
+                                         std::pair<std::int64_t, Hash>(index, Hash{}), byIndex);
+        return at != m_known.end() && at->first == index ? &at->second : nullptr;
+    }
+
+private:
+    static bool byIndex(const std::pair<std::int64_t, Hash>& a,
+                        const std::pair<std::int64_t, Hash>& b)
+    {
+        return a.first < b.first;
+    }
+    std::vector<std::pair<std::int64_t, Hash>> m_known;
+};
+
 struct KnownHashes {
-    std::unordered_map<std::int64_t, std::uint64_t> tails;
-    std::unordered_map<std::int64_t, WholeHash> wholes;
+    KnownBy<std::uint64_t> tails;
+    KnownBy<WholeHash> wholes;
 };
 
 // Looks up `toRead` in the cache; returns the files whose heads it does not know.
@@ -32,10 +53,12 @@ std::vector<std::int64_t> lookUpKnown(ContentCacheUse& cache, std::vector<std::i
             headKnown[std::size_t(k)] = true;
         }
         if (entry.tail)
-            known.tails.emplace(k, *entry.tail);
+            known.tails.add(k, *entry.tail);
         if (entry.whole)
-            known.wholes.emplace(k, *entry.whole);
+            known.wholes.add(k, *entry.whole);
     });
+    known.tails.sort();
+    known.wholes.sort();
     std::erase_if(toRead, [&headKnown](std::int64_t k) { return headKnown[std::size_t(k)]; });
     return toRead;
 }
@@ -59,10 +82,10 @@ void readTails(SearchContext& ctx, const std::vector<FileRun>& runs, bool isTole
         heads[std::size_t(k)] = (heads[std::size_t(k)] ^ tail) * 0x9E3779B97F4A7C15ull ^ tail;
     };
     std::erase_if(toRead, [&](std::int64_t k) {
-        const auto tail = known.tails.find(k);
-        if (tail == known.tails.end())
+        const std::uint64_t* tail = known.tails.find(k);
+        if (!tail)
             return false;
-        fold(k, tail->second);
+        fold(k, *tail);
         return true;
     });
     if (toRead.empty())
@@ -81,19 +104,20 @@ void readTails(SearchContext& ctx, const std::vector<FileRun>& runs, bool isTole
 // Trusting the cache: the files of a class with equal whole hashes (all 128 bits, not the key
 // they were folded into) form a group, anchored at the lowest index, as a comparison would
 // leave it. The number of groups formed.
-qint64 groupByWholes(FileTable& table, std::vector<std::int64_t>& files,
-                     const std::unordered_map<std::int64_t, WholeHash>& wholes)
+qint64 groupByWholes(FileTable& table, std::vector<std::pair<WholeHash, std::int64_t>>& files)
 {
     std::stable_sort(files.begin(), files.end(),
-                     [&](std::int64_t a, std::int64_t b) { return wholes.at(a) < wholes.at(b); });
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     qint64 groups = 0;
     for (auto from = files.begin(); from != files.end();) {
-        const auto to = std::find_if(
-            from, files.end(), [&](std::int64_t k) { return wholes.at(k) != wholes.at(*from); });
+        const auto to = std::find_if(from, files.end(),
+                                     [&](const auto& file) { return file.first != from->first; });
         if (to - from >= 2) {
-            const std::int32_t anchor = std::int32_t(*std::min_element(from, to));
+            std::int64_t anchor = from->second;
             for (auto k = from; k != to; ++k)
-                table[std::size_t(*k)].Group = anchor;
+                anchor = std::min(anchor, k->second);
+            for (auto k = from; k != to; ++k)
+                table[std::size_t(k->second)].Group = std::int32_t(anchor);
             ++groups;
         }
         from = to;
@@ -105,31 +129,32 @@ qint64 groupByWholes(FileTable& table, std::vector<std::int64_t>& files,
 // them, are split by those: files whose every byte hashes differently differ, without a read.
 // A class where one file's is unknown stays whole, since that file may equal any other.
 void splitByKnownWholes(SearchContext& ctx, const std::vector<FileRun>& runs, bool isTolerant,
-                        std::vector<std::uint64_t>& heads,
-                        const std::unordered_map<std::int64_t, WholeHash>& wholes)
+                        std::vector<std::uint64_t>& heads, const KnownBy<WholeHash>& wholes)
 {
     if (wholes.empty())
         return;
-    std::vector<std::vector<std::int64_t>> classes;
+    qint64 trusted = 0;
+    std::vector<std::pair<WholeHash, std::int64_t>> known;
     for (const FileRun& run : runs) {
         if (!ComparesExactly(ctx.table, run.first, isTolerant))
             continue;
-        for (auto& files : HeadClasses(ctx.table, run.first, run.last, heads.data()))
-            classes.push_back(std::move(files));
-    }
-    qint64 trusted = 0;
-    for (auto& files : classes) {
-        const bool allKnown = std::all_of(files.begin(), files.end(),
-                                          [&](std::int64_t k) { return wholes.count(k) > 0; });
-        if (!allKnown)
-            continue;
-        for (std::int64_t k : files) {
-            const WholeHash& whole = wholes.at(k);
-            std::uint64_t& key = heads[std::size_t(k)];
-            key = ((key ^ whole[0]) * 0x9E3779B97F4A7C15ull ^ whole[1]) * 0xC2B2AE3D27D4EB4Full;
+        for (const auto& files : HeadClasses(ctx.table, run.first, run.last, heads.data())) {
+            known.clear();
+            for (std::int64_t k : files) {
+                const WholeHash* whole = wholes.find(k);
+                if (!whole)
+                    break;
+                known.emplace_back(*whole, k);
+            }
+            if (known.size() < files.size())
+                continue;
+            for (const auto& [whole, k] : known) {
+                std::uint64_t& key = heads[std::size_t(k)];
+                key = ((key ^ whole[0]) * 0x9E3779B97F4A7C15ull ^ whole[1]) * 0xC2B2AE3D27D4EB4Full;
+            }
+            if (ctx.control.trustCache)
+                trusted += groupByWholes(ctx.table, known);
         }
-        if (ctx.control.trustCache)
-            trusted += groupByWholes(ctx.table, files, wholes);
     }
     if (trusted > 0)
         ctx.events.groupsFromCache(trusted);

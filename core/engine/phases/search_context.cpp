@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "search_context.h"
 
+#include <algorithm>
+
 namespace dedupix {
 
 void SearchContext::listFailure(std::size_t index)
@@ -22,6 +24,10 @@ void SearchContext::listFailure(std::size_t index)
 void SearchContext::listGroups(ListKind list, SearchPhase phase, bool clearListedGroups)
 {
     progress(phase);
+    // A list of a million rows is made once, not grown twenty times.
+    events.willFind(list,
+                    std::size_t(std::count_if(table.records.begin(), table.records.end(),
+                                              [](const FileRecord& r) { return r.Group >= 0; })));
     for (std::size_t i = 0; i < table.size(); ++i) {
         FileRecord& r = table[i];
         if (r.Group >= 0) {

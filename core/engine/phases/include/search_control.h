@@ -131,6 +131,8 @@ public:
     virtual void phaseStarted(SearchPhase /*phase*/) {}
     // The path row (0-based) whose folders are being walked.
     virtual void pathRowStarted(int /*row*/) {}
+    // About `count` more files are about to be found for `list`, one after the other.
+    virtual void willFind(ListKind /*list*/, std::size_t /*count*/) {}
     // A file found for list `list`, with its size and group as the record holds them now.
     virtual void found(ListKind /*list*/, const FileRecord& /*record*/) {}
     // A picture found similar to others: the record's group is its group's number, the best
