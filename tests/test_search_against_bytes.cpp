@@ -2,6 +2,7 @@
 // Whole searches on random trees, checked against groups computed from the files' own bytes:
 // sizes around every block boundary, single-byte differences at the start, middle and end, runs
 // longer than 251 files, hard links, empty and hidden files, with every search option.
+#include "content_cache.h"
 #include "content_compare.h"
 #include "file_reader.h"
 #include "fixture_tree.h"
@@ -18,12 +19,14 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <tuple>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 using namespace dedupix;
@@ -368,6 +371,39 @@ TEST(SearchAgainstBytes, TheContentCacheNeverChangesTheLists)
         const std::uint64_t plainBytes = bytes;
         EXPECT_FALSE(plain.empty());
         EXPECT_EQ(search(cache), plain) << "filling the cache";
+        {
+            // Written by the time the search returns: each file of a group with its head and
+            // whole hash, a file alone in its head with its head.
+            std::optional<CacheNotice> notice;
+            const auto kept = ContentCache::open(cache, notice);
+            ASSERT_TRUE(kept);
+            const auto entryOf = [&](const QByteArray& path) {
+                struct stat st {};
+                struct statfs fs {};
+                EXPECT_EQ(::stat(path.constData(), &st), 0);
+                EXPECT_EQ(::statfs(path.constData(), &fs), 0);
+                CacheKey key{0, st.st_ino, st.st_size,
+                             st.st_mtim.tv_sec * 1'000'000'000ll + st.st_mtim.tv_nsec,
+                             st.st_ctim.tv_sec * 1'000'000'000ll + st.st_ctim.tv_nsec};
+                std::memcpy(&key.fileSystem, &fs.f_fsid, sizeof key.fileSystem);
+                return kept->find({key})[0];
+            };
+            int grouped = 0;
+            for (const auto& row : plain) {
+                if (std::get<0>(row) != ListKind::Duplicates || std::get<3>(row) <= 0)
+                    continue;
+                ++grouped;
+                const auto entry = entryOf(std::get<1>(row));
+                ASSERT_TRUE(entry) << std::get<1>(row).constData();
+                EXPECT_TRUE(entry->head && entry->whole) << std::get<1>(row).constData();
+            }
+            EXPECT_GT(grouped, 0);
+            for (const char* name : {"twin-a", "twin-b"}) {
+                const auto entry = entryOf(random.tree.path(name));
+                ASSERT_TRUE(entry) << name;
+                EXPECT_TRUE(entry->head && !entry->whole) << name;
+            }
+        }
         EXPECT_EQ(search(cache), plain) << "from the cache";
         EXPECT_LT(bytes, plainBytes) << "a second search reads less";
         const std::uint64_t untrustedBytes = bytes;

@@ -30,7 +30,46 @@ ContentCacheUse::ContentCacheUse(SearchContext& ctx, std::unique_ptr<ContentCach
 {
 }
 
-ContentCacheUse::~ContentCacheUse() = default;
+ContentCacheUse::~ContentCacheUse()
+{
+    {
+        const std::lock_guard lock(m_queueLock);
+        m_closing = true;
+    }
+    m_queueChanged.notify_all();
+    if (m_writer.joinable())
+        m_writer.join();
+}
+
+void ContentCacheUse::write(std::vector<std::pair<CacheKey, CacheEntry>> entries,
+                            std::vector<bool> merge)
+{
+    if (entries.empty())
+        return;
+    std::unique_lock lock(m_queueLock);
+    if (!m_writer.joinable())
+        m_writer = std::thread([this] { writeQueued(); });
+    m_queueChanged.wait(lock, [this] { return m_queue.size() < kQueued; });
+    m_queue.push_back(Batch{std::move(entries), std::move(merge)});
+    lock.unlock();
+    m_queueChanged.notify_all();
+}
+
+void ContentCacheUse::writeQueued()
+{
+    std::unique_lock lock(m_queueLock);
+    for (;;) {
+        m_queueChanged.wait(lock, [this] { return !m_queue.empty() || m_closing; });
+        if (m_queue.empty())
+            return;
+        Batch batch = std::move(m_queue.front());
+        m_queue.erase(m_queue.begin());
+        lock.unlock();
+        m_queueChanged.notify_all();
+        m_cache->store(batch.entries, batch.merge);
+        lock.lock();
+    }
+}
 
 std::uint64_t ContentCacheUse::fileSystemOf(const FileRecord& r)
 {
@@ -150,31 +189,80 @@ void ContentCacheUse::learnPicture(std::int64_t index, const CachedPicture& pict
     learn(index, entry);
 }
 
+void ContentCacheUse::deferHeads(std::vector<std::pair<std::int64_t, std::uint64_t>> heads)
+{
+    const std::lock_guard lock(m_learntLock);
+    m_deferredHeads = std::move(heads);
+    m_deferredStored.assign(m_deferredHeads.size(), false);
+}
+
 void ContentCacheUse::storeLearnt()
 {
+    // What was learnt of one file within a batch becomes one entry, with its kept-back head.
+    std::stable_sort(m_learnt.begin(), m_learnt.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::pair<CacheKey, CacheEntry>> entries;
     std::vector<bool> merge;
     entries.reserve(m_learnt.size());
-    for (const auto& [index, entry] : m_learnt) {
+    for (auto from = m_learnt.begin(); from != m_learnt.end();) {
+        const std::int64_t index = from->first;
+        auto to = from + 1;
+        while (to != m_learnt.end() && to->first == index)
+            ++to;
+        CacheEntry entry = (to - 1)->second; // the latest first
+        for (auto earlier = to - 1; earlier != from;)
+            entry.fillFrom((--earlier)->second);
+        from = to;
+        const auto deferred =
+            std::lower_bound(m_deferredHeads.begin(), m_deferredHeads.end(),
+                             std::pair<std::int64_t, std::uint64_t>(index, 0),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+        if (deferred != m_deferredHeads.end() && deferred->first == index) {
+            std::vector<bool>::reference stored =
+                m_deferredStored[std::size_t(deferred - m_deferredHeads.begin())];
+            if (!entry.head && !stored)
+                entry.head = deferred->second;
+            stored = true;
+        }
         // A file that failed to read since is not the file its key names.
         if (ReadFailed(m_ctx.table[std::size_t(index)].Group))
             continue;
         if (const std::optional<CacheKey> key = keyOf(index)) {
             entries.emplace_back(*key, entry);
-            // What is learnt of one file at two times (its head, then its tail) is merged.
+            // What is learnt of one file at two times (its head and tail, then its whole hash)
+            // is merged.
             std::vector<bool>::reference mayHold = m_mayHold[std::size_t(index)];
             merge.push_back(mayHold);
             mayHold = true;
         }
     }
     m_learnt.clear();
-    m_cache->store(entries, merge);
+    write(std::move(entries), std::move(merge));
+}
+
+void ContentCacheUse::flush()
+{
+    const std::lock_guard lock(m_learntLock);
+    storeLearnt();
 }
 
 void ContentCacheUse::save()
 {
     const std::lock_guard lock(m_learntLock);
     storeLearnt();
+    // Heads kept back for files the search learnt nothing more of.
+    for (std::size_t d = 0; d < m_deferredHeads.size(); ++d) {
+        if (m_deferredStored[d])
+            continue;
+        CacheEntry entry;
+        entry.head = m_deferredHeads[d].second;
+        m_learnt.emplace_back(m_deferredHeads[d].first, entry);
+        if (m_learnt.size() >= kBatch)
+            storeLearnt();
+    }
+    storeLearnt();
+    m_deferredHeads.clear();
+    m_deferredStored.clear();
 }
 
 } // namespace dedupix

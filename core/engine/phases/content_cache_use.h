@@ -7,11 +7,13 @@
 #include "search_context.h"
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -37,7 +39,15 @@ public:
     void learnTail(std::int64_t index, std::uint64_t hash);
     void learnWhole(std::int64_t index, const std::array<std::uint64_t, 2>& hash);
     void learnPicture(std::int64_t index, const CachedPicture& picture);
-    // Stores what is left of what was learnt.
+    // Heads (table index, hash; in index order) kept back until the search learns more of their
+    // files, so that a file compared through is written once, with everything, rather than
+    // written and then read and written again. What is still kept back is stored by save().
+    void deferHeads(std::vector<std::pair<std::int64_t, std::uint64_t>> heads);
+    // Starts writing what was learnt so far, while the search goes on.
+    void flush();
+    // Stores what is left of what was learnt. The writes go on on a thread of their own, which
+    // the destructor waits for: a search that keeps this until it ends lists its results
+    // meanwhile.
     void save();
 
 private:
@@ -50,6 +60,9 @@ private:
     static std::optional<CacheKey> keyOf(const FileRecord& r, std::uint64_t fileSystem);
     void learn(std::int64_t index, const CacheEntry& entry);
     void storeLearnt(); // with m_learntLock held
+    // Hands a batch to the writing thread (started on the first), once it has room.
+    void write(std::vector<std::pair<CacheKey, CacheEntry>> entries, std::vector<bool> merge);
+    void writeQueued();
 
     SearchContext& m_ctx;
     std::unique_ptr<ContentCache> m_cache;
@@ -57,6 +70,18 @@ private:
     std::unordered_map<std::uint64_t, std::uint64_t> m_fileSystemOfDevice; // 0: not cached
     std::mutex m_learntLock;
     std::vector<std::pair<std::int64_t, CacheEntry>> m_learnt;
+    std::vector<std::pair<std::int64_t, std::uint64_t>> m_deferredHeads;
+    std::vector<bool> m_deferredStored; // of each deferred head
+    struct Batch {
+        std::vector<std::pair<CacheKey, CacheEntry>> entries;
+        std::vector<bool> merge;
+    };
+    std::mutex m_queueLock;
+    std::condition_variable m_queueChanged;
+    std::vector<Batch> m_queue; // at most kQueued, so that what waits stays small
+    static constexpr std::size_t kQueued = 2;
+    bool m_closing = false;
+    std::thread m_writer;
     // Per table index: whether the cache may hold something under the file's keys (it was
     // found, or something of it was stored by this search): only then is a write merged.
     std::vector<bool> m_mayHold;

@@ -63,6 +63,35 @@ std::vector<std::int64_t> lookUpKnown(ContentCacheUse& cache, std::vector<std::i
     return toRead;
 }
 
+// The heads just read (`readNow`) are learnt: at once for files whose head is like no other of
+// their size, kept back for the others until the comparison learns more of them.
+void learnHeads(SearchContext& ctx, const std::vector<FileRun>& runs, bool isTolerant,
+                const std::vector<std::uint64_t>& heads, std::vector<std::int64_t> readNow,
+                ContentCacheUse& cache)
+{
+    std::sort(readNow.begin(), readNow.end());
+    std::vector<std::pair<std::int64_t, std::uint64_t>> kept;
+    for (const FileRun& run : runs) {
+        if (!ComparesExactly(ctx.table, run.first, isTolerant))
+            continue;
+        for (const auto& files : HeadClasses(ctx.table, run.first, run.last, heads.data()))
+            for (std::int64_t k : files)
+                if (std::binary_search(readNow.begin(), readNow.end(), k))
+                    kept.emplace_back(k, heads[std::size_t(k)]);
+    }
+    std::sort(kept.begin(), kept.end());
+    auto next = kept.begin();
+    for (std::int64_t k : readNow) {
+        while (next != kept.end() && next->first < k)
+            ++next;
+        if ((next != kept.end() && next->first == k) || ReadFailed(ctx.table[std::size_t(k)].Group))
+            continue;
+        cache.learnHead(k, heads[std::size_t(k)]);
+    }
+    cache.deferHeads(std::move(kept));
+    cache.flush();
+}
+
 // Large files whose heads are equal have their last bytes read next, in the order of the disk,
 // and their tails' hashes folded into their heads' ones: files that differ near their end (a
 // log written on, a download cut short) fall into different classes without being read through.
@@ -198,19 +227,19 @@ void DuplicatesPhase(SearchContext& ctx, std::size_t start)
     }
     std::vector<std::uint64_t> heads(toRead.empty() ? 0 : rec.size());
     // What earlier searches learnt of these files saves reading their heads and tails again.
-    const std::unique_ptr<ContentCacheUse> cache =
-        toRead.empty() ? nullptr : ContentCacheUse::open(ctx);
+    std::unique_ptr<ContentCacheUse> cache = toRead.empty() ? nullptr : ContentCacheUse::open(ctx);
     KnownHashes known;
     if (cache)
         toRead = lookUpKnown(*cache, std::move(toRead), heads, known);
     if (!heads.empty()) {
         ctx.progress(SearchPhase::ReadingHeads);
-        ReadInDiskOrder(ctx, std::move(toRead), [&](std::int64_t k) {
-            if (HeadHash(ctx.table, ctx.table[std::size_t(k)], heads[std::size_t(k)]) && cache)
-                cache->learnHead(k, heads[std::size_t(k)]);
+        ReadInDiskOrder(ctx, cache ? toRead : std::move(toRead), [&](std::int64_t k) {
+            HeadHash(ctx.table, ctx.table[std::size_t(k)], heads[std::size_t(k)]);
         });
         if (ctx.stopped())
             return;
+        if (cache)
+            learnHeads(ctx, runs, isTolerant, heads, std::move(toRead), *cache);
         readTails(ctx, runs, isTolerant, heads, cache.get(), known);
         if (ctx.stopped())
             return;
@@ -244,8 +273,10 @@ void DuplicatesPhase(SearchContext& ctx, std::size_t start)
         else
             CompareClassExact(ctx.table, files, stop, learnWhole);
     });
-    if (cache)
+    if (cache) {
         cache->save();
+        ctx.finishing.push_back(std::shared_ptr<ContentCacheUse>(cache.release()));
+    }
 }
 
 void DuplicateResultsPhase(SearchContext& ctx)

@@ -207,8 +207,10 @@ qint64 SearchDriver::run(const SearchCriteria& criteria, SearchControl& control,
     DuplicateResultsPhase(ctx);
     if (criteria.types[SearchType::Portions])
         PortionsPhase(ctx);
-    if (criteria.types[SearchType::SimilarPictures] && !ctx.stopped())
+    if (criteria.types[SearchType::SimilarPictures] && !ctx.stopped()) {
+        ctx.finishing.clear(); // it reads what the duplicates search wrote to the cache
         SimilarPicturesPhase(ctx);
+    }
     return finish(N);
 }
 

@@ -6,6 +6,9 @@
 #include "path_row.h"
 #include "search_control.h"
 
+#include <memory>
+#include <vector>
+
 namespace dedupix {
 
 struct SearchContext {
@@ -13,6 +16,10 @@ struct SearchContext {
     FileTable& table;
     SearchControl& control;
     SearchEvents& events;
+    // What a phase leaves to finish in the background while the search goes on (the content
+    // cache's last writes): released, and so waited for, when the search ends or before a
+    // phase that needs it done.
+    std::vector<std::shared_ptr<void>> finishing = {};
 
     bool stopped() const { return control.stopRequested(); }
     bool typeChecked(SearchType type) const { return criteria.types[type]; }
