@@ -135,26 +135,6 @@ void appendFile(QByteArray& out, ListKind listIndex, const ResultRow& row)
     out += '}';
 }
 
-// The document goes out in pieces of about this size as it is made, so that the output of a
-// large search is never held whole.
-constexpr qsizetype kPieceSize = 64 * 1024;
-
-struct Pieces {
-    const OutputSink& sink;
-    QByteArray text;
-    bool refused = false;
-
-    // Hands the text over once there is a piece's worth; false once the sink has refused one,
-    // after which nothing more is made.
-    bool pass() { return text.size() < kPieceSize || flush(); }
-    bool flush()
-    {
-        refused = refused || !sink(text);
-        text.truncate(0); // keeps its capacity for the next piece
-        return !refused;
-    }
-};
-
 bool startsGroup(ListKind index, const ResultList& list, std::size_t r)
 {
     return r == 0 || StartsNewGroup(index, list.rows[r - 1], list.rows[r]);
@@ -162,7 +142,7 @@ bool startsGroup(ListKind index, const ResultList& list, std::size_t r)
 
 // One list with its groups, the way the text output separates them: the zero-size and
 // read-error lists have no groups and are one group each.
-bool writeList(Pieces& out, ListKind index, const ResultList& list)
+bool writeList(OutputPieces& out, ListKind index, const ResultList& list)
 {
     qint64 groupCount = 0;
     for (std::size_t r = 0; r < list.rows.size(); ++r)
@@ -228,8 +208,7 @@ QByteArray IsoLocalTime(qint64 seconds)
 bool WriteReportJson(const SearchSession& session, const std::optional<SearchOutcome>& search,
                      const OutputSink& sink)
 {
-    Pieces out{sink, {}};
-    out.text.reserve(kPieceSize + 4096);
+    OutputPieces out(sink);
     out.text += "{\n  \"schemaVersion\": " + number(kJsonSchemaVersion) +
                 ",\n  \"program\": \"dedupix-cli\",\n  \"version\": \"" DEDUPIX_VERSION
                 "\",\n  \"criteria\": " +

@@ -2,6 +2,7 @@
 #pragma once
 // dedupix-cli's standard output with every write checked: a full disk, /dev/full or a closed pipe
 // makes the run fail with a message instead of ending as if the report had been written.
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
@@ -12,6 +13,26 @@ namespace dedupix::cli {
 
 // Where output made piece by piece goes: takes one piece, false when it could not be written.
 using OutputSink = std::function<bool(QByteArrayView piece)>;
+
+// Output made as it goes, handed to a sink in pieces of about 64 KiB, so that the report of a
+// large search is never held whole.
+struct OutputPieces {
+    static constexpr qsizetype kPieceSize = 64 * 1024;
+    explicit OutputPieces(const OutputSink& to) : sink(to) { text.reserve(kPieceSize + 4096); }
+    const OutputSink& sink;
+    QByteArray text;
+    bool refused = false;
+
+    // Hands the text over once there is a piece's worth; false once the sink has refused one,
+    // after which nothing more should be made.
+    bool pass() { return text.size() < kPieceSize || flush(); }
+    bool flush()
+    {
+        refused = refused || !sink(text);
+        text.truncate(0); // keeps its capacity for the next piece
+        return !refused;
+    }
+};
 
 class CheckedOutput {
 public:

@@ -37,39 +37,44 @@ QByteArray rowLine(ListKind kind, const ResultList& list, const ResultRow& row)
 
 } // namespace
 
-QByteArray ReportText(const ResultLists& lists)
+bool WriteReportText(const ResultLists& lists, const OutputSink& sink)
 {
-    QByteArray out;
+    OutputPieces out(sink);
     for (ListKind kind : kAllLists) {
         const ResultList& list = lists[kind];
         if (list.rows.empty())
             continue;
-        out += ResultListCaption(kind).toUtf8() + '(' +
-               QByteArray::number(qint64(list.rows.size())) + ")\n";
+        out.text += ResultListCaption(kind).toUtf8() + '(' +
+                    QByteArray::number(qint64(list.rows.size())) + ")\n";
         for (std::size_t r = 0; r < list.rows.size(); ++r) {
             if (r > 0 && StartsNewGroup(kind, list.rows[r - 1], list.rows[r]))
-                out += '\n';
-            out += rowLine(kind, list, list.rows[r]);
+                out.text += '\n';
+            out.text += rowLine(kind, list, list.rows[r]);
+            if (!out.pass())
+                return false;
         }
-        out += '\n';
+        out.text += '\n';
     }
-    return out;
+    return out.flush();
 }
 
-QByteArray ReportFdupes(const ResultLists& lists, bool nullSeparated, ListKind listIndex)
+bool WriteReportFdupes(const ResultLists& lists, bool nullSeparated, ListKind listIndex,
+                       const OutputSink& sink)
 {
     const char end = nullSeparated ? '\0' : '\n';
     const ResultList& list = lists[listIndex];
-    QByteArray out;
+    OutputPieces out(sink);
     for (std::size_t r = 0; r < list.rows.size(); ++r) {
         if (r > 0 && StartsNewGroup(listIndex, list.rows[r - 1], list.rows[r]))
-            out += end;
-        out += list.rows[r].path;
-        out += end;
+            out.text += end;
+        out.text += list.rows[r].path;
+        out.text += end;
+        if (!out.pass())
+            return false;
     }
     if (!list.rows.empty())
-        out += end;
-    return out;
+        out.text += end;
+    return out.flush();
 }
 
 QByteArray ReportCsv(const ResultLists& lists, ListKind listIndex)

@@ -140,31 +140,25 @@ struct InterruptScope {
     void (*previousTerm)(int);
 };
 
-QByteArray formatReport(const CliOptions& options, const SearchSession& session)
-{
-    switch (options.format) {
-    case OutputFormat::Csv: return ReportCsv(session.lists, options.acting.list);
-    case OutputFormat::Fdupes:
-        // Groups of files as fdupes prints them: the duplicates, or the similar pictures.
-        return ReportFdupes(session.lists, options.nullSeparated,
-                            options.acting.list == ListKind::SimilarPictures
-                                ? ListKind::SimilarPictures
-                                : ListKind::Duplicates);
-    case OutputFormat::Json: // made piece by piece in writeReport
-    case OutputFormat::Text: break;
-    }
-    return ReportText(session.lists);
-}
-
-// The JSON document, as large as the lists, goes out as it is made; the other formats are
-// made whole. The sink keeps the first failure.
+// The JSON document, the text and the fdupes report, as large as the lists, go out as they are
+// made; the CSV is made whole. The sink keeps the first failure.
 void writeReport(const CliOptions& options, const SearchSession& session,
                  const std::optional<SearchOutcome>& search, const OutputSink& sink)
 {
-    if (options.format == OutputFormat::Json)
-        WriteReportJson(session, search, sink);
-    else
-        sink(formatReport(options, session));
+    switch (options.format) {
+    case OutputFormat::Json: WriteReportJson(session, search, sink); return;
+    case OutputFormat::Csv: sink(ReportCsv(session.lists, options.acting.list)); return;
+    case OutputFormat::Fdupes:
+        // Groups of files as fdupes prints them: the duplicates, or the similar pictures.
+        WriteReportFdupes(session.lists, options.nullSeparated,
+                          options.acting.list == ListKind::SimilarPictures
+                              ? ListKind::SimilarPictures
+                              : ListKind::Duplicates,
+                          sink);
+        return;
+    case OutputFormat::Text: break;
+    }
+    WriteReportText(session.lists, sink);
 }
 
 // A file gets the whole new output or stays what it was before; a pipe or a device gets the

@@ -3,16 +3,18 @@
 #include "cli_output.h"
 #include "cli_run.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // No QCoreApplication: nothing here needs an event loop, and without one the program starts
+    // in about 1 MiB less. The locale is taken from the environment as the application would.
+    std::setlocale(LC_ALL, "");
     std::vector<QByteArray> args;
     for (int i = 1; i < argc; ++i)
         args.emplace_back(argv[i]);

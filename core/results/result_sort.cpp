@@ -292,18 +292,25 @@ std::vector<std::size_t> orderByColumn(const ResultList& list, Column column,
 // ahead keeps the memory busy instead of waiting for each row in turn.
 void gatherRows(std::vector<ResultRow>& rows, const std::vector<std::size_t>& order)
 {
-    constexpr std::size_t kAhead = 8;
+    // In place, one cycle of the permutation at a time: a second array of a million rows would
+    // be the largest thing the program ever holds.
     const std::size_t n = order.size();
-    std::vector<ResultRow> room(n);
-    for (std::size_t k = 0; k < n; ++k) {
-        if (k + kAhead < n) {
-            const char* ahead = reinterpret_cast<const char*>(&rows[order[k + kAhead]]);
-            __builtin_prefetch(ahead);
-            __builtin_prefetch(ahead + sizeof(ResultRow) - 1);
+    std::vector<bool> placed(n, false);
+    for (std::size_t start = 0; start < n; ++start) {
+        if (placed[start] || order[start] == start) {
+            placed[start] = true;
+            continue;
         }
-        room[k] = std::move(rows[order[k]]);
+        ResultRow first = std::move(rows[start]);
+        std::size_t at = start;
+        while (order[at] != start) {
+            rows[at] = std::move(rows[order[at]]);
+            placed[at] = true;
+            at = order[at];
+        }
+        rows[at] = std::move(first);
+        placed[at] = true;
     }
-    rows.swap(room);
 }
 
 void recordSort(ResultList& list, Column column, SortDirection direction)

@@ -14,6 +14,8 @@
 
 #include <xxhash.h>
 
+#include <unistd.h>
+
 namespace dedupix {
 
 std::int64_t GetBufferSz(std::int64_t size)
@@ -211,6 +213,21 @@ std::int64_t chunkLength(int step)
     return lengths[std::min<std::size_t>(std::size_t(step), std::size(lengths) - 1)];
 }
 
+// What one class's kept chunks may take: a 128th of the machine's memory, at least 8 MiB and at
+// most 256 MiB. It fills only as far as a class has classes of its own to tell apart, so a
+// small search takes little of it.
+std::size_t chunkCacheBudget()
+{
+    static const std::size_t budget = [] {
+        const long pages = ::sysconf(_SC_PHYS_PAGES);
+        const long pageSize = ::sysconf(_SC_PAGESIZE);
+        const std::size_t memory =
+            pages > 0 && pageSize > 0 ? std::size_t(pages) * std::size_t(pageSize) : 0;
+        return std::clamp<std::size_t>(memory / 128, std::size_t(8) << 20, std::size_t(256) << 20);
+    }();
+    return budget;
+}
+
 // Splits classes of files by the content of one chunk. Files are read one at a time and matched
 // against one earlier file of each class seen so far (by hash, then byte for byte), so a class of
 // any size needs neither all its files open nor all its chunks in memory.
@@ -293,7 +310,6 @@ private:
     // Chunks of new classes are kept as they come while they are few; beyond that only once a
     // second file points to them, so a run of a million different files holds no copies.
     static constexpr std::size_t kEagerCacheBudget = 1u << 20;
-    static constexpr std::size_t kCacheBudget = 64u << 20;
 
     void place(Member&& m, const unsigned char* chunk)
     {
@@ -336,7 +352,7 @@ private:
             Member& first = c.files.front();
             const auto result = first.reader.read(m_offset, again, m_length);
             if (result == FileReader::Result::Ok) {
-                if (m_cache.size() + m_length > kCacheBudget)
+                if (m_cache.size() + m_length > chunkCacheBudget())
                     return again;
                 c.cached = std::int64_t(m_cache.size());
                 m_cache.insert(m_cache.end(), again, again + m_length);

@@ -177,9 +177,9 @@ void ContentCacheUse::learnTail(std::int64_t index, std::uint64_t hash)
 
 void ContentCacheUse::learnWhole(std::int64_t index, const std::array<std::uint64_t, 2>& hash)
 {
-    CacheEntry entry;
-    entry.whole = hash;
-    learn(index, entry);
+    // Kept until save(), which writes them with the kept-back heads in the order of the keys.
+    const std::lock_guard lock(m_learntLock);
+    m_wholes.emplace_back(index, hash);
 }
 
 void ContentCacheUse::learnPicture(std::int64_t index, const CachedPicture& picture)
@@ -250,17 +250,38 @@ void ContentCacheUse::save()
 {
     const std::lock_guard lock(m_learntLock);
     storeLearnt();
-    // Heads kept back for files the search learnt nothing more of.
-    for (std::size_t d = 0; d < m_deferredHeads.size(); ++d) {
-        if (m_deferredStored[d])
-            continue;
+    // The whole hashes and the heads kept back, in the order of the cache's keys: written in
+    // the order they were learnt, each would land on another page of a large cache, and each
+    // page would be written again and again.
+    const auto byIndex = [](const auto& a, const auto& b) { return a.first < b.first; };
+    std::sort(m_wholes.begin(), m_wholes.end(), byIndex);
+    std::vector<std::int64_t> toWrite;
+    for (std::size_t d = 0; d < m_deferredHeads.size(); ++d)
+        if (!m_deferredStored[d])
+            toWrite.push_back(m_deferredHeads[d].first);
+    for (const auto& [index, whole] : m_wholes)
+        toWrite.push_back(index);
+    std::sort(toWrite.begin(), toWrite.end());
+    toWrite.erase(std::unique(toWrite.begin(), toWrite.end()), toWrite.end());
+    const auto& rec = m_ctx.table.records;
+    std::sort(toWrite.begin(), toWrite.end(), [&rec](std::int64_t a, std::int64_t b) {
+        const FileRecord& x = rec[std::size_t(a)];
+        const FileRecord& y = rec[std::size_t(b)];
+        return std::tie(x.device, x.inode) < std::tie(y.device, y.inode);
+    });
+    for (const std::int64_t index : toWrite) {
         CacheEntry entry;
-        entry.head = m_deferredHeads[d].second;
-        m_learnt.emplace_back(m_deferredHeads[d].first, entry);
+        const auto whole = std::lower_bound(
+            m_wholes.begin(), m_wholes.end(),
+            std::pair<std::int64_t, std::array<std::uint64_t, 2>>(index, {}), byIndex);
+        if (whole != m_wholes.end() && whole->first == index)
+            entry.whole = whole->second;
+        m_learnt.emplace_back(index, entry); // storeLearnt adds a kept-back head
         if (m_learnt.size() >= kBatch)
             storeLearnt();
     }
     storeLearnt();
+    m_wholes.clear();
     m_deferredHeads.clear();
     m_deferredStored.clear();
 }

@@ -72,6 +72,7 @@ private:
     std::vector<std::pair<std::int64_t, CacheEntry>> m_learnt;
     std::vector<std::pair<std::int64_t, std::uint64_t>> m_deferredHeads;
     std::vector<bool> m_deferredStored; // of each deferred head
+    std::vector<std::pair<std::int64_t, std::array<std::uint64_t, 2>>> m_wholes;
     struct Batch {
         std::vector<std::pair<CacheKey, CacheEntry>> entries;
         std::vector<bool> merge;

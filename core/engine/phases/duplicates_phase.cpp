@@ -7,6 +7,7 @@
 #include "search_phases.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace dedupix {
 namespace {
@@ -81,13 +82,20 @@ void learnHeads(SearchContext& ctx, const std::vector<FileRun>& runs, bool isTol
     }
     std::sort(kept.begin(), kept.end());
     auto next = kept.begin();
-    for (std::int64_t k : readNow) {
+    std::erase_if(readNow, [&](std::int64_t k) {
         while (next != kept.end() && next->first < k)
             ++next;
-        if ((next != kept.end() && next->first == k) || ReadFailed(ctx.table[std::size_t(k)].Group))
-            continue;
+        return (next != kept.end() && next->first == k) ||
+               ReadFailed(ctx.table[std::size_t(k)].Group);
+    });
+    // In the order of the cache's keys, so that each batch fills pages side by side.
+    const auto& rec = ctx.table.records;
+    std::sort(readNow.begin(), readNow.end(), [&rec](std::int64_t a, std::int64_t b) {
+        return std::tie(rec[std::size_t(a)].device, rec[std::size_t(a)].inode) <
+               std::tie(rec[std::size_t(b)].device, rec[std::size_t(b)].inode);
+    });
+    for (std::int64_t k : readNow)
         cache.learnHead(k, heads[std::size_t(k)]);
-    }
     cache.deferHeads(std::move(kept));
     cache.flush();
 }
