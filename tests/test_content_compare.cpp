@@ -329,14 +329,14 @@ TEST(CompareRun, LearntWholeHashesAreThoseOfTheFilesBytes)
             }));
             for (std::int64_t k = 0; k < std::int64_t(paths.size()); ++k) {
                 const QByteArray& bytes = contents[std::size_t(k) % contents.size()];
-                const bool unreadable = k == 3 || (copies == 2 && k == 7);
                 SCOPED_TRACE(testing::Message() << "copies " << copies << ", colliding "
                                                 << colliding << ", file " << k);
-                if (unreadable) {
-                    // Its partner (k == 7 with two copies) is left alone and is no group.
+                if (k == 3) {
                     EXPECT_EQ(learnt.count(k), 0u);
                     continue;
                 }
+                // Its partner (k == 7 with two copies) is left alone in the last chunk: it is
+                // read on to its end and learns its own hash, though it is in no group.
                 ASSERT_EQ(learnt.count(k), 1u);
                 const XXH128_hash_t own =
                     XXH3_128bits(bytes.constData(), std::size_t(bytes.size()));
@@ -344,6 +344,36 @@ TEST(CompareRun, LearntWholeHashesAreThoseOfTheFilesBytes)
             }
         }
     }
+}
+
+// A file left alone is read on only when the rest is no more than what was read of it: one that
+// differs near its start is not read through to learn a hash.
+TEST(CompareRun, AFileLeftAloneIsReadOnOnlyNearItsEnd)
+{
+    FixtureTree tree;
+    const qint64 size = 400000;
+    const QByteArray base = patternBytes(size, 24);
+    const std::vector<QByteArray> paths = {
+        tree.write("a", base), tree.write("b", base),
+        tree.write("early", withByte(base, 200, 'e')),   // alone after 4 KiB of 400,000
+        tree.write("late", withByte(base, 300000, 'l')), // alone after 331,776
+    };
+    FileTable t = MakeTable(paths);
+    std::map<std::int64_t, WholeHash> learnt;
+    std::mutex lock;
+    const std::uint64_t before = FileReader::bytesReadSoFar();
+    EXPECT_TRUE(CompareClassExact(t, {0, 1, 2, 3}, {}, [&](std::int64_t k, const WholeHash& h) {
+        const std::lock_guard hold(lock);
+        learnt.emplace(k, h);
+    }));
+    EXPECT_EQ(Groups(t), (Groups_{0, 0, N_, N_}));
+    EXPECT_EQ(learnt.count(2), 0u);
+    ASSERT_EQ(learnt.count(3), 1u);
+    const QByteArray late = withByte(base, 300000, 'l');
+    const XXH128_hash_t own = XXH3_128bits(late.constData(), std::size_t(late.size()));
+    EXPECT_EQ(learnt[3], (WholeHash{own.low64, own.high64}));
+    // a and b whole, late whole, early its first chunk only.
+    EXPECT_EQ(FileReader::bytesReadSoFar() - before, std::uint64_t(3 * size + 4096));
 }
 
 TEST(CompareRun, FilesThatChangedSinceTheWalkLeaveEveryGroup)

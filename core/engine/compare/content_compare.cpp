@@ -238,9 +238,10 @@ public:
     {
     }
 
-    // The classes of two or more files that `members` falls into; false when stopped.
+    // The classes of two or more files that `members` falls into; false when stopped. Where
+    // whole hashes are learnt, files left alone that hold their class's hash go to `alone`.
     bool split(FileClass&& members, std::int64_t offset, std::size_t length,
-               std::vector<FileClass>& out)
+               std::vector<FileClass>& out, std::vector<Member>& alone)
     {
         const bool few = members.size() <= kFewFiles;
         m_offset = offset;
@@ -269,10 +270,13 @@ public:
             else
                 place(std::move(m), chunk);
         }
-        auto keepGroups = [&out](auto& classes) {
-            for (auto& c : classes)
+        auto keepGroups = [&out, &alone](auto& classes) {
+            for (auto& c : classes) {
                 if (c.files.size() >= 2)
                     out.push_back(std::move(c.files));
+                else if (c.files.size() == 1 && c.files.front().whole)
+                    alone.push_back(std::move(c.files.front()));
+            }
         };
         keepGroups(m_fewClasses);
         keepGroups(m_classes);
@@ -391,6 +395,33 @@ private:
     Bytes m_few;
     std::vector<FewClass> m_fewClasses;
 };
+
+// A file split off from its class is read on to its end, when the rest is no longer than what was
+// read of it, so that its whole hash is learnt: a later search then tells it from the files it
+// was compared with without reading any of them. Learnt only when the file held still.
+void finishAlone(FileTable& table, Member& m, std::int64_t from, const StopFn& stop,
+                 const WholeHashFn& learnt)
+{
+    const std::int64_t size = table.records[std::size_t(m.index)].Size;
+    if (!m.whole || !learnt || size - from > from)
+        return;
+    thread_local Bytes buffer;
+    constexpr std::size_t kPiece = std::size_t(1) << 20;
+    unsigned char* piece = buffer.reserve(kPiece);
+    for (std::int64_t at = from; at < size;) {
+        if (stopNow(stop))
+            return;
+        const std::size_t length = std::size_t(std::min<std::int64_t>(kPiece, size - at));
+        if (m.reader.read(at, piece, length) != FileReader::Result::Ok)
+            return; // not a failure of the comparison: the file is in no group either way
+        XXH3_128bits_update(m.whole.get(), piece, length);
+        at += std::int64_t(length);
+    }
+    if (m.reader.checkUnchanged() != FileReader::Result::Ok)
+        return;
+    const XXH128_hash_t hash = XXH3_128bits_digest(m.whole.get());
+    learnt(m.index, WholeHash{hash.low64, hash.high64});
+}
 
 // Gives a class that was compared to its end its group number, after making sure that none of
 // its files changed between its reads. A file read whole in one read has no such between. The
@@ -533,8 +564,13 @@ bool CompareClassExact(FileTable& table, const std::vector<std::int64_t>& files,
         }
         const std::int64_t length = std::min(chunkLength(w.step), size - w.offset);
         std::vector<FileClass> parts;
-        if (!splitter.split(std::move(w.files), w.offset, std::size_t(length), parts))
+        std::vector<Member> alone;
+        if (!splitter.split(std::move(w.files), w.offset, std::size_t(length), parts, alone))
             return false;
+        for (Member& m : alone) {
+            finishAlone(table, m, w.offset + length, stop, learnt);
+            m.reader.close();
+        }
         for (auto part = parts.rbegin(); part != parts.rend(); ++part)
             work.push_back(Work{std::move(*part), w.offset + length, w.step + 1});
     }

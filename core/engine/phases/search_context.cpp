@@ -24,21 +24,25 @@ void SearchContext::listFailure(std::size_t index)
 void SearchContext::listGroups(ListKind list, SearchPhase phase, bool clearListedGroups)
 {
     progress(phase);
-    // A list of a million rows is made once, not grown twenty times.
-    events.willFind(list,
-                    std::size_t(std::count_if(table.records.begin(), table.records.end(),
-                                              [](const FileRecord& r) { return r.Group >= 0; })));
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        FileRecord& r = table[i];
-        if (r.Group >= 0) {
-            addRow(list, i);
-            if (clearListedGroups)
-                r.Group = NoGroup;
-        } else if (ReadFailed(r.Group)) {
-            listFailure(i);
-        }
-        control.setCounter(qint64(i));
+    // Group by group, each in table order: the order the lists are shown in, so that putting
+    // them in order moves no row. (Group and index packed into one number sort fastest.)
+    std::vector<std::uint64_t> grouped;
+    for (std::size_t i = 0; i < table.size(); ++i)
+        if (table[i].Group >= 0)
+            grouped.push_back(std::uint64_t(table[i].Group) << 32 | std::uint64_t(i));
+    std::sort(grouped.begin(), grouped.end());
+    events.willFind(list, grouped.size()); // a list of a million rows is made once
+    qint64 done = 0;
+    for (const std::uint64_t packed : grouped) {
+        const std::size_t i = std::size_t(packed & 0xffffffffu);
+        addRow(list, i);
+        if (clearListedGroups)
+            table[i].Group = NoGroup;
+        control.setCounter(++done);
     }
+    for (std::size_t i = 0; i < table.size(); ++i)
+        if (ReadFailed(table[i].Group))
+            listFailure(i);
 }
 
 } // namespace dedupix
