@@ -10,11 +10,17 @@
 #include <clocale>
 #include <cstdio>
 
+#include <malloc.h>
+
 int main(int argc, char** argv)
 {
     // No QCoreApplication: nothing here needs an event loop, and without one the program starts
     // in about 1 MiB less. The locale is taken from the environment as the application would.
     std::setlocale(LC_ALL, "");
+    // Large blocks (the table, the lists, what the cache is to be told) are mapped on their own
+    // and given back when freed; glibc would otherwise raise this bound as they are freed and
+    // keep their memory in its heaps, where the next phase's small blocks cannot all use it.
+    ::mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
     std::vector<QByteArray> args;
     for (int i = 1; i < argc; ++i)
         args.emplace_back(argv[i]);

@@ -21,9 +21,10 @@ qint64 secondsOf(std::int64_t nanoseconds)
 
 } // namespace
 
-ResultRow MakeResultRow(const FileRecord& record, bool showVersion)
+namespace {
+
+void fillRow(ResultRow& row, const FileRecord& record, bool showVersion)
 {
-    ResultRow row;
     row.path = record.Path().toByteArray();
     row.group = record.Group;
     row.size = record.Size;
@@ -38,6 +39,14 @@ ResultRow MakeResultRow(const FileRecord& record, bool showVersion)
         row.hasVersion = true;
         row.version = GetFileVersion(row.path);
     }
+}
+
+} // namespace
+
+ResultRow MakeResultRow(const FileRecord& record, bool showVersion)
+{
+    ResultRow row;
+    fillRow(row, record, showVersion);
     return row;
 }
 
@@ -58,10 +67,12 @@ ResultRow UnreadableRow(const QByteArray& path, int error)
 
 const ResultRow& AddResultItem(ResultList& target, const FileRecord& record, bool showVersion)
 {
-    target.rows.push_back(MakeResultRow(record, showVersion));
+    // Made where it stays: a million rows are not made twice.
+    ResultRow& row = target.rows.emplace_back();
+    fillRow(row, record, showVersion);
     if (showVersion)
         target.tag = kVersionFlag;
-    return target.rows.back();
+    return row;
 }
 
 } // namespace dedupix

@@ -281,9 +281,11 @@ void ContentCacheUse::save()
             storeLearnt();
     }
     storeLearnt();
-    m_wholes.clear();
-    m_deferredHeads.clear();
-    m_deferredStored.clear();
+    // Let go of it all: the search lists its results while the writes go on.
+    m_wholes = {};
+    m_deferredHeads = {};
+    m_deferredStored = {};
+    m_learnt = {};
 }
 
 } // namespace dedupix

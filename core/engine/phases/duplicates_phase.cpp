@@ -96,6 +96,7 @@ void learnHeads(SearchContext& ctx, const std::vector<FileRun>& runs, bool isTol
     });
     for (std::int64_t k : readNow)
         cache.learnHead(k, heads[std::size_t(k)]);
+    kept.shrink_to_fit(); // held until the end of the comparison
     cache.deferHeads(std::move(kept));
     cache.flush();
 }

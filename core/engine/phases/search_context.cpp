@@ -27,6 +27,8 @@ void SearchContext::listGroups(ListKind list, SearchPhase phase, bool clearListe
     // Group by group, each in table order: the order the lists are shown in, so that putting
     // them in order moves no row. (Group and index packed into one number sort fastest.)
     std::vector<std::uint64_t> grouped;
+    grouped.reserve(std::size_t(std::count_if(table.records.begin(), table.records.end(),
+                                              [](const FileRecord& r) { return r.Group >= 0; })));
     for (std::size_t i = 0; i < table.size(); ++i)
         if (table[i].Group >= 0)
             grouped.push_back(std::uint64_t(table[i].Group) << 32 | std::uint64_t(i));
