@@ -354,6 +354,9 @@ private:
         unsigned char* again = m_again.reserve(m_length);
         while (!c.files.empty()) {
             Member& first = c.files.front();
+            // What others are compared with now is read again, not what the class's hash took
+            // in: should the file have changed between, the hash would not be theirs.
+            first.whole.reset();
             const auto result = first.reader.read(m_offset, again, m_length);
             if (result == FileReader::Result::Ok) {
                 if (m_cache.size() + m_length > chunkCacheBudget())

@@ -168,6 +168,24 @@ void ContentCacheUse::learnHead(std::int64_t index, std::uint64_t hash)
     learn(index, entry);
 }
 
+void ContentCacheUse::sortInKeyOrder(std::vector<std::int64_t>& indexes) const
+{
+    const auto& rec = m_ctx.table.records;
+    std::sort(indexes.begin(), indexes.end(), [&rec](std::int64_t a, std::int64_t b) {
+        const FileRecord& x = rec[std::size_t(a)];
+        const FileRecord& y = rec[std::size_t(b)];
+        return std::tie(x.device, x.inode) < std::tie(y.device, y.inode);
+    });
+}
+
+void ContentCacheUse::learnHeads(std::vector<std::int64_t> indexes,
+                                 const std::vector<std::uint64_t>& heads)
+{
+    sortInKeyOrder(indexes);
+    for (const std::int64_t index : indexes)
+        learnHead(index, heads[std::size_t(index)]);
+}
+
 void ContentCacheUse::learnTail(std::int64_t index, std::uint64_t hash)
 {
     CacheEntry entry;
@@ -263,12 +281,7 @@ void ContentCacheUse::save()
         toWrite.push_back(index);
     std::sort(toWrite.begin(), toWrite.end());
     toWrite.erase(std::unique(toWrite.begin(), toWrite.end()), toWrite.end());
-    const auto& rec = m_ctx.table.records;
-    std::sort(toWrite.begin(), toWrite.end(), [&rec](std::int64_t a, std::int64_t b) {
-        const FileRecord& x = rec[std::size_t(a)];
-        const FileRecord& y = rec[std::size_t(b)];
-        return std::tie(x.device, x.inode) < std::tie(y.device, y.inode);
-    });
+    sortInKeyOrder(toWrite);
     for (const std::int64_t index : toWrite) {
         CacheEntry entry;
         const auto whole = std::lower_bound(

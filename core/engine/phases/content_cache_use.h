@@ -36,6 +36,9 @@ public:
     // What the search learnt of a file; safe on any thread. Stored in batches, so that a search
     // of millions of files holds few of them at a time.
     void learnHead(std::int64_t index, std::uint64_t hash);
+    // The heads of these files (table indexes; `heads` by table index), learnt in the order of
+    // the cache's keys, so that each batch fills pages side by side.
+    void learnHeads(std::vector<std::int64_t> indexes, const std::vector<std::uint64_t>& heads);
     void learnTail(std::int64_t index, std::uint64_t hash);
     void learnWhole(std::int64_t index, const std::array<std::uint64_t, 2>& hash);
     void learnPicture(std::int64_t index, const CachedPicture& picture);
@@ -60,6 +63,8 @@ private:
     static std::optional<CacheKey> keyOf(const FileRecord& r, std::uint64_t fileSystem);
     void learn(std::int64_t index, const CacheEntry& entry);
     void storeLearnt(); // with m_learntLock held
+    // Sorts table indexes by the cache's keys (file system, inode).
+    void sortInKeyOrder(std::vector<std::int64_t>& indexes) const;
     // Hands a batch to the writing thread (started on the first), once it has room.
     void write(std::vector<std::pair<CacheKey, CacheEntry>> entries, std::vector<bool> merge);
     void writeQueued();

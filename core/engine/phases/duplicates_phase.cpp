@@ -7,7 +7,6 @@
 #include "search_phases.h"
 
 #include <algorithm>
-#include <tuple>
 
 namespace dedupix {
 namespace {
@@ -88,14 +87,7 @@ void learnHeads(SearchContext& ctx, const std::vector<FileRun>& runs, bool isTol
         return (next != kept.end() && next->first == k) ||
                ReadFailed(ctx.table[std::size_t(k)].Group);
     });
-    // In the order of the cache's keys, so that each batch fills pages side by side.
-    const auto& rec = ctx.table.records;
-    std::sort(readNow.begin(), readNow.end(), [&rec](std::int64_t a, std::int64_t b) {
-        return std::tie(rec[std::size_t(a)].device, rec[std::size_t(a)].inode) <
-               std::tie(rec[std::size_t(b)].device, rec[std::size_t(b)].inode);
-    });
-    for (std::int64_t k : readNow)
-        cache.learnHead(k, heads[std::size_t(k)]);
+    cache.learnHeads(std::move(readNow), heads);
     kept.shrink_to_fit(); // held until the end of the comparison
     cache.deferHeads(std::move(kept));
     cache.flush();
