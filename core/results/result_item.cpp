@@ -3,6 +3,7 @@
 
 #include "file_details.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <sys/stat.h>
@@ -23,9 +24,10 @@ qint64 secondsOf(std::int64_t nanoseconds)
 
 namespace {
 
-void fillRow(ResultRow& row, const FileRecord& record, bool showVersion)
+void fillRow(ResultRow& row, const FileRecord& record, bool showVersion,
+             const PathArena* paths = nullptr)
 {
-    row.path = record.Path().toByteArray();
+    row.path = paths ? paths->shared(record.Path()) : record.Path().toByteArray();
     row.group = record.Group;
     row.size = record.Size;
     row.reference = record.reference;
@@ -65,14 +67,28 @@ ResultRow UnreadableRow(const QByteArray& path, int error)
     return row;
 }
 
-const ResultRow& AddResultItem(ResultList& target, const FileRecord& record, bool showVersion)
+const ResultRow& AddResultItem(ResultList& target, const FileRecord& record, bool showVersion,
+                               const PathArena* paths)
 {
     // Made where it stays: a million rows are not made twice.
     ResultRow& row = target.rows.emplace_back();
-    fillRow(row, record, showVersion);
+    fillRow(row, record, showVersion, paths);
     if (showVersion)
         target.tag = kVersionFlag;
     return row;
+}
+
+void GatherRowPaths(ResultLists& lists)
+{
+    std::size_t bytes = 0;
+    for (const ResultList& list : lists)
+        for (const ResultRow& row : list.rows)
+            bytes += std::size_t(row.path.size()) + 1;
+    // No larger than they need, and no larger than the walk's: one row left keeps one block.
+    PathArena paths(qsizetype(std::min<std::size_t>(bytes, PathArena::kBlockSize)));
+    for (ResultList& list : lists)
+        for (ResultRow& row : list.rows)
+            row.path = paths.shared(paths.add(row.path, {}));
 }
 
 } // namespace dedupix

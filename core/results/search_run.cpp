@@ -32,6 +32,23 @@ public:
         m_events.statusText(PhaseStatusText(phase));
     }
     void pathRowStarted(int row) override { m_events.pathRowStarted(row); }
+    void filesLoaded(const PathArena& paths) override
+    {
+        m_paths = &paths;
+        m_walkPathBytes = paths.bytesUsed();
+    }
+    // The search is over and its table gone. Rows that list a small part of the walk's files
+    // would keep most of its paths alive with their own: they get copies instead.
+    void searchReturned()
+    {
+        m_paths = nullptr;
+        std::size_t listed = 0;
+        for (const ResultList& list : m_lists)
+            for (const ResultRow& row : list.rows)
+                listed += std::size_t(row.path.size()) + 1;
+        if (listed * 2 < m_walkPathBytes)
+            GatherRowPaths(m_lists);
+    }
     void willFind(ListKind list, std::size_t count) override
     {
         std::vector<ResultRow>& rows = m_lists[list].rows;
@@ -40,13 +57,13 @@ public:
     }
     void found(ListKind list, const FileRecord& record) override
     {
-        AddResultItem(m_lists[list], record, m_showVersion);
+        AddResultItem(m_lists[list], record, m_showVersion, m_paths);
         m_events.found(list, record);
     }
     void foundPicture(const FileRecord& record, const PictureFacts& facts) override
     {
         ResultList& list = m_lists[ListKind::SimilarPictures];
-        AddResultItem(list, record, m_showVersion);
+        AddResultItem(list, record, m_showVersion, m_paths);
         ResultRow& row = list.rows.back();
         row.similarity = qint8(facts.similarity);
         row.pictureWidth = facts.width;
@@ -76,6 +93,8 @@ public:
 
 private:
     std::set<QByteArray> m_unreadable;
+    const PathArena* m_paths = nullptr;
+    std::size_t m_walkPathBytes = 0;
     ResultLists& m_lists;
     std::vector<SearchProblem>& m_skipped;
     SearchRunEvents& m_events;
@@ -104,6 +123,7 @@ SearchOutcome RunSearch(const SearchCriteria& criteria, ResultLists& lists, Sear
     SearchOutcome outcome;
     ListCollector collector(lists, outcome.skippedRows, events, criteria.options.showFileVersion);
     outcome.filesSearched = SearchDriver::run(criteria, control, collector);
+    collector.searchReturned();
     const bool anyReference = std::any_of(criteria.rows.cbegin(), criteria.rows.cend(),
                                           [](const PathRow& row) { return row.reference; });
     if (anyReference || criteria.options.onlyWithReference)

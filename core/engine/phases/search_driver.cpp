@@ -154,6 +154,7 @@ bool loadTable(FileCollector& files, FileTable& table, SearchContext& ctx)
     if (ctx.stopped())
         return false;
     table.paths = files.takeArena();
+    ctx.events.filesLoaded(table.paths);
     files.clear(); // the table has what it needs; free the collection before comparing
     return true;
 }

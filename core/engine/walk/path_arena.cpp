@@ -8,12 +8,15 @@ namespace dedupix {
 
 QByteArrayView PathArena::add(QByteArrayView folder, QByteArrayView name)
 {
-    const std::size_t length = std::size_t(folder.size() + name.size());
+    const qsizetype length = folder.size() + name.size();
     if (length + 1 > m_blockFree) {
-        const std::size_t size = std::max(kBlockSize, length + 1);
-        m_blocks.push_back(std::make_unique<char[]>(size));
-        m_cursor = m_blocks.back().get();
-        m_blockFree = size;
+        // Not zeroed: every byte handed out is written first.
+        QByteArray& block =
+            m_blocks.emplace_back(std::max(m_blockSize, length + 1), Qt::Uninitialized);
+        m_cursor = block.data();
+        m_blockFree = block.size();
+        const std::pair<const char*, std::size_t> start(m_cursor, m_blocks.size() - 1);
+        m_starts.insert(std::upper_bound(m_starts.begin(), m_starts.end(), start), start);
     }
     char* start = m_cursor;
     if (!folder.isEmpty())
@@ -23,13 +26,33 @@ QByteArrayView PathArena::add(QByteArrayView folder, QByteArrayView name)
     start[length] = '\0';
     m_cursor += length + 1;
     m_blockFree -= length + 1;
-    m_used += length + 1;
-    return QByteArrayView(start, qsizetype(length));
+    m_used += std::size_t(length) + 1;
+    return QByteArrayView(start, length);
+}
+
+QByteArray PathArena::shared(QByteArrayView path) const
+{
+    const char* at = path.data();
+    auto next = std::upper_bound(
+        m_starts.begin(), m_starts.end(), at,
+        [](const char* p, const std::pair<const char*, std::size_t>& s) { return p < s.first; });
+    if (next == m_starts.begin() || path.isEmpty())
+        return path.toByteArray();
+    // The block is only read through the copy: its data pointer is not changed.
+    QByteArray& block = const_cast<QByteArray&>(m_blocks[std::prev(next)->second]);
+    const char* begin = block.constData();
+    // Its terminating zero lies inside the block too.
+    if (at < begin || at + path.size() >= begin + block.size())
+        return path.toByteArray();
+    QByteArray::DataPointer& whole = block.data_ptr();
+    whole.d_ptr()->ref(); // the new array's own hold on the block
+    return QByteArray(QByteArray::DataPointer(whole.d_ptr(), const_cast<char*>(at), path.size()));
 }
 
 void PathArena::clear()
 {
     m_blocks.clear();
+    m_starts.clear();
     m_blockFree = 0;
     m_cursor = nullptr;
     m_used = 0;

@@ -14,7 +14,13 @@ ResultRow MakeResultRow(const FileRecord& record, bool showVersion);
 // open or read, with the system's text for `error` as its reason.
 ResultRow UnreadableRow(const QByteArray& path, int error);
 
-// Appends the row for `record` to `target`.
-const ResultRow& AddResultItem(ResultList& target, const FileRecord& record, bool showVersion);
+// Appends the row for `record` to `target`. With `paths`, the arena the record's path lies in,
+// the row shares that path instead of copying it.
+const ResultRow& AddResultItem(ResultList& target, const FileRecord& record, bool showVersion,
+                               const PathArena* paths = nullptr);
+
+// Copies the paths of every row into blocks of their own, side by side: rows that shared the
+// paths of a walk of which they list only a few then no longer keep all of its blocks alive.
+void GatherRowPaths(ResultLists& lists);
 
 } // namespace dedupix
