@@ -97,3 +97,25 @@ TEST(CompareRecords, NamesIgnoreCaseAndHeadsFallBackToSize)
     EXPECT_EQ(CompareRecords(t, t[0], t[1], CompareKey::ByHead), -1);
     EXPECT_EQ(CompareRecords(t, t[2], t[0], CompareKey::ByHead), -1); // no head reads as zeros
 }
+
+TEST(FileRecords, GrowKeepingEveryRecordAndCopyWhole)
+{
+    FileRecords records;
+    EXPECT_TRUE(records.empty());
+    // Past the size the allocator maps on its own, where growing remaps instead of copying.
+    constexpr std::int64_t count = 300000;
+    for (std::int64_t k = 0; k < count; ++k)
+        records.emplace_back().Size = k;
+    EXPECT_EQ(records.front().Group, NoGroup) << "a new record has its defaults";
+    FileRecords copy = records;
+    FileRecords moved = std::move(records);
+    EXPECT_TRUE(records.empty()); // NOLINT(bugprone-use-after-move): a moved-from array is empty
+    ASSERT_EQ(copy.size(), std::size_t(count));
+    ASSERT_EQ(moved.size(), std::size_t(count));
+    for (std::int64_t k = 0; k < count; ++k)
+        ASSERT_TRUE(copy[std::size_t(k)].Size == k && moved[std::size_t(k)].Size == k) << k;
+    copy.clear();
+    EXPECT_TRUE(copy.empty());
+    copy.push_back(moved.back());
+    EXPECT_EQ(copy.back().Size, count - 1);
+}

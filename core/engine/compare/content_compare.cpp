@@ -37,7 +37,7 @@ bool stopNow(const StopFn& stop)
 
 // Groups left with one file are no groups; a group whose anchor failed to read goes on under
 // its lowest remaining member, so that its files are still compared to the end.
-void repairGroups(std::vector<FileRecord>& rec, std::int64_t s, std::int64_t e)
+void repairGroups(FileRecords& rec, std::int64_t s, std::int64_t e)
 {
     const std::size_t n = std::size_t(e - s + 1);
     std::vector<std::int32_t> newAnchor(n, -1);
@@ -60,7 +60,7 @@ void repairGroups(std::vector<FileRecord>& rec, std::int64_t s, std::int64_t e)
 }
 
 // A stopped run lists nothing: its groups were not compared to the end.
-void dropGroups(std::vector<FileRecord>& rec, std::int64_t s, std::int64_t e)
+void dropGroups(FileRecords& rec, std::int64_t s, std::int64_t e)
 {
     for (std::int64_t k = s; k <= e; ++k)
         if (rec[k].Group >= 0 || rec[k].Group == DroppedFromGroup)
@@ -385,7 +385,7 @@ private:
     }
 
     const FileTable& m_table;
-    std::vector<FileRecord>& m_rec;
+    FileRecords& m_rec;
     const StopFn& m_stop;
     WholeState m_whole; // of the class being split, up to this chunk
     std::int64_t m_offset = 0;
@@ -430,8 +430,7 @@ void finishAlone(FileTable& table, Member& m, std::int64_t from, const StopFn& s
 // its files changed between its reads. A file read whole in one read has no such between. The
 // class's whole hash is learnt for each of them only when the file it was taken from held still
 // too: the others were compared with what was read of that file, again where it was read again.
-void confirmGroup(std::vector<FileRecord>& rec, FileClass& files, bool readInOne,
-                  const WholeHashFn& learnt)
+void confirmGroup(FileRecords& rec, FileClass& files, bool readInOne, const WholeHashFn& learnt)
 {
     std::vector<std::int64_t> same;
     std::optional<WholeHash> whole;

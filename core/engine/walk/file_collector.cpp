@@ -126,39 +126,9 @@ struct FileCollector::Walk {
     std::mutex pseudoMutex;
 };
 
-namespace {
-
-// Records in a piece: 4 MiB, a block the allocator maps on its own and gives back when freed.
-constexpr std::size_t kRecordsInPiece = (std::size_t(4) << 20) / sizeof(FileRecord);
-
-} // namespace
-
-std::vector<FileRecord> FileCollector::items() const
-{
-    std::vector<FileRecord> all;
-    all.reserve(std::size_t(m_count));
-    for (const std::vector<FileRecord>& piece : m_pieces)
-        all.insert(all.end(), piece.begin(), piece.end());
-    return all;
-}
-
-std::vector<FileRecord> FileCollector::takeItems()
-{
-    std::vector<FileRecord> all;
-    all.reserve(std::size_t(m_count));
-    for (std::vector<FileRecord>& piece : m_pieces) {
-        all.insert(all.end(), piece.begin(), piece.end());
-        std::vector<FileRecord>().swap(piece);
-    }
-    m_pieces.clear();
-    m_count = 0;
-    return all;
-}
-
 void FileCollector::clear()
 {
-    m_pieces.clear();
-    m_count = 0;
+    m_items.clear();
     m_arena.clear();
     m_seen.clear();
 }
@@ -535,10 +505,7 @@ void FileCollector::addFiles(Node& node)
         if ((m_rememberEvery || file.mayHaveSecondPath) && !m_seen.insert(file.id).second)
             continue; // the same file through another path: the first one found is kept
         const QByteArrayView path = m_arena.add(node.folder, node.name(file.name));
-        if (m_pieces.empty() || m_pieces.back().size() == kRecordsInPiece)
-            m_pieces.emplace_back().reserve(kRecordsInPiece);
-        FileRecord& record = m_pieces.back().emplace_back();
-        ++m_count;
+        FileRecord& record = m_items.emplace_back();
         record.pathData = path.data();
         record.pathLength = std::int32_t(path.size());
         record.Size = file.size;

@@ -56,14 +56,11 @@ public:
     FileCollector& operator=(const FileCollector&) = delete;
 
     void clear();
-    qint64 count() const { return m_count; }
-    // A copy of the files found, as the records of a search's table: path, size and
-    // modification time.
-    std::vector<FileRecord> items() const;
-    // Hands the records over as one array, each piece freed as soon as it is copied, so that
-    // memory holds the records no more than once (and one piece) on the way.
-    std::vector<FileRecord> takeItems();
-    // The paths the records point to, without copying them.
+    qint64 count() const { return qint64(m_items.size()); }
+    // The files found, as the records of a search's table: path, size and modification time.
+    const FileRecords& items() const { return m_items; }
+    // Hands the records and the paths they point to over, without copying either.
+    FileRecords takeItems() { return std::move(m_items); }
     PathArena takeArena() { return std::move(m_arena); }
 
     void setStopCheck(std::function<bool()> shouldStop) { m_shouldStop = std::move(shouldStop); }
@@ -96,10 +93,7 @@ private:
     void addFiles(Node& node);
     bool collectInOrder(Walk& walk, Node& root);
 
-    // The records in pieces of a fixed size: a growing array would hold its old copy beside its
-    // new one each time it grows, half as much again as the records at the walk's peak.
-    std::vector<std::vector<FileRecord>> m_pieces;
-    qint64 m_count = 0;
+    FileRecords m_items;
     PathArena m_arena;
     std::unordered_set<FileIdentity, FileIdentityHash> m_seen;
     std::unordered_set<FileIdentity, FileIdentityHash> m_foldersOfWalk;

@@ -4,6 +4,7 @@
 #include "file_reader.h"
 #include "file_stamp.h"
 #include "folder_descriptors.h"
+#include "growing_array.h"
 #include "path_arena.h"
 
 #include <QByteArrayView>
@@ -52,11 +53,14 @@ struct FileRecord {
     FileStamp stamp() const { return FileStamp{device, inode, Size, modifiedNs, changedNs}; }
 };
 
+// Grown in place: a walk of millions of files never holds its records twice.
+using FileRecords = GrowingArray<FileRecord>;
+
 // Tests: a hash for the comparison's chunks that makes them collide on purpose.
 using ChunkHashFn = std::uint64_t (*)(const unsigned char* data, std::size_t length);
 
 struct FileTable {
-    std::vector<FileRecord> records;
+    FileRecords records;
     std::vector<FileHead> heads;
     PathArena paths;                 // owns the bytes the records point to
     FileReader::FaultFn readFault;   // tests: opens and reads that fail on purpose
