@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "search_run.h"
 
+#include "huge_pages.h"
 #include "link_states.h"
 #include "reference_groups.h"
 #include "result_item.h"
@@ -53,6 +54,7 @@ public:
     {
         std::vector<ResultRow>& rows = m_lists[list].rows;
         rows.reserve(rows.size() + count);
+        AdviseHugePages(rows.data(), rows.capacity() * sizeof(ResultRow));
         m_events.willFind(list, count);
     }
     void found(ListKind list, const FileRecord& record) override

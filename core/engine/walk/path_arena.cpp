@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "path_arena.h"
 
+#include "huge_pages.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -10,9 +12,14 @@ QByteArrayView PathArena::add(QByteArrayView folder, QByteArrayView name)
 {
     const qsizetype length = folder.size() + name.size();
     if (length + 1 > m_blockFree) {
+        // A walk of many files takes larger blocks after its first, backed by huge pages; a
+        // small one stays small.
+        const qsizetype size =
+            m_blocks.empty() ? m_blockSize : std::max(m_blockSize, kLargeBlockSize);
         // Not zeroed: every byte handed out is written first.
-        QByteArray& block =
-            m_blocks.emplace_back(std::max(m_blockSize, length + 1), Qt::Uninitialized);
+        QByteArray& block = m_blocks.emplace_back(std::max(size, length + 1), Qt::Uninitialized);
+        if (m_blocks.size() > 1)
+            AdviseHugePages(block.constData(), std::size_t(block.size()));
         m_cursor = block.data();
         m_blockFree = block.size();
         const std::pair<const char*, std::size_t> start(m_cursor, m_blocks.size() - 1);

@@ -13,7 +13,10 @@ namespace dedupix {
 class PathArena {
 public:
     static constexpr qsizetype kBlockSize = 1 << 20;
-    // `blockSize`: the bytes of each block, or more for a longer path.
+    // The blocks after the first of a large arena: on huge pages.
+    static constexpr qsizetype kLargeBlockSize = 8 << 20;
+    // `blockSize`: the bytes of the first block, and of each after it up to kLargeBlockSize
+    // (more for a longer path).
     explicit PathArena(qsizetype blockSize = kBlockSize) : m_blockSize(blockSize) {}
     // Copies `folder` followed by `name` and a terminating zero, so that the path can be handed
     // to the system as it is; the view (without the zero) stays valid as long as the arena
