@@ -17,6 +17,8 @@ namespace {
 template <typename Hash> class KnownBy {
 public:
     void add(std::int64_t index, const Hash& hash) { m_known.emplace_back(index, hash); }
+    // Room for `count`: only what is filled is touched, and the array is never copied to grow.
+    void reserve(std::size_t count) { m_known.reserve(count); }
     void sort() { std::sort(m_known.begin(), m_known.end(), byIndex); }
     bool empty() const { return m_known.empty(); }
     // Null when unknown.
@@ -47,6 +49,8 @@ std::vector<std::int64_t> lookUpKnown(ContentCacheUse& cache, std::vector<std::i
 {
     std::vector<bool> headKnown(
         toRead.empty() ? 0 : std::size_t(*std::max_element(toRead.begin(), toRead.end())) + 1);
+    known.tails.reserve(toRead.size());
+    known.wholes.reserve(toRead.size());
     cache.lookUp(toRead, [&](std::int64_t k, const CacheEntry& entry) {
         if (entry.head) {
             heads[std::size_t(k)] = *entry.head;
