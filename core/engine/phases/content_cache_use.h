@@ -54,7 +54,9 @@ public:
     void save();
 
 private:
-    static constexpr std::size_t kBatch = 32768;
+    // Entries a write takes, about 130 bytes each: up to four batches are held at once (one
+    // filling, two queued, one being written), some of them while the results are listed.
+    static constexpr std::size_t kBatch = 8192;
 
     ContentCacheUse(SearchContext& ctx, std::unique_ptr<ContentCache> cache);
     // The f_fsid of the record's file system; 0: none, not cached. Asked once per device.
