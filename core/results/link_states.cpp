@@ -5,6 +5,8 @@
 #include "marked_files.h"
 #include "row_text.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
 
 namespace dedupix {
@@ -13,15 +15,25 @@ void NoteSharedFiles(ResultList& duplicates)
 {
     std::vector<ResultRow>& rows = duplicates.rows;
     std::map<std::uint64_t, bool> canShare; // by device: whether its file system shares data
-    // By group: its rows that hold their own data so far.
-    std::map<qint32, std::vector<std::size_t>> holders;
+    // The rows by group, each group's in list order: a search lists its groups one after the
+    // other, and then nothing needs sorting (a map of a vector per group made two allocations
+    // a group).
+    std::vector<std::pair<qint32, std::uint32_t>> byGroup;
+    byGroup.reserve(rows.size());
     for (std::size_t r = 0; r < rows.size(); ++r) {
+        rows[r].link = LinkState::None;
+        if (rows[r].stamp().known() && rows[r].size > 0)
+            byGroup.emplace_back(rows[r].group, std::uint32_t(r));
+    }
+    if (!std::is_sorted(byGroup.begin(), byGroup.end()))
+        std::sort(byGroup.begin(), byGroup.end());
+    std::vector<std::size_t> holders; // of the group at hand: its rows that hold their own data
+    for (std::size_t k = 0; k < byGroup.size(); ++k) {
+        if (k == 0 || byGroup[k].first != byGroup[k - 1].first)
+            holders.clear();
+        const std::size_t r = byGroup[k].second;
         ResultRow& row = rows[r];
-        row.link = LinkState::None;
-        if (!row.stamp().known() || row.size <= 0)
-            continue;
-        std::vector<std::size_t>& groupHolders = holders[row.group];
-        for (std::size_t h : groupHolders) {
+        for (std::size_t h : holders) {
             if (rows[h].device != row.device)
                 continue;
             if (rows[h].inode == row.inode) {
@@ -37,7 +49,7 @@ void NoteSharedFiles(ResultList& duplicates)
             }
         }
         if (row.link == LinkState::None)
-            groupHolders.push_back(r);
+            holders.push_back(r);
     }
 }
 
