@@ -119,19 +119,19 @@ void appendFile(QByteArray& out, ListKind listIndex, const ResultRow& row)
            (dated ? '"' + IsoLocalTime(row.modified) + '"' : QByteArrayLiteral("null")) +
            ", \"modifiedSeconds\": " + (dated ? number(row.modified) : QByteArrayLiteral("null")) +
            ", \"group\": " + number(row.group) + ", \"version\": " +
-           (row.hasVersion ? JsonBytes(row.version) : QByteArrayLiteral("null")) +
+           (row.hasVersion ? JsonBytes(row.version()) : QByteArrayLiteral("null")) +
            ", \"marked\": " + boolean(row.marked) + ", \"reference\": " + boolean(row.reference);
     if (listIndex == ListKind::Duplicates)
         out += ", \"link\": " + (row.link == LinkState::None
                                      ? QByteArrayLiteral("null")
                                      : '"' + QByteArray(LinkStateWord(row.link)) + '"');
     if (listIndex == ListKind::SimilarPictures)
-        out += ", \"similarity\": " + number(row.similarity) +
-               ", \"width\": " + number(row.pictureWidth) +
-               ", \"height\": " + number(row.pictureHeight);
+        out += ", \"similarity\": " + number(row.similarity()) +
+               ", \"width\": " + number(row.pictureWidth()) +
+               ", \"height\": " + number(row.pictureHeight());
     if (listIndex == ListKind::ReadErrors)
         out += ", \"reason\": " +
-               (row.readError == 0 ? QByteArrayLiteral("null") : string(row.readErrorText()));
+               (row.readError() == 0 ? QByteArrayLiteral("null") : string(row.readErrorText()));
     out += '}';
 }
 

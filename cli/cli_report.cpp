@@ -17,16 +17,17 @@ QByteArray rowLine(ListKind kind, const ResultList& list, const ResultRow& row)
     QByteArray line = CellText(row, Column::Group) + "  " + CellText(row, Column::Size) + "  " +
                       CellText(row, Column::Date) + "  ";
     if (kind == ListKind::SimilarPictures)
-        line += (QByteArray::number(row.pictureWidth) + 'x' + QByteArray::number(row.pictureHeight))
-                    .leftJustified(11, ' ') +
-                " " + (QByteArray::number(row.similarity) + '%').rightJustified(4, ' ') + "  ";
+        line +=
+            (QByteArray::number(row.pictureWidth()) + 'x' + QByteArray::number(row.pictureHeight()))
+                .leftJustified(11, ' ') +
+            " " + (QByteArray::number(row.similarity()) + '%').rightJustified(4, ' ') + "  ";
     if (list.hasVersionFlag()) {
-        QByteArray version = row.hasVersion ? EscapeControlBytes(row.version) : QByteArray();
+        QByteArray version = row.hasVersion ? EscapeControlBytes(row.version()) : QByteArray();
         line += version.leftJustified(16, ' ') + "  ";
     }
     line += EscapeControlBytes(row.path);
     // A tab in a path is written as "\t", so the one before the reason cannot be mistaken.
-    if (row.readError)
+    if (row.readError())
         line += '\t' + row.readErrorText().toLocal8Bit();
     if (row.reference)
         line += "\t(reference)";

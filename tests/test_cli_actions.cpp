@@ -546,7 +546,7 @@ TEST(CliMarking, VersionRulesKeepTheNewestOrOldestVersion)
         for (const auto& [path, version] : rows) {
             ResultRow row = test::MakeRow(path);
             row.hasVersion = true;
-            row.version = version;
+            row.setVersion(version);
             names.rows.push_back(row);
         }
         const auto error = cli::ApplyMarking(parsed.options->acting, lists);

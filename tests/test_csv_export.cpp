@@ -33,7 +33,7 @@ ResultRow Row(const QByteArray& name, const QByteArray& folder = "/data/", qint6
 {
     ResultRow r = test::MakeRow(folder + name, group, size, "2003/07/02 14:05:09");
     r.hasVersion = true;
-    r.version = "5.01.2600.00";
+    r.setVersion("5.01.2600.00");
     return r;
 }
 
@@ -50,9 +50,9 @@ TEST(CsvText, ExactBytesWithQuotesCommasLineBreaksAndRawNames)
 {
     ResultList list;
     list.rows = {Row("a\"b,c.txt"), Row("two\nlines.txt"), Row("\xff\xfe.bin", "/other/", 2, 0)};
-    list.rows[1].version.clear(); // a file without a version: an empty last field
+    list.rows[1].setVersion({}); // a file without a version: an empty last field
     list.rows[2].hasVersion = false;
-    list.rows[2].version.clear();
+    list.rows[2].setVersion({});
     list.rows[2].marked = true;
     QStringList captions = ColumnCaptions(ListKind::Duplicates);
     captions[3] = QStringLiteral("v Size (Bytes)");
@@ -88,7 +88,7 @@ TEST(CsvText, CellsThatASpreadsheetWouldEvaluateBecomeText)
         {"folder after its blanks", 1, [](ResultRow& r) { r.path = "  @x/a.txt"; }, "\"'@x/\""},
         {"group of a file in no group stays a number", 2, [](ResultRow& r) { r.group = -1; }, "-1"},
         {"size of a vanished file stays a number", 3, [](ResultRow& r) { r.size = -1; }, "-1"},
-        {"version", 5, [](ResultRow& r) { r.version = "-1.2"; }, "'-1.2"},
+        {"version", 5, [](ResultRow& r) { r.setVersion("-1.2"); }, "'-1.2"},
     };
     for (const Case& c : cases) {
         ResultList list;

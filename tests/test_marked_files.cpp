@@ -87,7 +87,7 @@ TEST(RemoveRows, RemovesExactlyThoseRowsAndKeepsTheOthersWithTheirMarks)
 {
     ResultList list;
     list.rows = {Row("a", true), Row("b"), Row("c", true), Row("d"), Row("e", true), Row("f")};
-    list.rows[3].version = "1.2";
+    list.rows[3].setVersion("1.2");
     list.rows[3].inode = 2;
     const ResultRow d = list.rows[3];
 

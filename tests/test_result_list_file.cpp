@@ -26,7 +26,7 @@ void PrintTo(const ResultRow& row, std::ostream* out)
 {
     *out << '{' << row.path.toStdString() << " | " << row.group << " | " << row.size << " | "
          << DateCellText(row.modified).toStdString() << " | "
-         << (row.hasVersion ? "version " : "no version ") << row.version.toStdString()
+         << (row.hasVersion ? "version " : "no version ") << row.version().toStdString()
          << (row.marked ? " | marked" : "") << '}';
 }
 
@@ -88,7 +88,7 @@ ResultRow Row(const QByteArray& name, const QByteArray& folder, qint64 group, qi
 ResultRow VersionRow(ResultRow row, const QByteArray& version)
 {
     row.hasVersion = true;
-    row.version = version;
+    row.setVersion(version);
     return row;
 }
 

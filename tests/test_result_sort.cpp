@@ -20,7 +20,7 @@ ResultRow VersionRow(const QByteArray& name, const QByteArray& version)
     ResultRow r;
     r.path = "/v/" + name;
     r.hasVersion = true;
-    r.version = version;
+    r.setVersion(version);
     return r;
 }
 
@@ -57,7 +57,7 @@ TEST(SortRows, VersionColumnOrdersPartByPartAsNumbers)
     EXPECT_EQ(Names(list), (std::vector<QByteArray>{"win10", "old10", "win8", "1.10", "1.2", "1.02",
                                                     "none", "no cell"}));
     // The cells stay with their rows.
-    EXPECT_EQ(list.rows[0].version, QByteArray("10.00.19041.01"));
+    EXPECT_EQ(list.rows[0].version(), QByteArray("10.00.19041.01"));
 }
 
 // The plain way to the same order: a stable sort of the rows by each row's key. SortRows takes a
@@ -72,8 +72,8 @@ void ReferenceSort(ResultList& list, Column column, SortDirection direction)
         case Column::Size: return a.size < b.size;
         case Column::Date: return a.modified < b.modified;
         case Column::Version:
-            return CompareVersions(a.hasVersion ? a.version : QByteArray(),
-                                   b.hasVersion ? b.version : QByteArray()) < 0;
+            return CompareVersions(a.hasVersion ? a.version() : QByteArray(),
+                                   b.hasVersion ? b.version() : QByteArray()) < 0;
         default: return false;
         }
     };
@@ -92,7 +92,7 @@ ResultRow Row(const QByteArray& path, qint64 size, qint64 modified, qint32 group
     r.modified = modified;
     r.group = group;
     r.hasVersion = version != nullptr;
-    r.version = version ? QByteArray(version) : QByteArray();
+    r.setVersion(version ? QByteArray(version) : QByteArray());
     return r;
 }
 

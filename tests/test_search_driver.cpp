@@ -705,7 +705,7 @@ TEST(Search, VersionsOptionFillsTheVersionCellAndFlag)
     ASSERT_FALSE(lists[ListKind::Duplicates].rows.empty());
     EXPECT_TRUE(lists[ListKind::Duplicates].hasVersionFlag());
     EXPECT_TRUE(lists[ListKind::Duplicates].rows[0].hasVersion);
-    EXPECT_TRUE(lists[ListKind::Duplicates].rows[0].version.isEmpty());
+    EXPECT_TRUE(lists[ListKind::Duplicates].rows[0].version().isEmpty());
     EXPECT_FALSE(lists[ListKind::SameName].hasVersionFlag());
 }
 

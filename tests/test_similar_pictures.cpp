@@ -119,16 +119,16 @@ TEST_F(SimilarPictures, CopiesFormOneGroupBestFirstAndADamagedPictureIsAReadErro
                                           tree.path("edit/photo bright.webp")}));
     for (const ResultRow& row : similar.rows) {
         EXPECT_EQ(row.group, 1) << row.path.constData();
-        EXPECT_GE(row.similarity, 90) << row.path.constData();
+        EXPECT_GE(row.similarity(), 90) << row.path.constData();
         EXPECT_TRUE(row.stamp().known()) << row.path.constData();
     }
-    EXPECT_EQ(similar.rows[0].similarity, 100);
-    EXPECT_EQ(similar.rows[0].pictureWidth, 640);
-    EXPECT_EQ(similar.rows[0].pictureHeight, 480);
+    EXPECT_EQ(similar.rows[0].similarity(), 100);
+    EXPECT_EQ(similar.rows[0].pictureWidth(), 640);
+    EXPECT_EQ(similar.rows[0].pictureHeight(), 480);
     const auto small = std::find_if(similar.rows.begin(), similar.rows.end(),
-                                    [](const ResultRow& r) { return r.pictureWidth == 320; });
+                                    [](const ResultRow& r) { return r.pictureWidth() == 320; });
     ASSERT_NE(small, similar.rows.end());
-    EXPECT_EQ(small->pictureHeight, 240);
+    EXPECT_EQ(small->pictureHeight(), 240);
 
     const ResultList& errors = lists[ListKind::ReadErrors];
     ASSERT_EQ(errors.rows.size(), 1u);
@@ -355,7 +355,7 @@ TEST_F(SimilarPictures, JsonAndTheResultListFileCarryTheList)
     const auto cells = [](const ResultList& list) {
         std::vector<std::tuple<QByteArray, qint32, qint32, qint32, int>> rows;
         for (const ResultRow& r : list.rows)
-            rows.emplace_back(r.path, r.group, r.pictureWidth, r.pictureHeight, r.similarity);
+            rows.emplace_back(r.path, r.group, r.pictureWidth(), r.pictureHeight(), r.similarity());
         return rows;
     };
     EXPECT_EQ(cells(loaded.lists[ListKind::SimilarPictures]),
@@ -372,8 +372,8 @@ TEST(SimilarPictureMarking, EachGroupKeepsItsLargestResolutionOrItsLargestFile)
         r.path = path;
         r.group = group;
         r.size = size;
-        r.pictureWidth = width;
-        r.pictureHeight = width * 3 / 4;
+        r.setPictureWidth(width);
+        r.setPictureHeight(width * 3 / 4);
         return r;
     };
     ResultList list;

@@ -152,7 +152,7 @@ TEST(MarkGroup, KeepsTheLowestOrHighestKeyAndTheEarliestRowOnTies)
                 else if (c.column == MarkColumn::Date)
                     r.modified = test::Date(key.constData());
                 else
-                    r.version = key;
+                    r.setVersion(key);
                 list.rows.push_back(r);
             }
             MarkGroup(list, 0, list.rows.size() - 1, c.column, c.keepLowest, keepOnly);
@@ -341,7 +341,7 @@ ResultList ThreeWayGroup()
     const QByteArray versions[] = {"10.00.19041.01", "10.00.9600.00", "10.00.10240.00"};
     for (std::size_t i = 0; i < 3; ++i) {
         list.rows[i].hasVersion = true;
-        list.rows[i].version = versions[i];
+        list.rows[i].setVersion(versions[i]);
     }
     return list;
 }
@@ -600,13 +600,13 @@ TEST(FillVersions, FilesWithoutAVersionGetAnEmptyCellAndTheListItsFlag)
     list.rows = {Row("a.txt", 1, "2024/01/01 00:00:00", 10, tree.root()),
                  Row("b.dll", 1, "2024/01/01 00:00:00", 17, tree.path("sub/")),
                  Row("gone.exe", 2, "2024/01/01 00:00:00", 0, tree.root())};
-    list.rows[0].version = "stale";
+    list.rows[0].setVersion("stale");
     std::vector<qint64> progress;
     FillVersions(list, [&](qint64 done) { progress.push_back(done); });
 
     for (const ResultRow& r : list.rows) {
         EXPECT_TRUE(r.hasVersion) << r.path.constData();
-        EXPECT_TRUE(r.version.isEmpty()) << r.path.constData();
+        EXPECT_TRUE(r.version().isEmpty()) << r.path.constData();
     }
     EXPECT_EQ(progress, (std::vector<qint64>{1, 2, 3}));
     EXPECT_EQ(list.tag, kVersionFlag);

@@ -90,7 +90,7 @@ QVariant ResultListModel::data(const QModelIndex& index, int role) const
             return ReferenceRowToolTip();
         if (row.link != LinkState::None)
             return LinkStateToolTip(row.link);
-        if (row.readError) // the read-error report's rows say why
+        if (row.readError()) // the read-error report's rows say why
             return row.readErrorText();
         return QStringLiteral("Double-click to open file; Click to preview; Check the box to mark "
                               "for deletion.");
@@ -241,7 +241,7 @@ void ResultListModel::setVersions(std::vector<QByteArray> versions)
 {
     ResultList& list = own();
     for (std::size_t i = 0; i < versions.size() && i < list.rows.size(); ++i) {
-        list.rows[i].version = std::move(versions[i]);
+        list.rows[i].setVersion(std::move(versions[i]));
         list.rows[i].hasVersion = true;
     }
     list.tag = kVersionFlag;

@@ -39,7 +39,7 @@ void fillRow(ResultRow& row, const FileRecord& record, bool showVersion,
         row.setStamp(record.stamp());
     if (showVersion) {
         row.hasVersion = true;
-        row.version = GetFileVersion(row.path);
+        row.setVersion(GetFileVersion(row.path));
     }
 }
 
@@ -57,7 +57,7 @@ ResultRow UnreadableRow(const QByteArray& path, int error)
     ResultRow row;
     row.path = path;
     row.group = ReadError;
-    row.readError = error;
+    row.setReadError(error);
     // A folder that cannot be listed can still be looked at from its parent.
     struct stat st {};
     if (::lstat(path.constData(), &st) == 0) {

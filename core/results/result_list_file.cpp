@@ -176,7 +176,7 @@ QByteArray ResultRowLine(const ResultRow& row, bool withVersion, bool extended)
     for (Column column : {Column::Name, Column::Folder, Column::Group, Column::Size, Column::Date})
         line += CellText(row, column) + kSeparator;
     if (withVersion)
-        line += row.version + kSeparator + VersionSortKey(row.version) + kSeparator;
+        line += row.version() + kSeparator + VersionSortKey(row.version()) + kSeparator;
     else
         line += kSeparator; // the version cell stays empty
     // A reference row is never marked, so its mark cell says what it is instead.
@@ -200,7 +200,7 @@ bool Writable(const PathRow& row)
 bool Writable(const ResultRow& row, bool withVersion)
 {
     // The number and date cells are digits and blanks; the version key is made of the version.
-    return Writable(row.path) && (!withVersion || Writable(row.version));
+    return Writable(row.path) && (!withVersion || Writable(row.version()));
 }
 
 // What goes into the file: the rows the format can hold. The others are collected, each file
@@ -355,9 +355,9 @@ void WriteList(QIODevice& device, const ResultList& list, bool extended, bool pi
     for (const ResultRow* row : rows) {
         QByteArray line = ResultRowLine(*row, list.hasVersionFlag(), extended);
         if (pictureCells)
-            line += kSeparator + QByteArray::number(row->pictureWidth) + kSeparator +
-                    QByteArray::number(row->pictureHeight) + kSeparator +
-                    QByteArray::number(row->similarity);
+            line += kSeparator + QByteArray::number(row->pictureWidth()) + kSeparator +
+                    QByteArray::number(row->pictureHeight()) + kSeparator +
+                    QByteArray::number(row->similarity());
         WriteLine(device, line);
     }
 }
@@ -718,7 +718,7 @@ ResultRow ResultRowFromLine(QByteArrayView line, bool withVersion, bool extended
     if (withVersion) {
         // The sort key beside the version is made anew from the version when the list is saved.
         row.hasVersion = true;
-        row.version = fields[5].toByteArray();
+        row.setVersion(fields[5].toByteArray());
     }
     if (extended && fields[last] == kReferenceKind)
         row.reference = true;
@@ -774,9 +774,9 @@ QByteArrayView TakePictureCells(QByteArrayView line, ResultRow& row, LineReader&
         !fits(cells[1], std::numeric_limits<qint32>::max()) || !fits(cells[2], 100))
         reader.fail(NotANumberError,
                     QStringLiteral("a picture's width, height and similarity were expected"));
-    row.pictureWidth = qint32(cells[0]);
-    row.pictureHeight = qint32(cells[1]);
-    row.similarity = qint8(cells[2]);
+    row.setPictureWidth(qint32(cells[0]));
+    row.setPictureHeight(qint32(cells[1]));
+    row.setSimilarity(qint8(cells[2]));
     return line;
 }
 
@@ -804,9 +804,9 @@ void ReadList(LineReader& reader, ListKind kind, const QByteArray& countLine, bo
             line = TakePictureCells(line, pictureRow, reader);
         list.rows.push_back(ResultRowFromLine(line, withVersion, extended, reader, fields));
         if (pictureCells) {
-            list.rows.back().pictureWidth = pictureRow.pictureWidth;
-            list.rows.back().pictureHeight = pictureRow.pictureHeight;
-            list.rows.back().similarity = pictureRow.similarity;
+            list.rows.back().setPictureWidth(pictureRow.pictureWidth());
+            list.rows.back().setPictureHeight(pictureRow.pictureHeight());
+            list.rows.back().setSimilarity(pictureRow.similarity());
         }
         if (progress)
             progress(kind, i + 1, rowCount, message);

@@ -34,9 +34,26 @@ bool StartsNewGroup(ListKind listIndex, const ResultRow& previous, const ResultR
 
 QString ResultRow::readErrorText() const
 {
-    if (readError < 0)
-        return PictureErrorText(readError);
-    return readError ? QString::fromLocal8Bit(std::strerror(readError)) : QString();
+    const int error = readError();
+    if (error < 0)
+        return PictureErrorText(error);
+    return error ? QString::fromLocal8Bit(std::strerror(error)) : QString();
 }
+
+const ResultRow::Details& ResultRow::noDetails()
+{
+    static const Details none;
+    return none;
+}
+
+bool operator==(const ResultRow& a, const ResultRow& b)
+{
+    return a.path == b.path && a.size == b.size && a.modified == b.modified && a.group == b.group &&
+           a.hasVersion == b.hasVersion && a.marked == b.marked && a.reference == b.reference &&
+           a.link == b.link && a.device == b.device && a.inode == b.inode &&
+           a.modifiedNs == b.modifiedNs && a.changedNs == b.changedNs && a.details() == b.details();
+}
+
+static_assert(sizeof(ResultRow) <= 88, "a row of a million-row list");
 
 } // namespace dedupix

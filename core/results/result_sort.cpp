@@ -248,7 +248,7 @@ std::vector<std::size_t> orderByName(const ResultList& list, SortDirection direc
 std::vector<std::size_t> orderByVersion(const ResultList& list, SortDirection direction)
 {
     const DistinctValues distinct = distinctValues(list, [](const ResultRow& r) {
-        return r.hasVersion ? QByteArrayView(r.version) : QByteArrayView();
+        return r.hasVersion ? QByteArrayView(r.version()) : QByteArrayView();
     });
     const auto less = [&distinct](quint32 a, quint32 b) {
         return CompareVersions(distinct.values[a], distinct.values[b]) < 0;
@@ -279,11 +279,11 @@ std::vector<std::size_t> orderByColumn(const ResultList& list, Column column,
     case Column::Version: return orderByVersion(list, direction);
     case Column::Resolution:
         return orderByKeys(numberKeys(list, direction, [](const ResultRow& r) {
-            return qint64(r.pictureWidth) * r.pictureHeight;
+            return qint64(r.pictureWidth()) * r.pictureHeight();
         }));
     case Column::Similarity:
         return orderByKeys(
-            numberKeys(list, direction, [](const ResultRow& r) { return qint64(r.similarity); }));
+            numberKeys(list, direction, [](const ResultRow& r) { return qint64(r.similarity()); }));
     default: return orderByKeys(std::vector<quint64>(list.rows.size(), 0));
     }
 }

@@ -104,13 +104,13 @@ QByteArray CellText(const ResultRow& row, Column column)
     case Column::Group: return PadNumber(row.group);
     case Column::Size: return PadNumber(row.size);
     case Column::Date: return DateCellText(row.modified);
-    case Column::Version: return row.hasVersion ? row.version : QByteArray();
+    case Column::Version: return row.hasVersion ? row.version() : QByteArray();
     case Column::Resolution:
-        return row.pictureWidth > 0 ? QByteArray::number(row.pictureWidth) + " x " +
-                                          QByteArray::number(row.pictureHeight)
-                                    : QByteArray();
+        return row.pictureWidth() > 0 ? QByteArray::number(row.pictureWidth()) + " x " +
+                                            QByteArray::number(row.pictureHeight())
+                                      : QByteArray();
     case Column::Similarity:
-        return row.similarity >= 0 ? QByteArray::number(row.similarity) + " %" : QByteArray();
+        return row.similarity() >= 0 ? QByteArray::number(row.similarity()) + " %" : QByteArray();
     }
     return {};
 }

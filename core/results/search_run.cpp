@@ -67,9 +67,9 @@ public:
         ResultList& list = m_lists[ListKind::SimilarPictures];
         AddResultItem(list, record, m_showVersion, m_paths);
         ResultRow& row = list.rows.back();
-        row.similarity = qint8(facts.similarity);
-        row.pictureWidth = facts.width;
-        row.pictureHeight = facts.height;
+        row.setSimilarity(qint8(facts.similarity));
+        row.setPictureWidth(facts.width);
+        row.setPictureHeight(facts.height);
         m_events.foundPicture(record, facts);
     }
     void problem(const SearchProblem& problem) override

@@ -199,14 +199,14 @@ int compareMarkKeys(const ResultRow& a, const ResultRow& b, MarkColumn column)
     case MarkColumn::Size: return a.size < b.size ? -1 : int(a.size > b.size);
     case MarkColumn::Date: return a.modified < b.modified ? -1 : int(a.modified > b.modified);
     case MarkColumn::Resolution: {
-        const qint64 pixelsA = qint64(a.pictureWidth) * a.pictureHeight;
-        const qint64 pixelsB = qint64(b.pictureWidth) * b.pictureHeight;
+        const qint64 pixelsA = qint64(a.pictureWidth()) * a.pictureHeight();
+        const qint64 pixelsB = qint64(b.pictureWidth()) * b.pictureHeight();
         return pixelsA < pixelsB ? -1 : int(pixelsA > pixelsB);
     }
     case MarkColumn::Version: break;
     }
-    return CompareVersions(a.hasVersion ? a.version : QByteArray(),
-                           b.hasVersion ? b.version : QByteArray());
+    return CompareVersions(a.hasVersion ? a.version() : QByteArray(),
+                           b.hasVersion ? b.version() : QByteArray());
 }
 
 // Each folder is added with its ancestors; the walk up stops at the first one already known,
@@ -365,7 +365,7 @@ void FillVersions(ResultList& list, const std::function<void(qint64 done)>& prog
 {
     qint64 done = 0;
     for (ResultRow& row : list.rows) {
-        row.version = GetFileVersion(row.path);
+        row.setVersion(GetFileVersion(row.path));
         row.hasVersion = true;
         if (progress)
             progress(++done);

@@ -247,10 +247,10 @@ TEST(Versions, ShowFileVersionFillsTheColumnAndFlag)
     for (const ResultRow& row : w.lists()[ListKind::Duplicates].rows) {
         EXPECT_TRUE(row.hasVersion);
         if (row.name() == "app.dll") {
-            EXPECT_EQ(row.version, QByteArray("5.01.2600.00"));
+            EXPECT_EQ(row.version(), QByteArray("5.01.2600.00"));
             ++withVersion;
         } else {
-            EXPECT_TRUE(row.version.isEmpty());
+            EXPECT_TRUE(row.version().isEmpty());
         }
     }
     EXPECT_EQ(withVersion, 2);
@@ -259,7 +259,7 @@ TEST(Versions, ShowFileVersionFillsTheColumnAndFlag)
                   ->data(w.results()->model(ListKind::Duplicates)->index(0, 5), Qt::DisplayRole)
                   .toString()
                   .isEmpty(),
-              w.lists()[ListKind::Duplicates].rows[0].version.isEmpty());
+              w.lists()[ListKind::Duplicates].rows[0].version().isEmpty());
     EXPECT_EQ(w.statusText(), QStringLiteral("Dedupix is ready."));
 }
 

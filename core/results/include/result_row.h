@@ -6,6 +6,8 @@
 #include "list_index.h"
 
 #include <QByteArray>
+#include <QSharedData>
+#include <QSharedDataPointer>
 #include <QString>
 
 #include <array>
@@ -28,7 +30,6 @@ struct ResultRow {
     QByteArray path;                // the file system's bytes (not always UTF-8)
     qint64 size = 0;                // "Size (Bytes)"; -1 for a file gone since the walk
     qint64 modified = kUnknownDate; // "Date Modified", seconds since the epoch
-    QByteArray version;             // "File version", only when hasVersion
     qint32 group = 0;               // "Duplicate #"
     bool hasVersion = false;
     bool marked = false;
@@ -36,14 +37,6 @@ struct ResultRow {
     bool reference = false;
     // How it already shares its content with another row of its group (Duplicates only).
     LinkState link = LinkState::None;
-    // Similar pictures only: how alike the row is to the best picture of its group, in percent
-    // (-1 elsewhere), and the picture's size in pixels.
-    qint8 similarity = -1;
-    qint32 pictureWidth = 0;
-    qint32 pictureHeight = 0;
-    // Why a row of the read-error report could not be read (an errno value); 0 when the reason
-    // is not known (a comparison's failure, a loaded list).
-    int readError = 0;
     // With `size`, the file as the search saw it, so that acting can tell it is still that
     // file, untouched; all zero for rows loaded from a file. Kept apart rather than as one
     // FileStamp so that a row of a million-row list does not carry its size twice.
@@ -67,10 +60,56 @@ struct ResultRow {
     // "Name": the path after its last "/"; "In Folder": up to and including it.
     QByteArrayView name() const { return QByteArrayView(path).sliced(nameStart()); }
     QByteArrayView folder() const { return QByteArrayView(path).first(nameStart()); }
-    friend bool operator==(const ResultRow&, const ResultRow&) = default;
+
+    // What only some rows have, kept apart so that a row of a list of a million costs 88
+    // bytes rather than 120.
+    // "File version", only when hasVersion.
+    const QByteArray& version() const { return details().version; }
+    void setVersion(const QByteArray& version) { edit(&Details::version, version); }
+    // Similar pictures only: how alike the row is to the best picture of its group, in percent
+    // (-1 elsewhere), and the picture's size in pixels.
+    qint8 similarity() const { return details().similarity; }
+    void setSimilarity(qint8 similarity) { edit(&Details::similarity, similarity); }
+    qint32 pictureWidth() const { return details().pictureWidth; }
+    void setPictureWidth(qint32 width) { edit(&Details::pictureWidth, width); }
+    qint32 pictureHeight() const { return details().pictureHeight; }
+    void setPictureHeight(qint32 height) { edit(&Details::pictureHeight, height); }
+    // Why a row of the read-error report could not be read (an errno value); 0 when the reason
+    // is not known (a comparison's failure, a loaded list).
+    int readError() const { return details().readError; }
+    void setReadError(int error) { edit(&Details::readError, error); }
+
+    friend bool operator==(const ResultRow& a, const ResultRow& b);
 
 private:
+    struct Details : QSharedData {
+        QByteArray version;
+        qint32 pictureWidth = 0;
+        qint32 pictureHeight = 0;
+        qint8 similarity = -1;
+        int readError = 0;
+        bool operator==(const Details& o) const
+        {
+            return version == o.version && pictureWidth == o.pictureWidth &&
+                   pictureHeight == o.pictureHeight && similarity == o.similarity &&
+                   readError == o.readError;
+        }
+    };
+    static const Details& noDetails();
+    // A row whose details stay as they are allocates none.
+    template <typename Field, typename Value> void edit(Field Details::*field, const Value& value)
+    {
+        if (details().*field == value)
+            return;
+        if (!m_details)
+            m_details = new Details;
+        m_details.data()->*field = value; // data() copies it first when shared
+    }
+    const Details& details() const { return m_details ? *m_details : noDetails(); }
     qsizetype nameStart() const { return path.lastIndexOf('/') + 1; }
+
+    // Null until a detail is set; copied before it changes while another row shares it.
+    QSharedDataPointer<Details> m_details;
 };
 
 // The text colour of each group of a list, fixed when the list is first shown: a later sort by
