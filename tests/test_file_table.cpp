@@ -118,4 +118,9 @@ TEST(FileRecords, GrowKeepingEveryRecordAndCopyWhole)
     EXPECT_TRUE(copy.empty());
     copy.push_back(moved.back());
     EXPECT_EQ(copy.back().Size, count - 1);
+    // An element of the array itself, added as the array grows and moves.
+    for (int k = 0; k < 40; ++k)
+        copy.push_back(copy.front());
+    for (const FileRecord& r : copy)
+        ASSERT_EQ(r.Size, count - 1);
 }

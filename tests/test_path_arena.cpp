@@ -35,7 +35,7 @@ TEST(PathArena, SharedPathsOutliveTheArenaAndCopyBeforeTheyChange)
     {
         // Small blocks: paths fill several, one ends exactly at its block's end, one is longer
         // than a block.
-        PathArena arena(64);
+        PathArena arena(64, 64);
         const QList<QByteArray> paths{"a/one",
                                       "a/two",
                                       QByteArray(40, 'x'),

@@ -20,10 +20,6 @@ qint64 secondsOf(std::int64_t nanoseconds)
     return whole - (nanoseconds % second < 0 ? 1 : 0);
 }
 
-} // namespace
-
-namespace {
-
 void fillRow(ResultRow& row, const FileRecord& record, bool showVersion,
              const PathArena* paths = nullptr)
 {
@@ -78,14 +74,18 @@ const ResultRow& AddResultItem(ResultList& target, const FileRecord& record, boo
     return row;
 }
 
-void GatherRowPaths(ResultLists& lists)
+void GatherRowPaths(ResultLists& lists, std::size_t walkPathBytes)
 {
     std::size_t bytes = 0;
     for (const ResultList& list : lists)
         for (const ResultRow& row : list.rows)
             bytes += std::size_t(row.path.size()) + 1;
-    // No larger than they need, and no larger than the walk's: one row left keeps one block.
-    PathArena paths(qsizetype(std::min<std::size_t>(bytes, PathArena::kBlockSize)));
+    if (bytes * 2 >= walkPathBytes)
+        return;
+    // No larger than they need, and no larger than the walk's first: one row left keeps one
+    // block of at most 1 MiB.
+    const auto blockSize = qsizetype(std::min<std::size_t>(bytes, PathArena::kBlockSize));
+    PathArena paths(blockSize, blockSize);
     for (ResultList& list : lists)
         for (ResultRow& row : list.rows)
             row.path = paths.shared(paths.add(row.path, {}));

@@ -38,17 +38,12 @@ public:
         m_paths = &paths;
         m_walkPathBytes = paths.bytesUsed();
     }
-    // The search is over and its table gone. Rows that list a small part of the walk's files
-    // would keep most of its paths alive with their own: they get copies instead.
-    void searchReturned()
+    // The search is over and its table gone; returns the bytes of the walk's paths, which the
+    // rows may share.
+    std::size_t searchReturned()
     {
         m_paths = nullptr;
-        std::size_t listed = 0;
-        for (const ResultList& list : m_lists)
-            for (const ResultRow& row : list.rows)
-                listed += std::size_t(row.path.size()) + 1;
-        if (listed * 2 < m_walkPathBytes)
-            GatherRowPaths(m_lists);
+        return m_walkPathBytes;
     }
     void willFind(ListKind list, std::size_t count) override
     {
@@ -125,11 +120,13 @@ SearchOutcome RunSearch(const SearchCriteria& criteria, ResultLists& lists, Sear
     SearchOutcome outcome;
     ListCollector collector(lists, outcome.skippedRows, events, criteria.options.showFileVersion);
     outcome.filesSearched = SearchDriver::run(criteria, control, collector);
-    collector.searchReturned();
+    const std::size_t walkPathBytes = collector.searchReturned();
     const bool anyReference = std::any_of(criteria.rows.cbegin(), criteria.rows.cend(),
                                           [](const PathRow& row) { return row.reference; });
     if (anyReference || criteria.options.onlyWithReference)
         KeepGroupsForReferences(lists, criteria.options.onlyWithReference);
+    // After the rows of groups without a reference file are gone: what is left may be few.
+    GatherRowPaths(lists, walkPathBytes);
     // Other names of one file, and data a copy-on-write file system shares, free nothing more.
     NoteSharedFiles(lists[ListKind::Duplicates]);
     control.percent = 0;

@@ -12,10 +12,9 @@ QByteArrayView PathArena::add(QByteArrayView folder, QByteArrayView name)
 {
     const qsizetype length = folder.size() + name.size();
     if (length + 1 > m_blockFree) {
-        // A walk of many files takes larger blocks after its first, backed by huge pages; a
-        // small one stays small.
-        const qsizetype size =
-            m_blocks.empty() ? m_blockSize : std::max(m_blockSize, kLargeBlockSize);
+        // A walk of many files takes larger blocks after its first, backed by huge pages (where
+        // they hold two or more); a small one stays small.
+        const qsizetype size = m_blocks.empty() ? m_firstBlock : m_laterBlocks;
         // Not zeroed: every byte handed out is written first.
         QByteArray& block = m_blocks.emplace_back(std::max(size, length + 1), Qt::Uninitialized);
         if (m_blocks.size() > 1)

@@ -19,8 +19,9 @@ ResultRow UnreadableRow(const QByteArray& path, int error);
 const ResultRow& AddResultItem(ResultList& target, const FileRecord& record, bool showVersion,
                                const PathArena* paths = nullptr);
 
-// Copies the paths of every row into blocks of their own, side by side: rows that shared the
-// paths of a walk of which they list only a few then no longer keep all of its blocks alive.
-void GatherRowPaths(ResultLists& lists);
+// When the rows' paths come to under half of `walkPathBytes`, the paths of the walk they share,
+// copies them into blocks of their own, side by side: rows that list a few of a walk's files
+// then no longer keep all of its blocks alive.
+void GatherRowPaths(ResultLists& lists, std::size_t walkPathBytes);
 
 } // namespace dedupix

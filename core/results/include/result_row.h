@@ -61,8 +61,8 @@ struct ResultRow {
     QByteArrayView name() const { return QByteArrayView(path).sliced(nameStart()); }
     QByteArrayView folder() const { return QByteArrayView(path).first(nameStart()); }
 
-    // What only some rows have, kept apart so that a row of a list of a million costs 88
-    // bytes rather than 120.
+    // What only some rows have is kept apart, allocated only when set, so that a row of a list
+    // of a million stays small.
     // "File version", only when hasVersion.
     const QByteArray& version() const { return details().version; }
     void setVersion(const QByteArray& version) { edit(&Details::version, version); }

@@ -76,9 +76,11 @@ public:
     }
     template <typename... Args> T& emplace_back(Args&&... args)
     {
+        // Made before growing: an argument may be an element, which growing would move.
+        const T value{std::forward<Args>(args)...};
         if (m_size == m_capacity)
             reserve(m_capacity < 16 ? 16 : m_capacity * 2);
-        T* at = ::new (static_cast<void*>(m_data + m_size)) T{std::forward<Args>(args)...};
+        T* at = ::new (static_cast<void*>(m_data + m_size)) T(value);
         ++m_size;
         return *at;
     }

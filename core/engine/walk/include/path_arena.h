@@ -15,9 +15,11 @@ public:
     static constexpr qsizetype kBlockSize = 1 << 20;
     // The blocks after the first of a large arena: on huge pages.
     static constexpr qsizetype kLargeBlockSize = 8 << 20;
-    // `blockSize`: the bytes of the first block, and of each after it up to kLargeBlockSize
-    // (more for a longer path).
-    explicit PathArena(qsizetype blockSize = kBlockSize) : m_blockSize(blockSize) {}
+    // The bytes of the first block and of each after it (more for a longer path).
+    explicit PathArena(qsizetype firstBlock = kBlockSize, qsizetype laterBlocks = kLargeBlockSize)
+        : m_firstBlock(firstBlock), m_laterBlocks(laterBlocks)
+    {
+    }
     // Copies `folder` followed by `name` and a terminating zero, so that the path can be handed
     // to the system as it is; the view (without the zero) stays valid as long as the arena
     // lives.
@@ -32,7 +34,8 @@ public:
     std::size_t bytesUsed() const { return m_used; }
 
 private:
-    qsizetype m_blockSize;
+    qsizetype m_firstBlock;
+    qsizetype m_laterBlocks;
     std::vector<QByteArray> m_blocks;
     // The blocks' first bytes, ascending, with their places in m_blocks: shared() finds the
     // block of a path by its address.
