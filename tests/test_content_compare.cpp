@@ -362,10 +362,11 @@ TEST(CompareRun, AFileLeftAloneIsReadOnOnlyNearItsEnd)
     std::map<std::int64_t, WholeHash> learnt;
     std::mutex lock;
     const std::uint64_t before = FileReader::bytesReadSoFar();
-    EXPECT_TRUE(CompareClassExact(t, {0, 1, 2, 3}, {}, [&](std::int64_t k, const WholeHash& h) {
-        const std::lock_guard hold(lock);
-        learnt.emplace(k, h);
-    }));
+    EXPECT_TRUE(CompareClassExact(t, std::vector<std::int64_t>{0, 1, 2, 3}, {},
+                                  [&](std::int64_t k, const WholeHash& h) {
+                                      const std::lock_guard hold(lock);
+                                      learnt.emplace(k, h);
+                                  }));
     EXPECT_EQ(Groups(t), (Groups_{0, 0, N_, N_}));
     EXPECT_EQ(learnt.count(2), 0u);
     ASSERT_EQ(learnt.count(3), 1u);

@@ -4,6 +4,7 @@
 #include "elapsed_text.h"
 #include "file_details.h"
 #include "file_reader.h"
+#include "file_stamp.h"
 #include "fixture_tree.h"
 #include "path_helpers.h"
 #include "result_item.h"
@@ -297,6 +298,43 @@ TEST(Search, LongRunsOfOneSizeAreComparedWhole)
         sizes.insert(group.size());
     EXPECT_EQ(sizes, (std::multiset<std::size_t>{2, 600}));
     EXPECT_TRUE(lists[ListKind::ReadErrors].rows.empty());
+}
+
+// The last listing gives the table's records back as it lists them, a step of rows at a time:
+// every row still carries its own file's path, size and stamp. With portions to search after
+// it, the duplicates listing keeps the table, so the two lists must agree.
+TEST(Search, TheLastListingGivesTheTableBackYetListsEveryFileAsItWas)
+{
+    // Pairs and files of sizes of their own in turn, so that what is given back lies between
+    // groups as well as before them; more rows than one step.
+    FixtureTree tree;
+    for (int k = 0; k < 2600; ++k) {
+        const QByteArray content = patternBytes(20 + 2 * k, 1000 + unsigned(k));
+        tree.write("a/" + QByteArray::number(k), content);
+        tree.write("b/" + QByteArray::number(k), content);
+        tree.write("u/" + QByteArray::number(k), patternBytes(21 + 2 * k, 7));
+    }
+    const QByteArray root = tree.root();
+    std::map<bool, ResultList> duplicates;
+    for (const bool portionsAfter : {false, true}) {
+        SCOPED_TRACE(portionsAfter ? "portions after" : "duplicates last");
+        SearchControl control;
+        RecordingEvents events(control);
+        ResultLists lists;
+        RunSearch(criteriaFor(root, {false, true, false, portionsAfter}, "*"), lists, control,
+                  events);
+        const ResultList& list = lists[ListKind::Duplicates];
+        ASSERT_EQ(list.rows.size(), 5200u);
+        for (const ResultRow& row : list.rows) {
+            struct stat st {};
+            ASSERT_EQ(::stat(row.path.constData(), &st), 0) << row.path.constData();
+            EXPECT_EQ(row.size, st.st_size);
+            EXPECT_EQ(row.stamp(), StampOf(st));
+        }
+        EXPECT_EQ(groupsOf(list, root).size(), 2600u);
+        duplicates[portionsAfter] = list;
+    }
+    EXPECT_EQ(duplicates[false].rows, duplicates[true].rows);
 }
 
 // Large files whose heads are equal have their ends compared before they are read through: a

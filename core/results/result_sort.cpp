@@ -260,32 +260,55 @@ std::vector<std::size_t> orderByVersion(const ResultList& list, SortDirection di
     return orderByRanks(distinct, rankValues(sorted, less), direction);
 }
 
+// Calls `use` with what gives a row's number in a column of numbers; false for a column of
+// texts.
+template <typename Use> bool withNumberOf(Column column, Use&& use)
+{
+    switch (column) {
+    case Column::Group: use([](const ResultRow& r) { return qint64(r.group); }); return true;
+    case Column::Size: use([](const ResultRow& r) { return r.size; }); return true;
+    case Column::Date: use([](const ResultRow& r) { return r.modified; }); return true;
+    case Column::Resolution:
+        use([](const ResultRow& r) { return qint64(r.pictureWidth()) * r.pictureHeight(); });
+        return true;
+    case Column::Similarity:
+        use([](const ResultRow& r) { return qint64(r.similarity()); });
+        return true;
+    default: return false;
+    }
+}
+
 std::vector<std::size_t> orderByColumn(const ResultList& list, Column column,
                                        SortDirection direction)
 {
+    std::vector<std::size_t> order;
+    if (withNumberOf(column, [&](auto valueOf) {
+            order = orderByKeys(numberKeys(list, direction, valueOf));
+        }))
+        return order;
     switch (column) {
-    case Column::Group:
-        return orderByKeys(
-            numberKeys(list, direction, [](const ResultRow& r) { return qint64(r.group); }));
-    case Column::Size:
-        return orderByKeys(numberKeys(list, direction, [](const ResultRow& r) { return r.size; }));
-    case Column::Date:
-        return orderByKeys(
-            numberKeys(list, direction, [](const ResultRow& r) { return r.modified; }));
     case Column::Name:
         return orderByName(list, direction, [](const ResultRow& r) { return r.name(); });
     case Column::Folder:
         return orderByName(list, direction, [](const ResultRow& r) { return r.folder(); });
     case Column::Version: return orderByVersion(list, direction);
-    case Column::Resolution:
-        return orderByKeys(numberKeys(list, direction, [](const ResultRow& r) {
-            return qint64(r.pictureWidth()) * r.pictureHeight();
-        }));
-    case Column::Similarity:
-        return orderByKeys(
-            numberKeys(list, direction, [](const ResultRow& r) { return qint64(r.similarity()); }));
     default: return orderByKeys(std::vector<quint64>(list.rows.size(), 0));
     }
+}
+
+// Whether the rows are already in the order a sort by a column of numbers would leave them in
+// (it is stable): a search lists its groups in order, and a list of a million rows then needs no
+// sort and no memory for one.
+bool inNumberOrder(const ResultList& list, Column column, SortDirection direction)
+{
+    bool inOrder = false;
+    withNumberOf(column, [&](auto valueOf) {
+        inOrder = std::is_sorted(
+            list.rows.begin(), list.rows.end(), [&](const ResultRow& a, const ResultRow& b) {
+                return directed(valueOf(a), direction) < directed(valueOf(b), direction);
+            });
+    });
+    return inOrder;
 }
 
 // Puts the rows in `order`, moving each once. The rows are read out of order: fetching a few rows
@@ -374,7 +397,10 @@ void ApplySortPlan(ResultList& list, SortPlan plan, Column column, SortDirection
 
 void SortRows(ResultList& list, Column column, SortDirection direction)
 {
-    ApplySortOrder(list, SortOrder(list, column, direction), column, direction);
+    if (inNumberOrder(list, column, direction))
+        recordSort(list, column, direction);
+    else
+        ApplySortOrder(list, SortOrder(list, column, direction), column, direction);
 }
 
 void SortForShowing(ResultLists& lists)

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "search_run.h"
 
-#include "huge_pages.h"
 #include "link_states.h"
+#include "page_advice.h"
 #include "reference_groups.h"
 #include "result_item.h"
 #include "rounding.h"

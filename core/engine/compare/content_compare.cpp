@@ -516,24 +516,30 @@ std::vector<std::int64_t> ungroupedFiles(const FileTable& table, std::int64_t s,
 
 } // namespace
 
-std::vector<std::vector<std::int64_t>> HeadClasses(const FileTable& table, std::int64_t s,
-                                                   std::int64_t e, const std::uint64_t* heads)
+void HeadClasses(const FileTable& table, std::int64_t s, std::int64_t e, const std::uint64_t* heads,
+                 FileClasses& classes)
 {
     std::vector<std::int64_t> files = ungroupedFiles(table, s, e);
     std::stable_sort(files.begin(), files.end(),
                      [heads](std::int64_t a, std::int64_t b) { return heads[a] < heads[b]; });
-    std::vector<std::vector<std::int64_t>> classes;
     for (auto from = files.begin(); from != files.end();) {
         const auto to = std::find_if(from, files.end(),
                                      [&](std::int64_t k) { return heads[k] != heads[*from]; });
         if (to - from >= 2)
-            classes.emplace_back(from, to);
+            classes.add(&*from, files.data() + (to - files.begin()));
         from = to;
     }
+}
+
+FileClasses HeadClasses(const FileTable& table, std::int64_t s, std::int64_t e,
+                        const std::uint64_t* heads)
+{
+    FileClasses classes;
+    HeadClasses(table, s, e, heads, classes);
     return classes;
 }
 
-bool CompareClassExact(FileTable& table, const std::vector<std::int64_t>& files, const StopFn& stop,
+bool CompareClassExact(FileTable& table, std::span<const std::int64_t> files, const StopFn& stop,
                        const WholeHashFn& learnt)
 {
     auto& rec = table.records;
@@ -585,7 +591,7 @@ bool CompFileCntExact(FileTable& table, std::int64_t s, std::int64_t e, const St
     if (heads) {
         // Files of equal heads are read again from the start, so that every group is still
         // confirmed byte for byte; the others are told apart already.
-        for (const auto& files : HeadClasses(table, s, e, heads))
+        for (const auto files : HeadClasses(table, s, e, heads))
             if (!CompareClassExact(table, files, stop))
                 return false;
         return true;

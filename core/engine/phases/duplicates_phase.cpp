@@ -7,6 +7,7 @@
 #include "search_phases.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace dedupix {
 namespace {
@@ -75,10 +76,13 @@ void learnHeads(SearchContext& ctx, const std::vector<FileRun>& runs, bool isTol
 {
     std::sort(readNow.begin(), readNow.end());
     std::vector<std::pair<std::int64_t, std::uint64_t>> kept;
+    FileClasses classes;
     for (const FileRun& run : runs) {
         if (!ComparesExactly(ctx.table, run.first, isTolerant))
             continue;
-        for (const auto& files : HeadClasses(ctx.table, run.first, run.last, heads.data()))
+        classes.clear();
+        HeadClasses(ctx.table, run.first, run.last, heads.data(), classes);
+        for (const auto files : classes)
             for (std::int64_t k : files)
                 if (std::binary_search(readNow.begin(), readNow.end(), k))
                     kept.emplace_back(k, heads[std::size_t(k)]);
@@ -105,11 +109,14 @@ void readTails(SearchContext& ctx, const std::vector<FileRun>& runs, bool isTole
                std::vector<std::uint64_t>& heads, ContentCacheUse* cache, const KnownHashes& known)
 {
     std::vector<std::int64_t> toRead;
+    FileClasses classes;
     for (const FileRun& run : runs) {
         if (ctx.table[std::size_t(run.first)].Size <= kTailsAbove ||
             !ComparesExactly(ctx.table, run.first, isTolerant))
             continue;
-        for (const auto& files : HeadClasses(ctx.table, run.first, run.last, heads.data()))
+        classes.clear();
+        HeadClasses(ctx.table, run.first, run.last, heads.data(), classes);
+        for (const auto files : classes)
             toRead.insert(toRead.end(), files.begin(), files.end());
     }
     const auto fold = [&heads](std::int64_t k, std::uint64_t tail) {
@@ -169,10 +176,13 @@ void splitByKnownWholes(SearchContext& ctx, const std::vector<FileRun>& runs, bo
         return;
     qint64 trusted = 0;
     std::vector<std::pair<WholeHash, std::int64_t>> known;
+    FileClasses classes;
     for (const FileRun& run : runs) {
         if (!ComparesExactly(ctx.table, run.first, isTolerant))
             continue;
-        for (const auto& files : HeadClasses(ctx.table, run.first, run.last, heads.data())) {
+        classes.clear();
+        HeadClasses(ctx.table, run.first, run.last, heads.data(), classes);
+        for (const auto files : classes) {
             known.clear();
             for (std::int64_t k : files) {
                 const WholeHash* whole = wholes.find(k);
@@ -254,16 +264,19 @@ void DuplicatesPhase(SearchContext& ctx, std::size_t start)
     // With heads, each class of equal heads is a piece of work of its own, so that even a tree of
     // files of one size is compared on every thread.
     std::vector<FileRun> work;
-    std::vector<std::vector<std::int64_t>> classes; // of each piece of work; empty: a whole run
+    FileClasses classes;
+    std::vector<std::size_t> classOf; // of each piece of work; SIZE_MAX: a whole run
     for (const FileRun& run : runs) {
         if (heads.empty() || !ComparesExactly(ctx.table, run.first, isTolerant)) {
             work.push_back(run);
-            classes.emplace_back();
+            classOf.push_back(SIZE_MAX);
             continue;
         }
-        for (auto& files : HeadClasses(ctx.table, run.first, run.last, heads.data())) {
-            work.push_back(FileRun{files.front(), files.back()});
-            classes.push_back(std::move(files));
+        const std::size_t from = classes.size();
+        HeadClasses(ctx.table, run.first, run.last, heads.data(), classes);
+        for (std::size_t c = from; c < classes.size(); ++c) {
+            work.push_back(FileRun{classes[c].front(), classes[c].back()});
+            classOf.push_back(c);
         }
     }
     WholeHashFn learnWhole;
@@ -272,11 +285,11 @@ void DuplicatesPhase(SearchContext& ctx, std::size_t start)
             cache->learnWhole(k, hash);
         };
     CompareRuns(ctx, work, [&](const FileRun& piece) {
-        const auto& files = classes[std::size_t(&piece - work.data())];
-        if (files.empty())
+        const std::size_t c = classOf[std::size_t(&piece - work.data())];
+        if (c == SIZE_MAX)
             CompareDuplicatesRun(ctx.table, piece.first, piece.last, isTolerant, stop);
         else
-            CompareClassExact(ctx.table, files, stop, learnWhole);
+            CompareClassExact(ctx.table, classes[c], stop, learnWhole);
     });
     if (cache) {
         cache->save();

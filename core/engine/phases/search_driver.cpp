@@ -190,6 +190,9 @@ qint64 SearchDriver::run(const SearchCriteria& criteria, SearchControl& control,
     SearchContext ctx{criteria, table, control, events};
     if (!loadTable(files, table, ctx))
         return finish(0);
+    if (!criteria.types[SearchType::SimilarPictures])
+        ctx.lastListing =
+            criteria.types[SearchType::Portions] ? ListKind::Portions : ListKind::Duplicates;
 
     if (criteria.types[SearchType::SameFileName] && N >= 2 && !SameNamePhase(ctx))
         return finish(0);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "path_arena.h"
 
-#include "huge_pages.h"
+#include "page_advice.h"
 
 #include <algorithm>
 #include <cstring>

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 namespace dedupix {
@@ -37,10 +38,61 @@ bool CompFileCnt(FileTable& table, std::int64_t DupStart, std::int64_t DupEnd, b
 bool CompFileCntExact(FileTable& table, std::int64_t DupStart, std::int64_t DupEnd,
                       const StopFn& stop = {}, const std::uint64_t* heads = nullptr);
 
+// Classes of files (table indexes), one after another in one array: a tree of a million small
+// files makes hundreds of thousands of classes of two, which as arrays of their own would cost an
+// allocation and some 60 bytes each.
+class FileClasses {
+public:
+    using Class = std::span<const std::int64_t>;
+    void add(const std::int64_t* from, const std::int64_t* to)
+    {
+        m_files.insert(m_files.end(), from, to);
+        m_ends.push_back(m_files.size());
+    }
+    // Keeps the memory, for the next run's classes.
+    void clear()
+    {
+        m_files.clear();
+        m_ends.clear();
+    }
+    std::size_t size() const { return m_ends.size(); }
+    bool empty() const { return m_ends.empty(); }
+    Class operator[](std::size_t c) const
+    {
+        const std::size_t from = c == 0 ? 0 : m_ends[c - 1];
+        return Class(m_files.data() + from, m_ends[c] - from);
+    }
+
+    class Iterator {
+    public:
+        Iterator(const FileClasses& classes, std::size_t c) : m_classes(&classes), m_c(c) {}
+        Class operator*() const { return (*m_classes)[m_c]; }
+        Iterator& operator++()
+        {
+            ++m_c;
+            return *this;
+        }
+        bool operator==(const Iterator& other) const { return m_c == other.m_c; }
+
+    private:
+        const FileClasses* m_classes;
+        std::size_t m_c;
+    };
+    Iterator begin() const { return Iterator(*this, 0); }
+    Iterator end() const { return Iterator(*this, size()); }
+
+private:
+    std::vector<std::int64_t> m_files;
+    std::vector<std::size_t> m_ends; // of each class, into m_files
+};
+
 // The files of a run that are in no group yet, in classes of equal heads (HeadHash by table
-// index), each of two or more files in table order.
-std::vector<std::vector<std::int64_t>> HeadClasses(const FileTable& table, std::int64_t DupStart,
-                                                   std::int64_t DupEnd, const std::uint64_t* heads);
+// index), each of two or more files in table order, added to `classes`.
+void HeadClasses(const FileTable& table, std::int64_t DupStart, std::int64_t DupEnd,
+                 const std::uint64_t* heads, FileClasses& classes);
+// The same in a list of their own.
+FileClasses HeadClasses(const FileTable& table, std::int64_t DupStart, std::int64_t DupEnd,
+                        const std::uint64_t* heads);
 
 // The hash of every byte of a file (XXH3-128), for the content cache.
 using WholeHash = std::array<std::uint64_t, 2>;
@@ -52,7 +104,7 @@ using WholeHashFn = std::function<void(std::int64_t index, const WholeHash& hash
 // run are independent of one another, so they may be compared on different threads. False when
 // stopped: groups not yet confirmed are left out. `learnt`, when given, hears the whole hash of
 // each file of a group as the group is confirmed.
-bool CompareClassExact(FileTable& table, const std::vector<std::int64_t>& files,
+bool CompareClassExact(FileTable& table, std::span<const std::int64_t> files,
                        const StopFn& stop = {}, const WholeHashFn& learnt = {});
 
 // Whether CompareDuplicatesRun takes heads for the run (it compares exactly).

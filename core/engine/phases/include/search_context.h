@@ -7,6 +7,7 @@
 #include "search_control.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace dedupix {
@@ -20,6 +21,9 @@ struct SearchContext {
     // cache's last writes): released, and so waited for, when the search ends or before a
     // phase that needs it done.
     std::vector<std::shared_ptr<void>> finishing = {};
+    // The list whose listing reads the table's records for the last time, if one does: it gives
+    // back their memory as it goes, so that a list of a million rows is not made beside them.
+    std::optional<ListKind> lastListing = std::nullopt;
 
     bool stopped() const { return control.stopRequested(); }
     bool typeChecked(SearchType type) const { return criteria.types[type]; }
@@ -27,8 +31,8 @@ struct SearchContext {
     // Lists a file that failed once: a read error, or a file gone since the walk among the
     // zero-size files (size -1) when that type is checked.
     void listFailure(std::size_t index);
-    // Lists every record in a group into `list` and every failure not listed yet, in table
-    // order, in the progress phase `phase`.
+    // Lists every failure not listed yet, in table order, then every record in a group into
+    // `list`, group by group, in the progress phase `phase`.
     void listGroups(ListKind list, SearchPhase phase, bool clearListedGroups);
     void announce(SearchPhase phase) { events.phaseStarted(phase); }
     // The phase the progress display shows from now on.

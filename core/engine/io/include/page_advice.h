@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Large arrays on huge pages.
+// What the system is told of large arrays' pages.
 #include <cstddef>
 
 namespace dedupix {
@@ -11,5 +11,10 @@ namespace dedupix {
 // of thousands, each of which costs microseconds in a virtual machine. An array too small to
 // hold such a page is left alone; nothing is reported when the system declines.
 void AdviseHugePages(const void* data, std::size_t bytes);
+
+// Gives the system back the whole pages inside `bytes` at `data`, an array whose values there
+// are not read again before it is freed: the array's memory then shrinks while its end is still
+// in use. A page given back reads as zeros if touched.
+void ReleasePages(const void* data, std::size_t bytes);
 
 } // namespace dedupix
