@@ -189,8 +189,11 @@ int prepare(sqlite3* db, bool& emptied)
     // waits for every other file's writes on the same file system (ext4's ordered journal), and
     // what a power failure can leave of the file costs no result: an entry whose seal or keys do
     // not hold is ignored, and a damaged file is moved aside and started afresh.
-    code = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF", nullptr, nullptr,
-                        nullptr);
+    // The cache is read and written in the order of its keys, each page about once: a small page
+    // cache does, and leaves the memory to the search.
+    code =
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF; PRAGMA cache_size=-512",
+                     nullptr, nullptr, nullptr);
     if (code != SQLITE_OK)
         return code;
     if (layout != kLayout) {

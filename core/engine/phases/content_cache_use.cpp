@@ -102,7 +102,7 @@ std::optional<CacheKey> ContentCacheUse::keyOf(const FileRecord& r, std::uint64_
     return CacheKey{fileSystem, r.inode, r.Size, r.modifiedNs, r.changedNs};
 }
 
-void ContentCacheUse::lookUp(const std::vector<std::int64_t>& indexes,
+void ContentCacheUse::lookUp(std::vector<std::int64_t> indexes,
                              const std::function<void(std::int64_t, const CacheEntry&)>& found)
 {
     // In the order of the cache's keys, so that its table is read through once rather than
@@ -132,6 +132,7 @@ void ContentCacheUse::lookUp(const std::vector<std::int64_t>& indexes,
         places.push_back(
             Place{std::uint32_t(rank), std::uint32_t(indexes[k]), std::int64_t(r.inode)});
     }
+    indexes = {}; // let go before the cache is read
     std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
         return std::tie(a.device, a.inode, a.index) < std::tie(b.device, b.inode, b.index);
     });

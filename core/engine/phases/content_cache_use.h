@@ -30,7 +30,7 @@ public:
     // Calls `found(index, entry)` for each of these files (table indexes) the cache knows
     // unchanged, in the cache's order (not theirs), without holding what it finds; on the
     // search's thread, while no file is read.
-    void lookUp(const std::vector<std::int64_t>& indexes,
+    void lookUp(std::vector<std::int64_t> indexes,
                 const std::function<void(std::int64_t, const CacheEntry&)>& found);
 
     // What the search learnt of a file; safe on any thread. Stored in batches, so that a search

@@ -8,13 +8,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 
 namespace dedupix {
 namespace {
 
 // What the cache knows of the candidates, taken in one pass: heads go straight into the heads'
-// table; the tails and whole hashes are kept aside until their step, sorted by table index (plain
-// arrays: a trusted search of an unchanged tree knows the whole hash of every file in a group).
+// table; the tails and whole hashes are kept aside until their step. Tails, which only large
+// files have, as pairs sorted by table index.
 template <typename Hash> class KnownBy {
 public:
     void add(std::int64_t index, const Hash& hash) { m_known.emplace_back(index, hash); }
@@ -39,23 +40,56 @@ private:
     std::vector<std::pair<std::int64_t, Hash>> m_known;
 };
 
-struct KnownHashes {
-    KnownBy<std::uint64_t> tails;
-    KnownBy<WholeHash> wholes;
+// Whole hashes by table index: a trusted search of an unchanged tree knows one for nearly every
+// file of a group, and a plain array holds them in the least memory and finds them at once.
+class KnownWholes {
+public:
+    // Room for indexes below `count`; only the pages of what is added are touched.
+    void reserve(std::size_t count)
+    {
+        m_hashes = std::make_unique_for_overwrite<WholeHash[]>(count);
+        m_known.assign(count, false);
+    }
+    void add(std::int64_t index, const WholeHash& hash)
+    {
+        m_hashes[std::size_t(index)] = hash;
+        m_known[std::size_t(index)] = true;
+        m_any = true;
+    }
+    bool empty() const { return !m_any; }
+    // Null when unknown.
+    const WholeHash* find(std::int64_t index) const
+    {
+        return m_known[std::size_t(index)] ? &m_hashes[std::size_t(index)] : nullptr;
+    }
+
+private:
+    std::unique_ptr<WholeHash[]> m_hashes;
+    std::vector<bool> m_known;
+    bool m_any = false;
 };
 
-// Looks up `toRead` in the cache; returns the files whose heads it does not know.
+struct KnownHashes {
+    KnownBy<std::uint64_t> tails;
+    KnownWholes wholes;
+};
+
+// Looks up `toRead` (in table order) in the cache; returns the files whose heads it does not
+// know, in table order.
 std::vector<std::int64_t> lookUpKnown(ContentCacheUse& cache, std::vector<std::int64_t> toRead,
                                       std::vector<std::uint64_t>& heads, KnownHashes& known)
 {
-    std::vector<bool> headKnown(
-        toRead.empty() ? 0 : std::size_t(*std::max_element(toRead.begin(), toRead.end())) + 1);
+    // A bit a file while the cache is read, rather than the list of indexes beside the
+    // look-up's own.
+    std::vector<bool> headUnknown(heads.size(), false);
+    for (const std::int64_t k : toRead)
+        headUnknown[std::size_t(k)] = true;
     known.tails.reserve(toRead.size());
-    known.wholes.reserve(toRead.size());
-    cache.lookUp(toRead, [&](std::int64_t k, const CacheEntry& entry) {
+    known.wholes.reserve(heads.size());
+    cache.lookUp(std::move(toRead), [&](std::int64_t k, const CacheEntry& entry) {
         if (entry.head) {
             heads[std::size_t(k)] = *entry.head;
-            headKnown[std::size_t(k)] = true;
+            headUnknown[std::size_t(k)] = false;
         }
         if (entry.tail)
             known.tails.add(k, *entry.tail);
@@ -63,9 +97,11 @@ std::vector<std::int64_t> lookUpKnown(ContentCacheUse& cache, std::vector<std::i
             known.wholes.add(k, *entry.whole);
     });
     known.tails.sort();
-    known.wholes.sort();
-    std::erase_if(toRead, [&headKnown](std::int64_t k) { return headKnown[std::size_t(k)]; });
-    return toRead;
+    std::vector<std::int64_t> unknown;
+    for (std::size_t k = 0; k < headUnknown.size(); ++k)
+        if (headUnknown[k])
+            unknown.push_back(std::int64_t(k));
+    return unknown;
 }
 
 // The heads just read (`readNow`) are learnt: at once for files whose head is like no other of
@@ -170,7 +206,7 @@ qint64 groupByWholes(FileTable& table, std::vector<std::pair<WholeHash, std::int
 // them, are split by those: files whose every byte hashes differently differ, without a read.
 // A class where one file's is unknown stays whole, since that file may equal any other.
 void splitByKnownWholes(SearchContext& ctx, const std::vector<FileRun>& runs, bool isTolerant,
-                        std::vector<std::uint64_t>& heads, const KnownBy<WholeHash>& wholes)
+                        std::vector<std::uint64_t>& heads, const KnownWholes& wholes)
 {
     if (wholes.empty())
         return;
@@ -262,34 +298,31 @@ void DuplicatesPhase(SearchContext& ctx, std::size_t start)
         ctx.progress(SearchPhase::Duplicates);
     }
     // With heads, each class of equal heads is a piece of work of its own, so that even a tree of
-    // files of one size is compared on every thread.
-    std::vector<FileRun> work;
+    // files of one size is compared on every thread. Runs compared whole go first.
+    std::vector<FileRun> wholeRuns;
     FileClasses classes;
-    std::vector<std::size_t> classOf; // of each piece of work; SIZE_MAX: a whole run
     for (const FileRun& run : runs) {
-        if (heads.empty() || !ComparesExactly(ctx.table, run.first, isTolerant)) {
-            work.push_back(run);
-            classOf.push_back(SIZE_MAX);
-            continue;
-        }
-        const std::size_t from = classes.size();
-        HeadClasses(ctx.table, run.first, run.last, heads.data(), classes);
-        for (std::size_t c = from; c < classes.size(); ++c) {
-            work.push_back(FileRun{classes[c].front(), classes[c].back()});
-            classOf.push_back(c);
-        }
+        if (heads.empty() || !ComparesExactly(ctx.table, run.first, isTolerant))
+            wholeRuns.push_back(run);
+        else
+            HeadClasses(ctx.table, run.first, run.last, heads.data(), classes);
     }
+    heads = {};
+    runs = {};
     WholeHashFn learnWhole;
     if (cache)
         learnWhole = [&cache](std::int64_t k, const WholeHash& hash) {
             cache->learnWhole(k, hash);
         };
-    CompareRuns(ctx, work, [&](const FileRun& piece) {
-        const std::size_t c = classOf[std::size_t(&piece - work.data())];
-        if (c == SIZE_MAX)
-            CompareDuplicatesRun(ctx.table, piece.first, piece.last, isTolerant, stop);
-        else
-            CompareClassExact(ctx.table, classes[c], stop, learnWhole);
+    ComparePieces(ctx, wholeRuns.size() + classes.size(), [&](std::size_t k) {
+        if (k < wholeRuns.size()) {
+            const FileRun& run = wholeRuns[k];
+            CompareDuplicatesRun(ctx.table, run.first, run.last, isTolerant, stop);
+            return run.last;
+        }
+        const FileClasses::Class files = classes[k - wholeRuns.size()];
+        CompareClassExact(ctx.table, files, stop, learnWhole);
+        return files.back();
     });
     if (cache) {
         cache->save();

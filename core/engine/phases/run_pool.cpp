@@ -18,20 +18,28 @@ void ShowFurthest(SearchControl& control, std::atomic<std::int64_t>& furthest, s
 void CompareRuns(SearchContext& ctx, const std::vector<FileRun>& runs,
                  const std::function<void(const FileRun&)>& compare)
 {
+    ComparePieces(ctx, runs.size(), [&](std::size_t k) {
+        compare(runs[k]);
+        return runs[k].last;
+    });
+}
+
+void ComparePieces(SearchContext& ctx, std::size_t count,
+                   const std::function<std::int64_t(std::size_t)>& compare)
+{
     std::atomic<std::size_t> next{0};
     std::atomic<std::int64_t> furthest{-1};
     auto work = [&] {
         for (;;) {
             const std::size_t k = next.fetch_add(1, std::memory_order_relaxed);
-            if (k >= runs.size() || ctx.stopped())
+            if (k >= count || ctx.stopped())
                 return;
-            compare(runs[k]);
-            ShowFurthest(ctx.control, furthest, runs[k].last);
+            ShowFurthest(ctx.control, furthest, compare(k));
         }
     };
-    RunOnThreads(int(std::min<std::size_t>(std::size_t(ComparisonThreads(ctx.control.threads)),
-                                           runs.size())),
-                 work);
+    RunOnThreads(
+        int(std::min<std::size_t>(std::size_t(ComparisonThreads(ctx.control.threads)), count)),
+        work);
 }
 
 } // namespace dedupix

@@ -27,5 +27,9 @@ void ShowFurthest(SearchControl& control, std::atomic<std::int64_t>& furthest, s
 // counter shows the furthest table position compared, as a scan of the table would.
 void CompareRuns(SearchContext& ctx, const std::vector<FileRun>& runs,
                  const std::function<void(const FileRun&)>& compare);
+// The same for `count` pieces of work made on the fly: `compare(k)` compares the k-th and returns
+// the last table position it covered.
+void ComparePieces(SearchContext& ctx, std::size_t count,
+                   const std::function<std::int64_t(std::size_t)>& compare);
 
 } // namespace dedupix

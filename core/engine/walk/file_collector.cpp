@@ -130,7 +130,9 @@ void FileCollector::clear()
 {
     m_items.clear();
     m_arena.clear();
-    m_seen.clear();
+    // With their buckets: the walk is over, and a search of a million files goes on without them.
+    m_seen = {};
+    m_foldersOfWalk = {};
 }
 
 qint64 FileCollector::collect(const WalkRequest& request)
