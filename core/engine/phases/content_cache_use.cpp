@@ -6,6 +6,7 @@
 #include <sys/statfs.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <tuple>
 
@@ -115,43 +116,76 @@ void ContentCacheUse::lookUp(std::vector<std::int64_t> indexes,
     };
     const auto& rec = m_ctx.table.records;
     std::vector<std::uint64_t> devices;
-    for (const std::int64_t index : indexes)
-        if (devices.empty() || devices.back() != rec[std::size_t(index)].device)
-            devices.push_back(rec[std::size_t(index)].device);
+    std::uint64_t highestInode = 0;
+    for (const std::int64_t index : indexes) {
+        const FileRecord& r = rec[std::size_t(index)];
+        if (devices.empty() || devices.back() != r.device)
+            devices.push_back(r.device);
+        highestInode = std::max(highestInode, r.inode);
+    }
     std::sort(devices.begin(), devices.end());
     devices.erase(std::unique(devices.begin(), devices.end()), devices.end());
     std::vector<std::uint64_t> fileSystems(devices.size()); // of each device
-    std::vector<Place> places;
-    places.reserve(indexes.size());
-    for (std::size_t k = 0; k < indexes.size(); ++k) {
-        const FileRecord& r = rec[std::size_t(indexes[k])];
+    const auto rankOf = [&](const FileRecord& r) {
         const auto rank = std::size_t(std::lower_bound(devices.begin(), devices.end(), r.device) -
                                       devices.begin());
         if (fileSystems[rank] == 0)
             fileSystems[rank] = fileSystemOf(r);
-        places.push_back(
-            Place{std::uint32_t(rank), std::uint32_t(indexes[k]), std::int64_t(r.inode)});
+        return std::uint32_t(rank);
+    };
+    const auto readInOrder = [&](const auto& order, const auto& placeOf) {
+        m_cache->findEach(
+            order.size(),
+            [&](std::size_t k) {
+                // The records are met in the order of their inodes, all over memory: the next
+                // ones are fetched while this one is looked up.
+                constexpr std::size_t kAhead = 16;
+                if (k + kAhead < order.size())
+                    __builtin_prefetch(&rec[placeOf(order[k + kAhead]).index]);
+                const Place place = placeOf(order[k]);
+                return keyOf(rec[place.index], fileSystems[place.device]);
+            },
+            [&](std::size_t k, const CacheEntry& entry) {
+                const std::int64_t index = placeOf(order[k]).index;
+                m_mayHold[std::size_t(index)] = true;
+                found(index, entry);
+            });
+    };
+
+    // Device rank, inode and index in one number where they fit, as they do on most file
+    // systems (32-bit inodes): half the memory, beside all the search holds. Inodes then sort
+    // the same signed or not.
+    const int indexBits = std::bit_width(m_ctx.table.size());
+    const int inodeBits = std::bit_width(highestInode);
+    const int rankBits = std::bit_width(devices.size());
+    if (indexBits + inodeBits + rankBits <= 64) {
+        std::vector<std::uint64_t> packed;
+        packed.reserve(indexes.size());
+        for (const std::int64_t index : indexes) {
+            const FileRecord& r = rec[std::size_t(index)];
+            packed.push_back((std::uint64_t(rankOf(r)) << inodeBits << indexBits) |
+                             (r.inode << indexBits) | std::uint64_t(index));
+        }
+        indexes = {}; // let go before the cache is read
+        std::sort(packed.begin(), packed.end());
+        const std::uint64_t indexMask = (std::uint64_t(1) << indexBits) - 1;
+        readInOrder(packed, [&](std::uint64_t place) {
+            return Place{std::uint32_t(place >> inodeBits >> indexBits),
+                         std::uint32_t(place & indexMask), 0};
+        });
+        return;
     }
-    indexes = {}; // let go before the cache is read
+    std::vector<Place> places;
+    places.reserve(indexes.size());
+    for (const std::int64_t index : indexes) {
+        const FileRecord& r = rec[std::size_t(index)];
+        places.push_back(Place{rankOf(r), std::uint32_t(index), std::int64_t(r.inode)});
+    }
+    indexes = {};
     std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
         return std::tie(a.device, a.inode, a.index) < std::tie(b.device, b.inode, b.index);
     });
-    m_cache->findEach(
-        places.size(),
-        [&](std::size_t k) {
-            // The records are met in the order of their inodes, all over memory: the next ones
-            // are fetched while this one is looked up.
-            constexpr std::size_t kAhead = 16;
-            if (k + kAhead < places.size())
-                __builtin_prefetch(&rec[places[k + kAhead].index]);
-            const Place& place = places[k];
-            return keyOf(rec[place.index], fileSystems[place.device]);
-        },
-        [&](std::size_t k, const CacheEntry& entry) {
-            const std::int64_t index = places[k].index;
-            m_mayHold[std::size_t(index)] = true;
-            found(index, entry);
-        });
+    readInOrder(places, [](const Place& place) { return place; });
 }
 
 void ContentCacheUse::learn(std::int64_t index, const CacheEntry& entry)
@@ -199,6 +233,12 @@ void ContentCacheUse::learnWhole(std::int64_t index, const std::array<std::uint6
     // Kept until save(), which writes them with the kept-back heads in the order of the keys.
     const std::lock_guard lock(m_learntLock);
     m_wholes.emplace_back(index, hash);
+}
+
+void ContentCacheUse::expectWholes(std::size_t count)
+{
+    const std::lock_guard lock(m_learntLock);
+    m_wholes.reserve(m_wholes.size() + count);
 }
 
 void ContentCacheUse::learnPicture(std::int64_t index, const CachedPicture& picture)

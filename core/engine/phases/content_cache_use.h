@@ -41,6 +41,8 @@ public:
     void learnHeads(std::vector<std::int64_t> indexes, const std::vector<std::uint64_t>& heads);
     void learnTail(std::int64_t index, std::uint64_t hash);
     void learnWhole(std::int64_t index, const std::array<std::uint64_t, 2>& hash);
+    // Room for the whole hashes of `count` more files, so that the array never grows by copying.
+    void expectWholes(std::size_t count);
     void learnPicture(std::int64_t index, const CachedPicture& picture);
     // Heads (table index, hash; in index order) kept back until the search learns more of their
     // files, so that a file compared through is written once, with everything, rather than

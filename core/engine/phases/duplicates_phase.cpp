@@ -310,10 +310,12 @@ void DuplicatesPhase(SearchContext& ctx, std::size_t start)
     heads = {};
     runs = {};
     WholeHashFn learnWhole;
-    if (cache)
+    if (cache) {
+        cache->expectWholes(classes.fileCount());
         learnWhole = [&cache](std::int64_t k, const WholeHash& hash) {
             cache->learnWhole(k, hash);
         };
+    }
     ComparePieces(ctx, wholeRuns.size() + classes.size(), [&](std::size_t k) {
         if (k < wholeRuns.size()) {
             const FileRun& run = wholeRuns[k];
