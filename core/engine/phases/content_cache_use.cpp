@@ -27,7 +27,8 @@ std::unique_ptr<ContentCacheUse> ContentCacheUse::open(SearchContext& ctx)
 }
 
 ContentCacheUse::ContentCacheUse(SearchContext& ctx, std::unique_ptr<ContentCache> cache)
-    : m_ctx(ctx), m_cache(std::move(cache)), m_mayHold(ctx.table.size(), false)
+    : m_ctx(ctx), m_cache(std::move(cache)), m_headKept(ctx.table.size(), false),
+      m_wholeKnown(ctx.table.size(), false), m_mayHold(ctx.table.size(), false)
 {
 }
 
@@ -232,13 +233,11 @@ void ContentCacheUse::learnWhole(std::int64_t index, const std::array<std::uint6
 {
     // Kept until save(), which writes them with the kept-back heads in the order of the keys.
     const std::lock_guard lock(m_learntLock);
-    m_wholes.emplace_back(index, hash);
-}
-
-void ContentCacheUse::expectWholes(std::size_t count)
-{
-    const std::lock_guard lock(m_learntLock);
-    m_wholes.reserve(m_wholes.size() + count);
+    if (!m_wholes)
+        m_wholes =
+            std::make_unique_for_overwrite<std::array<std::uint64_t, 2>[]>(m_wholeKnown.size());
+    m_wholes[std::size_t(index)] = hash;
+    m_wholeKnown[std::size_t(index)] = true;
 }
 
 void ContentCacheUse::learnPicture(std::int64_t index, const CachedPicture& picture)
@@ -248,11 +247,18 @@ void ContentCacheUse::learnPicture(std::int64_t index, const CachedPicture& pict
     learn(index, entry);
 }
 
-void ContentCacheUse::deferHeads(std::vector<std::pair<std::int64_t, std::uint64_t>> heads)
+void ContentCacheUse::deferHeads(const std::vector<bool>& keep,
+                                 const std::vector<std::uint64_t>& heads)
 {
     const std::lock_guard lock(m_learntLock);
-    m_deferredHeads = std::move(heads);
-    m_deferredStored.assign(m_deferredHeads.size(), false);
+    for (std::size_t k = 0; k < keep.size(); ++k) {
+        if (!keep[k])
+            continue;
+        if (!m_keptHeads)
+            m_keptHeads = std::make_unique_for_overwrite<std::uint64_t[]>(m_headKept.size());
+        m_keptHeads[k] = heads[k];
+        m_headKept[k] = true;
+    }
 }
 
 void ContentCacheUse::storeLearnt()
@@ -272,16 +278,10 @@ void ContentCacheUse::storeLearnt()
         for (auto earlier = to - 1; earlier != from;)
             entry.fillFrom((--earlier)->second);
         from = to;
-        const auto deferred =
-            std::lower_bound(m_deferredHeads.begin(), m_deferredHeads.end(),
-                             std::pair<std::int64_t, std::uint64_t>(index, 0),
-                             [](const auto& a, const auto& b) { return a.first < b.first; });
-        if (deferred != m_deferredHeads.end() && deferred->first == index) {
-            std::vector<bool>::reference stored =
-                m_deferredStored[std::size_t(deferred - m_deferredHeads.begin())];
-            if (!entry.head && !stored)
-                entry.head = deferred->second;
-            stored = true;
+        if (std::vector<bool>::reference kept = m_headKept[std::size_t(index)]) {
+            if (!entry.head)
+                entry.head = m_keptHeads[std::size_t(index)];
+            kept = false;
         }
         // A file that failed to read since is not the file its key names.
         if (ReadFailed(m_ctx.table[std::size_t(index)].Group))
@@ -312,24 +312,15 @@ void ContentCacheUse::save()
     // The whole hashes and the heads kept back, in the order of the cache's keys: written in
     // the order they were learnt, each would land on another page of a large cache, and each
     // page would be written again and again.
-    const auto byIndex = [](const auto& a, const auto& b) { return a.first < b.first; };
-    std::sort(m_wholes.begin(), m_wholes.end(), byIndex);
     std::vector<std::int64_t> toWrite;
-    for (std::size_t d = 0; d < m_deferredHeads.size(); ++d)
-        if (!m_deferredStored[d])
-            toWrite.push_back(m_deferredHeads[d].first);
-    for (const auto& [index, whole] : m_wholes)
-        toWrite.push_back(index);
-    std::sort(toWrite.begin(), toWrite.end());
-    toWrite.erase(std::unique(toWrite.begin(), toWrite.end()), toWrite.end());
+    for (std::size_t k = 0; k < m_headKept.size(); ++k)
+        if (m_headKept[k] || m_wholeKnown[k])
+            toWrite.push_back(std::int64_t(k));
     sortInKeyOrder(toWrite);
     for (const std::int64_t index : toWrite) {
         CacheEntry entry;
-        const auto whole = std::lower_bound(
-            m_wholes.begin(), m_wholes.end(),
-            std::pair<std::int64_t, std::array<std::uint64_t, 2>>(index, {}), byIndex);
-        if (whole != m_wholes.end() && whole->first == index)
-            entry.whole = whole->second;
+        if (m_wholeKnown[std::size_t(index)])
+            entry.whole = m_wholes[std::size_t(index)];
         m_learnt.emplace_back(index, entry); // storeLearnt adds a kept-back head
         if (m_learnt.size() >= kBatch)
             storeLearnt();
@@ -337,8 +328,9 @@ void ContentCacheUse::save()
     storeLearnt();
     // Let go of it all: the search lists its results while the writes go on.
     m_wholes = {};
-    m_deferredHeads = {};
-    m_deferredStored = {};
+    m_wholeKnown = {};
+    m_keptHeads = {};
+    m_headKept = {};
     m_learnt = {};
 }
 

@@ -41,13 +41,12 @@ public:
     void learnHeads(std::vector<std::int64_t> indexes, const std::vector<std::uint64_t>& heads);
     void learnTail(std::int64_t index, std::uint64_t hash);
     void learnWhole(std::int64_t index, const std::array<std::uint64_t, 2>& hash);
-    // Room for the whole hashes of `count` more files, so that the array never grows by copying.
-    void expectWholes(std::size_t count);
     void learnPicture(std::int64_t index, const CachedPicture& picture);
-    // Heads (table index, hash; in index order) kept back until the search learns more of their
-    // files, so that a file compared through is written once, with everything, rather than
-    // written and then read and written again. What is still kept back is stored by save().
-    void deferHeads(std::vector<std::pair<std::int64_t, std::uint64_t>> heads);
+    // The heads (`heads` by table index) of the files `keep` names are kept back until the
+    // search learns more of their files, so that a file compared through is written once, with
+    // everything, rather than written and then read and written again. What is still kept back
+    // is stored by save().
+    void deferHeads(const std::vector<bool>& keep, const std::vector<std::uint64_t>& heads);
     // Starts writing what was learnt so far, while the search goes on.
     void flush();
     // Stores what is left of what was learnt. The writes go on on a thread of their own, which
@@ -58,7 +57,7 @@ public:
 private:
     // Entries a write takes, about 130 bytes each: up to four batches are held at once (one
     // filling, two queued, one being written), some of them while the results are listed.
-    static constexpr std::size_t kBatch = 8192;
+    static constexpr std::size_t kBatch = 4096;
 
     ContentCacheUse(SearchContext& ctx, std::unique_ptr<ContentCache> cache);
     // The f_fsid of the record's file system; 0: none, not cached. Asked once per device.
@@ -79,9 +78,13 @@ private:
     std::unordered_map<std::uint64_t, std::uint64_t> m_fileSystemOfDevice; // 0: not cached
     std::mutex m_learntLock;
     std::vector<std::pair<std::int64_t, CacheEntry>> m_learnt;
-    std::vector<std::pair<std::int64_t, std::uint64_t>> m_deferredHeads;
-    std::vector<bool> m_deferredStored; // of each deferred head
-    std::vector<std::pair<std::int64_t, std::array<std::uint64_t, 2>>> m_wholes;
+    // By table index, as arrays: a search of many duplicates keeps back the head and learns the
+    // whole hash of nearly every file, and an array of them has no index to carry. Only the
+    // pages of what is set are touched.
+    std::unique_ptr<std::uint64_t[]> m_keptHeads;
+    std::vector<bool> m_headKept; // kept back and not stored yet
+    std::unique_ptr<std::array<std::uint64_t, 2>[]> m_wholes;
+    std::vector<bool> m_wholeKnown;
     struct Batch {
         std::vector<std::pair<CacheKey, CacheEntry>> entries;
         std::vector<bool> merge;

@@ -110,8 +110,10 @@ void learnHeads(SearchContext& ctx, const std::vector<FileRun>& runs, bool isTol
                 const std::vector<std::uint64_t>& heads, std::vector<std::int64_t> readNow,
                 ContentCacheUse& cache)
 {
-    std::sort(readNow.begin(), readNow.end());
-    std::vector<std::pair<std::int64_t, std::uint64_t>> kept;
+    std::vector<bool> isNew(heads.size(), false);
+    for (const std::int64_t k : readNow)
+        isNew[std::size_t(k)] = true;
+    std::vector<bool> keep(heads.size(), false);
     FileClasses classes;
     for (const FileRun& run : runs) {
         if (!ComparesExactly(ctx.table, run.first, isTolerant))
@@ -120,20 +122,14 @@ void learnHeads(SearchContext& ctx, const std::vector<FileRun>& runs, bool isTol
         HeadClasses(ctx.table, run.first, run.last, heads.data(), classes);
         for (const auto files : classes)
             for (std::int64_t k : files)
-                if (std::binary_search(readNow.begin(), readNow.end(), k))
-                    kept.emplace_back(k, heads[std::size_t(k)]);
+                if (isNew[std::size_t(k)])
+                    keep[std::size_t(k)] = true;
     }
-    std::sort(kept.begin(), kept.end());
-    auto next = kept.begin();
     std::erase_if(readNow, [&](std::int64_t k) {
-        while (next != kept.end() && next->first < k)
-            ++next;
-        return (next != kept.end() && next->first == k) ||
-               ReadFailed(ctx.table[std::size_t(k)].Group);
+        return keep[std::size_t(k)] || ReadFailed(ctx.table[std::size_t(k)].Group);
     });
     cache.learnHeads(std::move(readNow), heads);
-    kept.shrink_to_fit(); // held until the end of the comparison
-    cache.deferHeads(std::move(kept));
+    cache.deferHeads(keep, heads);
     cache.flush();
 }
 
@@ -310,12 +306,10 @@ void DuplicatesPhase(SearchContext& ctx, std::size_t start)
     heads = {};
     runs = {};
     WholeHashFn learnWhole;
-    if (cache) {
-        cache->expectWholes(classes.fileCount());
+    if (cache)
         learnWhole = [&cache](std::int64_t k, const WholeHash& hash) {
             cache->learnWhole(k, hash);
         };
-    }
     ComparePieces(ctx, wholeRuns.size() + classes.size(), [&](std::size_t k) {
         if (k < wholeRuns.size()) {
             const FileRun& run = wholeRuns[k];
@@ -326,6 +320,8 @@ void DuplicatesPhase(SearchContext& ctx, std::size_t start)
         CompareClassExact(ctx.table, files, stop, learnWhole);
         return files.back();
     });
+    wholeRuns = {};
+    classes = {};
     if (cache) {
         cache->save();
         ctx.finishing.push_back(std::shared_ptr<ContentCacheUse>(cache.release()));

@@ -13,6 +13,10 @@
 
 #include <memory>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace dedupix {
 
 namespace {
@@ -156,6 +160,11 @@ bool loadTable(FileCollector& files, FileTable& table, SearchContext& ctx)
     table.paths = files.takeArena();
     ctx.events.filesLoaded(table.paths);
     files.clear(); // the table has what it needs; free the collection before comparing
+#ifdef __GLIBC__
+    // The walk's threads leave what they freed in heaps of their own, which glibc keeps for them
+    // unless asked: some megabytes the comparison would otherwise hold beside its own.
+    ::malloc_trim(0);
+#endif
     return true;
 }
 
