@@ -57,6 +57,13 @@ public:
         m_any = true;
     }
     bool empty() const { return !m_any; }
+    // Lets go of the hashes; returns which files had one.
+    std::vector<bool> forgetHashes()
+    {
+        m_hashes.reset();
+        m_any = false;
+        return std::move(m_known);
+    }
     // Null when unknown.
     const WholeHash* find(std::int64_t index) const
     {
@@ -305,10 +312,14 @@ void DuplicatesPhase(SearchContext& ctx, std::size_t start)
     }
     heads = {};
     runs = {};
+    // A whole hash the cache gave is what reading the file again gives: it is not learnt again.
+    const std::vector<bool> wholeCached = known.wholes.forgetHashes();
+    known = {};
     WholeHashFn learnWhole;
     if (cache)
-        learnWhole = [&cache](std::int64_t k, const WholeHash& hash) {
-            cache->learnWhole(k, hash);
+        learnWhole = [&cache, &wholeCached](std::int64_t k, const WholeHash& hash) {
+            if (wholeCached.empty() || !wholeCached[std::size_t(k)])
+                cache->learnWhole(k, hash);
         };
     ComparePieces(ctx, wholeRuns.size() + classes.size(), [&](std::size_t k) {
         if (k < wholeRuns.size()) {
