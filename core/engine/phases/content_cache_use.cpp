@@ -28,7 +28,7 @@ std::unique_ptr<ContentCacheUse> ContentCacheUse::open(SearchContext& ctx)
 
 ContentCacheUse::ContentCacheUse(SearchContext& ctx, std::unique_ptr<ContentCache> cache)
     : m_ctx(ctx), m_cache(std::move(cache)), m_headKept(ctx.table.size(), false),
-      m_wholeKnown(ctx.table.size(), false), m_mayHold(ctx.table.size(), false)
+      m_mayHold(ctx.table.size(), false)
 {
 }
 
@@ -233,11 +233,16 @@ void ContentCacheUse::learnWhole(std::int64_t index, const std::array<std::uint6
 {
     // Kept until save(), which writes them with the kept-back heads in the order of the keys.
     const std::lock_guard lock(m_learntLock);
-    if (!m_wholes)
-        m_wholes =
-            std::make_unique_for_overwrite<std::array<std::uint64_t, 2>[]>(m_wholeKnown.size());
-    m_wholes[std::size_t(index)] = hash;
-    m_wholeKnown[std::size_t(index)] = true;
+    m_wholes.add(index, hash);
+}
+
+void ContentCacheUse::expectWholes(std::size_t count)
+{
+    const std::lock_guard lock(m_learntLock);
+    if (m_wholes.empty()) {
+        m_wholes = IndexedHashes<std::array<std::uint64_t, 2>>(m_headKept.size(), count);
+        m_wholes.reserve(count);
+    }
 }
 
 void ContentCacheUse::learnPicture(std::int64_t index, const CachedPicture& picture)
@@ -251,13 +256,14 @@ void ContentCacheUse::deferHeads(const std::vector<bool>& keep,
                                  const std::vector<std::uint64_t>& heads)
 {
     const std::lock_guard lock(m_learntLock);
+    const auto count = std::size_t(std::count(keep.begin(), keep.end(), true));
+    m_keptHeads = IndexedHashes<std::uint64_t>(m_headKept.size(), count);
+    m_keptHeads.reserve(count);
     for (std::size_t k = 0; k < keep.size(); ++k) {
-        if (!keep[k])
-            continue;
-        if (!m_keptHeads)
-            m_keptHeads = std::make_unique_for_overwrite<std::uint64_t[]>(m_headKept.size());
-        m_keptHeads[k] = heads[k];
-        m_headKept[k] = true;
+        if (keep[k]) {
+            m_keptHeads.add(std::int64_t(k), heads[k]); // in index order: sorted as it goes
+            m_headKept[k] = true;
+        }
     }
 }
 
@@ -280,7 +286,7 @@ void ContentCacheUse::storeLearnt()
         from = to;
         if (std::vector<bool>::reference kept = m_headKept[std::size_t(index)]) {
             if (!entry.head)
-                entry.head = m_keptHeads[std::size_t(index)];
+                entry.head = m_keptHeads.find(index);
             kept = false;
         }
         // A file that failed to read since is not the file its key names.
@@ -312,15 +318,18 @@ void ContentCacheUse::save()
     // The whole hashes and the heads kept back, in the order of the cache's keys: written in
     // the order they were learnt, each would land on another page of a large cache, and each
     // page would be written again and again.
+    m_wholes.sort();
+    std::vector<bool> withWhole(m_headKept.size(), false);
+    m_wholes.mark(withWhole);
     std::vector<std::int64_t> toWrite;
     for (std::size_t k = 0; k < m_headKept.size(); ++k)
-        if (m_headKept[k] || m_wholeKnown[k])
+        if (m_headKept[k] || withWhole[k])
             toWrite.push_back(std::int64_t(k));
+    withWhole = {};
     sortInKeyOrder(toWrite);
     for (const std::int64_t index : toWrite) {
         CacheEntry entry;
-        if (m_wholeKnown[std::size_t(index)])
-            entry.whole = m_wholes[std::size_t(index)];
+        entry.whole = m_wholes.find(index);
         m_learnt.emplace_back(index, entry); // storeLearnt adds a kept-back head
         if (m_learnt.size() >= kBatch)
             storeLearnt();
@@ -328,7 +337,6 @@ void ContentCacheUse::save()
     storeLearnt();
     // Let go of it all: the search lists its results while the writes go on.
     m_wholes = {};
-    m_wholeKnown = {};
     m_keptHeads = {};
     m_headKept = {};
     m_learnt = {};

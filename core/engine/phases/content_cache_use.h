@@ -4,6 +4,7 @@
 // pass, and what the search learns, stored in batches as it goes. Only files whose file system
 // has a stable identity (a non-zero f_fsid) take part.
 #include "content_cache.h"
+#include "indexed_hashes.h"
 #include "search_context.h"
 
 #include <array>
@@ -41,6 +42,9 @@ public:
     void learnHeads(std::vector<std::int64_t> indexes, const std::vector<std::uint64_t>& heads);
     void learnTail(std::int64_t index, std::uint64_t hash);
     void learnWhole(std::int64_t index, const std::array<std::uint64_t, 2>& hash);
+    // About how many files learnWhole will be told of, so that they are kept in the least
+    // memory.
+    void expectWholes(std::size_t count);
     void learnPicture(std::int64_t index, const CachedPicture& picture);
     // The heads (`heads` by table index) of the files `keep` names are kept back until the
     // search learns more of their files, so that a file compared through is written once, with
@@ -78,13 +82,9 @@ private:
     std::unordered_map<std::uint64_t, std::uint64_t> m_fileSystemOfDevice; // 0: not cached
     std::mutex m_learntLock;
     std::vector<std::pair<std::int64_t, CacheEntry>> m_learnt;
-    // By table index, as arrays: a search of many duplicates keeps back the head and learns the
-    // whole hash of nearly every file, and an array of them has no index to carry. Only the
-    // pages of what is set are touched.
-    std::unique_ptr<std::uint64_t[]> m_keptHeads;
+    IndexedHashes<std::uint64_t> m_keptHeads;
     std::vector<bool> m_headKept; // kept back and not stored yet
-    std::unique_ptr<std::array<std::uint64_t, 2>[]> m_wholes;
-    std::vector<bool> m_wholeKnown;
+    IndexedHashes<std::array<std::uint64_t, 2>> m_wholes;
     struct Batch {
         std::vector<std::pair<CacheKey, CacheEntry>> entries;
         std::vector<bool> merge;

@@ -2,6 +2,7 @@
 #include "content_cache_use.h"
 #include "content_compare.h"
 #include "disk_order.h"
+#include "indexed_hashes.h"
 #include "run_pool.h"
 #include "run_scan.h"
 #include "search_phases.h"
@@ -9,76 +10,17 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace dedupix {
 namespace {
 
 // What the cache knows of the candidates, taken in one pass: heads go straight into the heads'
-// table; the tails and whole hashes are kept aside until their step. Tails, which only large
-// files have, as pairs sorted by table index.
-template <typename Hash> class KnownBy {
-public:
-    void add(std::int64_t index, const Hash& hash) { m_known.emplace_back(index, hash); }
-    // Room for `count`: only what is filled is touched, and the array is never copied to grow.
-    void reserve(std::size_t count) { m_known.reserve(count); }
-    void sort() { std::sort(m_known.begin(), m_known.end(), byIndex); }
-    bool empty() const { return m_known.empty(); }
-    // Null when unknown.
-    const Hash* find(std::int64_t index) const
-    {
-        const auto at = std::lower_bound(m_known.begin(), m_known.end(),
-                                         std::pair<std::int64_t, Hash>(index, Hash{}), byIndex);
-        return at != m_known.end() && at->first == index ? &at->second : nullptr;
-    }
-
-private:
-    static bool byIndex(const std::pair<std::int64_t, Hash>& a,
-                        const std::pair<std::int64_t, Hash>& b)
-    {
-        return a.first < b.first;
-    }
-    std::vector<std::pair<std::int64_t, Hash>> m_known;
-};
-
-// Whole hashes by table index: a trusted search of an unchanged tree knows one for nearly every
-// file of a group, and a plain array holds them in the least memory and finds them at once.
-class KnownWholes {
-public:
-    // Room for indexes below `count`; only the pages of what is added are touched.
-    void reserve(std::size_t count)
-    {
-        m_hashes = std::make_unique_for_overwrite<WholeHash[]>(count);
-        m_known.assign(count, false);
-    }
-    void add(std::int64_t index, const WholeHash& hash)
-    {
-        m_hashes[std::size_t(index)] = hash;
-        m_known[std::size_t(index)] = true;
-        m_any = true;
-    }
-    bool empty() const { return !m_any; }
-    // Lets go of the hashes; returns which files had one.
-    std::vector<bool> forgetHashes()
-    {
-        m_hashes.reset();
-        m_any = false;
-        return std::move(m_known);
-    }
-    // Null when unknown.
-    const WholeHash* find(std::int64_t index) const
-    {
-        return m_known[std::size_t(index)] ? &m_hashes[std::size_t(index)] : nullptr;
-    }
-
-private:
-    std::unique_ptr<WholeHash[]> m_hashes;
-    std::vector<bool> m_known;
-    bool m_any = false;
-};
-
+// table; the tails and whole hashes are kept aside until their step. How many it knows is not
+// known before, so they are kept as sparse lists, which take no more than their entries.
 struct KnownHashes {
-    KnownBy<std::uint64_t> tails;
-    KnownWholes wholes;
+    IndexedHashes<std::uint64_t> tails;
+    IndexedHashes<WholeHash> wholes;
 };
 
 // Looks up `toRead` (in table order) in the cache; returns the files whose heads it does not
@@ -91,8 +33,8 @@ std::vector<std::int64_t> lookUpKnown(ContentCacheUse& cache, std::vector<std::i
     std::vector<bool> headUnknown(heads.size(), false);
     for (const std::int64_t k : toRead)
         headUnknown[std::size_t(k)] = true;
-    known.tails.reserve(toRead.size());
-    known.wholes.reserve(heads.size());
+    known.tails.reserve(toRead.size()); // only what is filled is touched
+    known.wholes.reserve(toRead.size());
     cache.lookUp(std::move(toRead), [&](std::int64_t k, const CacheEntry& entry) {
         if (entry.head) {
             heads[std::size_t(k)] = *entry.head;
@@ -104,6 +46,7 @@ std::vector<std::int64_t> lookUpKnown(ContentCacheUse& cache, std::vector<std::i
             known.wholes.add(k, *entry.whole);
     });
     known.tails.sort();
+    known.wholes.sort();
     std::vector<std::int64_t> unknown;
     for (std::size_t k = 0; k < headUnknown.size(); ++k)
         if (headUnknown[k])
@@ -162,7 +105,7 @@ void readTails(SearchContext& ctx, const std::vector<FileRun>& runs, bool isTole
         heads[std::size_t(k)] = (heads[std::size_t(k)] ^ tail) * 0x9E3779B97F4A7C15ull ^ tail;
     };
     std::erase_if(toRead, [&](std::int64_t k) {
-        const std::uint64_t* tail = known.tails.find(k);
+        const std::optional<std::uint64_t> tail = known.tails.find(k);
         if (!tail)
             return false;
         fold(k, *tail);
@@ -209,7 +152,7 @@ qint64 groupByWholes(FileTable& table, std::vector<std::pair<WholeHash, std::int
 // them, are split by those: files whose every byte hashes differently differ, without a read.
 // A class where one file's is unknown stays whole, since that file may equal any other.
 void splitByKnownWholes(SearchContext& ctx, const std::vector<FileRun>& runs, bool isTolerant,
-                        std::vector<std::uint64_t>& heads, const KnownWholes& wholes)
+                        std::vector<std::uint64_t>& heads, const IndexedHashes<WholeHash>& wholes)
 {
     if (wholes.empty())
         return;
@@ -224,7 +167,7 @@ void splitByKnownWholes(SearchContext& ctx, const std::vector<FileRun>& runs, bo
         for (const auto files : classes) {
             known.clear();
             for (std::int64_t k : files) {
-                const WholeHash* whole = wholes.find(k);
+                const std::optional<WholeHash> whole = wholes.find(k);
                 if (!whole)
                     break;
                 known.emplace_back(*whole, k);
@@ -313,14 +256,20 @@ void DuplicatesPhase(SearchContext& ctx, std::size_t start)
     heads = {};
     runs = {};
     // A whole hash the cache gave is what reading the file again gives: it is not learnt again.
-    const std::vector<bool> wholeCached = known.wholes.forgetHashes();
+    std::vector<bool> wholeCached;
+    if (!known.wholes.empty()) {
+        wholeCached.assign(ctx.table.size(), false);
+        known.wholes.mark(wholeCached);
+    }
     known = {};
     WholeHashFn learnWhole;
-    if (cache)
+    if (cache) {
+        cache->expectWholes(classes.fileCount());
         learnWhole = [&cache, &wholeCached](std::int64_t k, const WholeHash& hash) {
             if (wholeCached.empty() || !wholeCached[std::size_t(k)])
                 cache->learnWhole(k, hash);
         };
+    }
     ComparePieces(ctx, wholeRuns.size() + classes.size(), [&](std::size_t k) {
         if (k < wholeRuns.size()) {
             const FileRun& run = wholeRuns[k];

@@ -57,6 +57,7 @@ public:
     }
     std::size_t size() const { return m_ends.size(); }
     bool empty() const { return m_ends.empty(); }
+    std::size_t fileCount() const { return m_files.size(); }
     Class operator[](std::size_t c) const
     {
         const std::size_t from = c == 0 ? 0 : m_ends[c - 1];
