@@ -284,10 +284,10 @@ void ContentCacheUse::storeLearnt()
         for (auto earlier = to - 1; earlier != from;)
             entry.fillFrom((--earlier)->second);
         from = to;
-        if (std::vector<bool>::reference kept = m_headKept[std::size_t(index)]) {
+        if (std::size_t(index) < m_headKept.size() && m_headKept[std::size_t(index)]) {
             if (!entry.head)
                 entry.head = m_keptHeads.find(index);
-            kept = false;
+            m_headKept[std::size_t(index)] = false;
         }
         // A file that failed to read since is not the file its key names.
         if (ReadFailed(m_ctx.table[std::size_t(index)].Group))
