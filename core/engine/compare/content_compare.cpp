@@ -526,7 +526,7 @@ void HeadClasses(const FileTable& table, std::int64_t s, std::int64_t e, const s
         const auto to = std::find_if(from, files.end(),
                                      [&](std::int64_t k) { return heads[k] != heads[*from]; });
         if (to - from >= 2)
-            classes.add(&*from, files.data() + (to - files.begin()));
+            classes.add(FileClasses::Class(from, to));
         from = to;
     }
 }

@@ -44,9 +44,9 @@ bool CompFileCntExact(FileTable& table, std::int64_t DupStart, std::int64_t DupE
 class FileClasses {
 public:
     using Class = std::span<const std::int64_t>;
-    void add(const std::int64_t* from, const std::int64_t* to)
+    void add(Class files)
     {
-        m_files.insert(m_files.end(), from, to);
+        m_files.insert(m_files.end(), files.begin(), files.end());
         m_ends.push_back(m_files.size());
     }
     // Keeps the memory, for the next run's classes.
