@@ -319,8 +319,8 @@ TEST(CompareRun, LearntWholeHashesAreThoseOfTheFilesBytes)
             FileTable t = withFailure(MakeTable(paths), paths[3], 300000);
             if (colliding)
                 t.chunkHash = collidingHash;
-            std::vector<std::int64_t> all(paths.size());
-            std::iota(all.begin(), all.end(), 0);
+            std::vector<std::uint32_t> all(paths.size());
+            std::iota(all.begin(), all.end(), 0u);
             std::map<std::int64_t, WholeHash> learnt;
             std::mutex lock;
             EXPECT_TRUE(CompareClassExact(t, all, {}, [&](std::int64_t k, const WholeHash& h) {
@@ -362,7 +362,7 @@ TEST(CompareRun, AFileLeftAloneIsReadOnOnlyNearItsEnd)
     std::map<std::int64_t, WholeHash> learnt;
     std::mutex lock;
     const std::uint64_t before = FileReader::bytesReadSoFar();
-    EXPECT_TRUE(CompareClassExact(t, std::vector<std::int64_t>{0, 1, 2, 3}, {},
+    EXPECT_TRUE(CompareClassExact(t, std::vector<std::uint32_t>{0, 1, 2, 3}, {},
                                   [&](std::int64_t k, const WholeHash& h) {
                                       const std::lock_guard hold(lock);
                                       learnt.emplace(k, h);

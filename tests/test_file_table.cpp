@@ -19,7 +19,7 @@ FileTable tableOfSizes(const std::vector<int>& sizes)
         const QByteArrayView stored = t.paths.add("/x/", name);
         FileRecord r;
         r.pathData = stored.data();
-        r.pathLength = std::int32_t(stored.size());
+        r.pathLength = std::uint32_t(stored.size());
         r.Size = sizes[k];
         t.records.push_back(r);
     }
@@ -77,7 +77,7 @@ TEST(CompareRecords, NamesIgnoreCaseAndHeadsFallBackToSize)
         const QByteArrayView stored = t.paths.add(QByteArray(path), {});
         FileRecord r;
         r.pathData = stored.data();
-        r.pathLength = std::int32_t(stored.size());
+        r.pathLength = std::uint32_t(stored.size());
         t.records.push_back(r);
     }
     EXPECT_EQ(CompareRecords(t, t[0], t[1], CompareKey::ByFileName), 0);

@@ -596,6 +596,42 @@ TEST(Search, ExclusionsByteLimitsAndOneFileSystemReachEveryWalk)
     EXPECT_EQ(search(criteria), (std::set<std::set<QByteArray>>{{"a/keep.txt", "b/keep.txt"}}));
 }
 
+// A row's stamp is what acting on it later checks the file against: each must name its own
+// file, device and all, on whichever file system the walk met it, and in whatever order.
+TEST(Search, EveryRowCarriesTheStampOfItsOwnFileOnEveryFileSystem)
+{
+    FixtureTree tree;
+    const QByteArray same(100, 's');
+    tree.write("a/one.txt", same);
+    tree.write("m/two.txt", same);
+    tree.write("z/three.txt", same);
+    tree.write("z/alone.txt", QByteArray(100, 'o'));
+    tree.mkdir("m/mnt");
+    const ScopedMount tmpfs("tmpfs", tree.path("m/mnt"), "tmpfs", 0, "size=1m");
+    if (tmpfs.mounted()) {
+        tree.write("m/mnt/four.txt", same);
+        tree.write("m/mnt/alone.txt", QByteArray(100, 'x'));
+    }
+    SearchControl control;
+    control.threads = 1; // the walk meets the devices in turn: the tree's, the mount's, the tree's
+    RecordingEvents events(control);
+    ResultLists lists;
+    RunSearch(criteriaFor(tree.root(), {false, true, false, false}), lists, control, events);
+    const ResultList& duplicates = lists[ListKind::Duplicates];
+    ASSERT_EQ(duplicates.rows.size(), tmpfs.mounted() ? 4u : 3u);
+    std::set<std::uint64_t> devices;
+    for (const ResultRow& row : duplicates.rows) {
+        SCOPED_TRACE(row.path.constData());
+        const std::optional<FileStamp> now = ReadStamp(row.path);
+        ASSERT_TRUE(now);
+        EXPECT_EQ(row.stamp(), *now);
+        devices.insert(now->device);
+    }
+    if (!tmpfs.mounted())
+        GTEST_SKIP() << "a tmpfs cannot be mounted here, so one device only: " << tmpfs.error();
+    EXPECT_EQ(devices.size(), 2u);
+}
+
 TEST(Search, FoldersAreCleanedAndTheProtectedFolderStaysOutUnderAnySpelling)
 {
     FixtureTree tree;
@@ -754,7 +790,7 @@ TEST(Search, RowsOfHugeFilesShowTheirWholeSize)
     const QByteArray big = tree.write("big.img", "");
     ASSERT_EQ(::truncate(big.constData(), qint64(5) << 30), 0);
     FileTable table = MakeTable({big});
-    const ResultRow row = MakeResultRow(table[0], false);
+    const ResultRow row = MakeResultRow(table, table[0], false);
     EXPECT_EQ(row.size, qint64(5) << 30);
     EXPECT_EQ(CellText(row, Column::Size), QByteArray("5368709120"));
     EXPECT_EQ(PadNumber(123456789012), QByteArray("123456789012"));

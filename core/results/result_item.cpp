@@ -20,10 +20,10 @@ qint64 secondsOf(std::int64_t nanoseconds)
     return whole - (nanoseconds % second < 0 ? 1 : 0);
 }
 
-void fillRow(ResultRow& row, const FileRecord& record, bool showVersion,
-             const PathArena* paths = nullptr)
+void fillRow(ResultRow& row, const FileTable& table, const FileRecord& record, bool showVersion,
+             bool sharePath)
 {
-    row.path = paths ? paths->shared(record.Path()) : record.Path().toByteArray();
+    row.path = sharePath ? table.paths.shared(record.Path()) : record.Path().toByteArray();
     row.group = record.Group;
     row.size = record.Size;
     row.reference = record.reference;
@@ -32,7 +32,7 @@ void fillRow(ResultRow& row, const FileRecord& record, bool showVersion,
                        ? kUnknownDate
                        : secondsOf(record.modifiedNs);
     if (record.Group != Vanished)
-        row.setStamp(record.stamp());
+        row.setStamp(table.stampOf(record));
     if (showVersion) {
         row.hasVersion = true;
         row.setVersion(GetFileVersion(row.path));
@@ -41,10 +41,10 @@ void fillRow(ResultRow& row, const FileRecord& record, bool showVersion,
 
 } // namespace
 
-ResultRow MakeResultRow(const FileRecord& record, bool showVersion)
+ResultRow MakeResultRow(const FileTable& table, const FileRecord& record, bool showVersion)
 {
     ResultRow row;
-    fillRow(row, record, showVersion);
+    fillRow(row, table, record, showVersion, false);
     return row;
 }
 
@@ -63,12 +63,12 @@ ResultRow UnreadableRow(const QByteArray& path, int error)
     return row;
 }
 
-const ResultRow& AddResultItem(ResultList& target, const FileRecord& record, bool showVersion,
-                               const PathArena* paths)
+const ResultRow& AddResultItem(ResultList& target, const FileTable& table, const FileRecord& record,
+                               bool showVersion)
 {
     // Made where it stays: a million rows are not made twice.
     ResultRow& row = target.rows.emplace_back();
-    fillRow(row, record, showVersion, paths);
+    fillRow(row, table, record, showVersion, true);
     if (showVersion)
         target.tag = kVersionFlag;
     return row;

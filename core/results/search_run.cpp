@@ -33,16 +33,16 @@ public:
         m_events.statusText(PhaseStatusText(phase));
     }
     void pathRowStarted(int row) override { m_events.pathRowStarted(row); }
-    void filesLoaded(const PathArena& paths) override
+    void filesLoaded(const FileTable& table) override
     {
-        m_paths = &paths;
-        m_walkPathBytes = paths.bytesUsed();
+        m_table = &table;
+        m_walkPathBytes = table.paths.bytesUsed();
     }
     // The search is over and its table gone; returns the bytes of the walk's paths, which the
     // rows may share.
     std::size_t searchReturned()
     {
-        m_paths = nullptr;
+        m_table = nullptr;
         return m_walkPathBytes;
     }
     void willFind(ListKind list, std::size_t count) override
@@ -54,13 +54,13 @@ public:
     }
     void found(ListKind list, const FileRecord& record) override
     {
-        AddResultItem(m_lists[list], record, m_showVersion, m_paths);
+        AddResultItem(m_lists[list], *m_table, record, m_showVersion);
         m_events.found(list, record);
     }
     void foundPicture(const FileRecord& record, const PictureFacts& facts) override
     {
         ResultList& list = m_lists[ListKind::SimilarPictures];
-        AddResultItem(list, record, m_showVersion, m_paths);
+        AddResultItem(list, *m_table, record, m_showVersion);
         ResultRow& row = list.rows.back();
         row.setSimilarity(qint8(facts.similarity));
         row.setPictureWidth(facts.width);
@@ -90,7 +90,7 @@ public:
 
 private:
     std::set<QByteArray> m_unreadable;
-    const PathArena* m_paths = nullptr;
+    const FileTable* m_table = nullptr; // while the search runs
     std::size_t m_walkPathBytes = 0;
     ResultLists& m_lists;
     std::vector<SearchProblem>& m_skipped;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "table_builder.h"
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 namespace dedupix::test {
@@ -14,12 +16,15 @@ FileTable MakeTable(const std::vector<QByteArray>& paths)
         const QByteArrayView stored = table.paths.add(path, {});
         FileRecord r;
         r.pathData = stored.data();
-        r.pathLength = std::int32_t(stored.size());
+        r.pathLength = std::uint32_t(stored.size());
         r.Size = st.st_size;
         r.modifiedNs = NanosecondsOf(st.st_mtim);
         r.changedNs = NanosecondsOf(st.st_ctim);
         r.inode = st.st_ino;
-        r.device = st.st_dev;
+        const auto known = std::find(table.devices.begin(), table.devices.end(), st.st_dev);
+        r.deviceRank = std::uint32_t(known - table.devices.begin());
+        if (known == table.devices.end())
+            table.devices.push_back(st.st_dev);
         table.records.push_back(r);
     }
     return table;

@@ -205,11 +205,12 @@ struct Member {
 };
 using FileClass = std::vector<Member>;
 
-// Chunk sizes: a small first read tells most files apart; later reads grow to 1 MiB, so that a
-// large file costs few system calls.
+// Chunk sizes: a small first read tells most files apart; later reads grow to 256 KiB, so that a
+// large file costs few system calls. Larger ones read no faster, and a class of a few large files
+// holds a chunk of each at once on every thread.
 std::int64_t chunkLength(int step)
 {
-    constexpr std::int64_t lengths[] = {4096, 65536, 262144, 1048576};
+    constexpr std::int64_t lengths[] = {4096, 65536, 262144};
     return lengths[std::min<std::size_t>(std::size_t(step), std::size(lengths) - 1)];
 }
 
@@ -409,7 +410,7 @@ void finishAlone(FileTable& table, Member& m, std::int64_t from, const StopFn& s
     if (!m.whole || !learnt || size - from > from)
         return;
     thread_local Bytes buffer;
-    constexpr std::size_t kPiece = std::size_t(1) << 20;
+    constexpr std::size_t kPiece = std::size_t(256) << 10;
     unsigned char* piece = buffer.reserve(kPiece);
     for (std::int64_t at = from; at < size;) {
         if (stopNow(stop))
@@ -503,14 +504,14 @@ bool TailHash(FileTable& table, FileRecord& record, std::uint64_t& hash)
 namespace {
 
 // The files of the run in no group yet, of the run's size, in table order.
-std::vector<std::int64_t> ungroupedFiles(const FileTable& table, std::int64_t s, std::int64_t e)
+TableIndexes ungroupedFiles(const FileTable& table, std::int64_t s, std::int64_t e)
 {
     const auto& rec = table.records;
-    std::vector<std::int64_t> files;
+    TableIndexes files;
     for (std::int64_t k = s; k <= e; ++k)
         if (rec[std::size_t(k)].Group == NoGroup &&
             rec[std::size_t(k)].Size == rec[std::size_t(s)].Size)
-            files.push_back(k);
+            files.push_back(std::uint32_t(k));
     return files;
 }
 
@@ -519,12 +520,12 @@ std::vector<std::int64_t> ungroupedFiles(const FileTable& table, std::int64_t s,
 void HeadClasses(const FileTable& table, std::int64_t s, std::int64_t e, const std::uint64_t* heads,
                  FileClasses& classes)
 {
-    std::vector<std::int64_t> files = ungroupedFiles(table, s, e);
+    TableIndexes files = ungroupedFiles(table, s, e);
     std::stable_sort(files.begin(), files.end(),
-                     [heads](std::int64_t a, std::int64_t b) { return heads[a] < heads[b]; });
+                     [heads](std::uint32_t a, std::uint32_t b) { return heads[a] < heads[b]; });
     for (auto from = files.begin(); from != files.end();) {
         const auto to = std::find_if(from, files.end(),
-                                     [&](std::int64_t k) { return heads[k] != heads[*from]; });
+                                     [&](std::uint32_t k) { return heads[k] != heads[*from]; });
         if (to - from >= 2)
             classes.add(FileClasses::Class(from, to));
         from = to;
@@ -539,7 +540,7 @@ FileClasses HeadClasses(const FileTable& table, std::int64_t s, std::int64_t e,
     return classes;
 }
 
-bool CompareClassExact(FileTable& table, std::span<const std::int64_t> files, const StopFn& stop,
+bool CompareClassExact(FileTable& table, std::span<const std::uint32_t> files, const StopFn& stop,
                        const WholeHashFn& learnt)
 {
     auto& rec = table.records;
@@ -552,8 +553,8 @@ bool CompareClassExact(FileTable& table, std::span<const std::int64_t> files, co
         int step;
     };
     FileClass first;
-    for (std::int64_t k : files)
-        first.push_back(Member{k, table.readerFor(rec[std::size_t(k)]), nullptr});
+    for (const std::uint32_t k : files)
+        first.push_back(Member{std::int64_t(k), table.readerFor(rec[k]), nullptr});
     if (learnt) {
         first.front().whole.reset(XXH3_createState());
         if (first.front().whole)

@@ -76,7 +76,7 @@ void ContentCacheUse::writeQueued()
 std::uint64_t ContentCacheUse::fileSystemOf(const FileRecord& r)
 {
     const std::lock_guard lock(m_keyLock);
-    auto [at, fresh] = m_fileSystemOfDevice.try_emplace(r.device, 0);
+    auto [at, fresh] = m_fileSystemOfDevice.try_emplace(r.deviceRank, 0);
     if (fresh) {
         // The file system's own identity, which stays when it is mounted elsewhere or its
         // device number changes; file systems without one (f_fsid 0) are not cached.
@@ -104,7 +104,7 @@ std::optional<CacheKey> ContentCacheUse::keyOf(const FileRecord& r, std::uint64_
     return CacheKey{fileSystem, r.inode, r.Size, r.modifiedNs, r.changedNs};
 }
 
-void ContentCacheUse::lookUp(std::vector<std::int64_t> indexes,
+void ContentCacheUse::lookUp(TableIndexes indexes,
                              const std::function<void(std::int64_t, const CacheEntry&)>& found)
 {
     // In the order of the cache's keys, so that its table is read through once rather than
@@ -116,23 +116,15 @@ void ContentCacheUse::lookUp(std::vector<std::int64_t> indexes,
         std::int64_t inode;   // as the cache orders inodes, signed
     };
     const auto& rec = m_ctx.table.records;
-    std::vector<std::uint64_t> devices;
+    const std::size_t deviceCount = m_ctx.table.devices.size();
     std::uint64_t highestInode = 0;
-    for (const std::int64_t index : indexes) {
-        const FileRecord& r = rec[std::size_t(index)];
-        if (devices.empty() || devices.back() != r.device)
-            devices.push_back(r.device);
-        highestInode = std::max(highestInode, r.inode);
-    }
-    std::sort(devices.begin(), devices.end());
-    devices.erase(std::unique(devices.begin(), devices.end()), devices.end());
-    std::vector<std::uint64_t> fileSystems(devices.size()); // of each device
+    for (const std::uint32_t index : indexes)
+        highestInode = std::max(highestInode, rec[index].inode);
+    std::vector<std::uint64_t> fileSystems(deviceCount); // of each device, by its rank
     const auto rankOf = [&](const FileRecord& r) {
-        const auto rank = std::size_t(std::lower_bound(devices.begin(), devices.end(), r.device) -
-                                      devices.begin());
-        if (fileSystems[rank] == 0)
-            fileSystems[rank] = fileSystemOf(r);
-        return std::uint32_t(rank);
+        if (fileSystems[r.deviceRank] == 0)
+            fileSystems[r.deviceRank] = fileSystemOf(r);
+        return r.deviceRank;
     };
     const auto readInOrder = [&](const auto& order, const auto& placeOf) {
         m_cache->findEach(
@@ -158,12 +150,12 @@ void ContentCacheUse::lookUp(std::vector<std::int64_t> indexes,
     // the same signed or not.
     const int indexBits = std::bit_width(m_ctx.table.size());
     const int inodeBits = std::bit_width(highestInode);
-    const int rankBits = std::bit_width(devices.size());
+    const int rankBits = std::bit_width(deviceCount);
     if (indexBits + inodeBits + rankBits <= 64) {
         std::vector<std::uint64_t> packed;
         packed.reserve(indexes.size());
-        for (const std::int64_t index : indexes) {
-            const FileRecord& r = rec[std::size_t(index)];
+        for (const std::uint32_t index : indexes) {
+            const FileRecord& r = rec[index];
             packed.push_back((std::uint64_t(rankOf(r)) << inodeBits << indexBits) |
                              (r.inode << indexBits) | std::uint64_t(index));
         }
@@ -178,9 +170,9 @@ void ContentCacheUse::lookUp(std::vector<std::int64_t> indexes,
     }
     std::vector<Place> places;
     places.reserve(indexes.size());
-    for (const std::int64_t index : indexes) {
-        const FileRecord& r = rec[std::size_t(index)];
-        places.push_back(Place{rankOf(r), std::uint32_t(index), std::int64_t(r.inode)});
+    for (const std::uint32_t index : indexes) {
+        const FileRecord& r = rec[index];
+        places.push_back(Place{rankOf(r), index, std::int64_t(r.inode)});
     }
     indexes = {};
     std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
@@ -204,22 +196,21 @@ void ContentCacheUse::learnHead(std::int64_t index, std::uint64_t hash)
     learn(index, entry);
 }
 
-void ContentCacheUse::sortInKeyOrder(std::vector<std::int64_t>& indexes) const
+void ContentCacheUse::sortInKeyOrder(TableIndexes& indexes) const
 {
     const auto& rec = m_ctx.table.records;
-    std::sort(indexes.begin(), indexes.end(), [&rec](std::int64_t a, std::int64_t b) {
-        const FileRecord& x = rec[std::size_t(a)];
-        const FileRecord& y = rec[std::size_t(b)];
-        return std::tie(x.device, x.inode) < std::tie(y.device, y.inode);
+    std::sort(indexes.begin(), indexes.end(), [&rec](std::uint32_t a, std::uint32_t b) {
+        const FileRecord& x = rec[a];
+        const FileRecord& y = rec[b];
+        return std::tie(x.deviceRank, x.inode) < std::tie(y.deviceRank, y.inode);
     });
 }
 
-void ContentCacheUse::learnHeads(std::vector<std::int64_t> indexes,
-                                 const std::vector<std::uint64_t>& heads)
+void ContentCacheUse::learnHeads(TableIndexes indexes, const std::vector<std::uint64_t>& heads)
 {
     sortInKeyOrder(indexes);
-    for (const std::int64_t index : indexes)
-        learnHead(index, heads[std::size_t(index)]);
+    for (const std::uint32_t index : indexes)
+        learnHead(std::int64_t(index), heads[index]);
 }
 
 void ContentCacheUse::learnTail(std::int64_t index, std::uint64_t hash)
@@ -321,16 +312,16 @@ void ContentCacheUse::save()
     m_wholes.sort();
     std::vector<bool> withWhole(m_headKept.size(), false);
     m_wholes.mark(withWhole);
-    std::vector<std::int64_t> toWrite;
+    TableIndexes toWrite;
     for (std::size_t k = 0; k < m_headKept.size(); ++k)
         if (m_headKept[k] || withWhole[k])
-            toWrite.push_back(std::int64_t(k));
+            toWrite.push_back(std::uint32_t(k));
     withWhole = {};
     sortInKeyOrder(toWrite);
-    for (const std::int64_t index : toWrite) {
+    for (const std::uint32_t index : toWrite) {
         CacheEntry entry;
-        entry.whole = m_wholes.find(index);
-        m_learnt.emplace_back(index, entry); // storeLearnt adds a kept-back head
+        entry.whole = m_wholes.find(std::int64_t(index));
+        m_learnt.emplace_back(std::int64_t(index), entry); // storeLearnt adds a kept-back head
         if (m_learnt.size() >= kBatch)
             storeLearnt();
     }

@@ -31,7 +31,7 @@ public:
     // Calls `found(index, entry)` for each of these files (table indexes) the cache knows
     // unchanged, in the cache's order (not theirs), without holding what it finds; on the
     // search's thread, while no file is read.
-    void lookUp(std::vector<std::int64_t> indexes,
+    void lookUp(TableIndexes indexes,
                 const std::function<void(std::int64_t, const CacheEntry&)>& found);
 
     // What the search learnt of a file; safe on any thread. Stored in batches, so that a search
@@ -39,7 +39,7 @@ public:
     void learnHead(std::int64_t index, std::uint64_t hash);
     // The heads of these files (table indexes; `heads` by table index), learnt in the order of
     // the cache's keys, so that each batch fills pages side by side.
-    void learnHeads(std::vector<std::int64_t> indexes, const std::vector<std::uint64_t>& heads);
+    void learnHeads(TableIndexes indexes, const std::vector<std::uint64_t>& heads);
     void learnTail(std::int64_t index, std::uint64_t hash);
     void learnWhole(std::int64_t index, const std::array<std::uint64_t, 2>& hash);
     // About how many files learnWhole will be told of, so that they are kept in the least
@@ -71,7 +71,7 @@ private:
     void learn(std::int64_t index, const CacheEntry& entry);
     void storeLearnt(); // with m_learntLock held
     // Sorts table indexes by the cache's keys (file system, inode).
-    void sortInKeyOrder(std::vector<std::int64_t>& indexes) const;
+    void sortInKeyOrder(TableIndexes& indexes) const;
     // Hands a batch to the writing thread (started on the first), once it has room.
     void write(std::vector<std::pair<CacheKey, CacheEntry>> entries, std::vector<bool> merge);
     void writeQueued();
@@ -79,7 +79,8 @@ private:
     SearchContext& m_ctx;
     std::unique_ptr<ContentCache> m_cache;
     std::mutex m_keyLock;
-    std::unordered_map<std::uint64_t, std::uint64_t> m_fileSystemOfDevice; // 0: not cached
+    // By the device's rank in the table; 0: not cached.
+    std::unordered_map<std::uint32_t, std::uint64_t> m_fileSystemOfDevice;
     std::mutex m_learntLock;
     std::vector<std::pair<std::int64_t, CacheEntry>> m_learnt;
     IndexedHashes<std::uint64_t> m_keptHeads;

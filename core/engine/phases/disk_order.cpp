@@ -16,12 +16,12 @@ int ReadingThreads(int requested)
     return std::clamp(2 * int(std::thread::hardware_concurrency()), 4, 16);
 }
 
-void ReadInDiskOrder(SearchContext& ctx, std::vector<std::int64_t> indexes,
+void ReadInDiskOrder(SearchContext& ctx, TableIndexes indexes,
                      const std::function<void(std::int64_t)>& read)
 {
     const auto& rec = ctx.table.records;
-    std::sort(indexes.begin(), indexes.end(), [&rec](std::int64_t a, std::int64_t b) {
-        return rec[std::size_t(a)].inode < rec[std::size_t(b)].inode;
+    std::sort(indexes.begin(), indexes.end(), [&rec](std::uint32_t a, std::uint32_t b) {
+        return rec[a].inode < rec[b].inode;
     });
     // Neighbours on the disk are read by one thread one after the other.
     constexpr std::size_t kStretch = 64;
@@ -35,7 +35,7 @@ void ReadInDiskOrder(SearchContext& ctx, std::vector<std::int64_t> indexes,
                 return;
             const std::size_t to = std::min(from + kStretch, indexes.size());
             for (std::size_t k = from; k < to; ++k)
-                read(indexes[k]);
+                read(std::int64_t(indexes[k]));
             ShowFurthest(ctx.control, furthest,
                          done.fetch_add(std::int64_t(to - from)) + std::int64_t(to - from));
         }

@@ -20,7 +20,7 @@ int ReadingThreads(int requested);
 // numbers, on ReadingThreads(ctx.control.threads) threads, each taking the next stretch of
 // neighbours. `read` may write only its own file's record and data. The progress counter shows
 // how many are done. Returns early when the stop flag is set.
-void ReadInDiskOrder(SearchContext& ctx, std::vector<std::int64_t> indexes,
+void ReadInDiskOrder(SearchContext& ctx, TableIndexes indexes,
                      const std::function<void(std::int64_t)>& read);
 
 } // namespace dedupix

@@ -25,14 +25,14 @@ struct KnownHashes {
 
 // Looks up `toRead` (in table order) in the cache; returns the files whose heads it does not
 // know, in table order.
-std::vector<std::int64_t> lookUpKnown(ContentCacheUse& cache, std::vector<std::int64_t> toRead,
-                                      std::vector<std::uint64_t>& heads, KnownHashes& known)
+TableIndexes lookUpKnown(ContentCacheUse& cache, TableIndexes toRead,
+                         std::vector<std::uint64_t>& heads, KnownHashes& known)
 {
     // A bit a file while the cache is read, rather than the list of indexes beside the
     // look-up's own.
     std::vector<bool> headUnknown(heads.size(), false);
-    for (const std::int64_t k : toRead)
-        headUnknown[std::size_t(k)] = true;
+    for (const std::uint32_t k : toRead)
+        headUnknown[k] = true;
     known.tails.reserve(toRead.size()); // only what is filled is touched
     known.wholes.reserve(toRead.size());
     cache.lookUp(std::move(toRead), [&](std::int64_t k, const CacheEntry& entry) {
@@ -47,22 +47,19 @@ std::vector<std::int64_t> lookUpKnown(ContentCacheUse& cache, std::vector<std::i
     });
     known.tails.sort();
     known.wholes.sort();
-    std::vector<std::int64_t> unknown;
+    TableIndexes unknown;
     for (std::size_t k = 0; k < headUnknown.size(); ++k)
         if (headUnknown[k])
-            unknown.push_back(std::int64_t(k));
+            unknown.push_back(std::uint32_t(k));
     return unknown;
 }
 
-// The heads just read (`readNow`) are learnt: at once for files whose head is like no other of
-// their size, kept back for the others until the comparison learns more of them.
+// The heads just read (`isNew` by table index) are learnt: at once for files whose head is like
+// no other of their size, kept back for the others until the comparison learns more of them.
 void learnHeads(SearchContext& ctx, const std::vector<FileRun>& runs, bool isTolerant,
-                const std::vector<std::uint64_t>& heads, std::vector<std::int64_t> readNow,
+                const std::vector<std::uint64_t>& heads, const std::vector<bool>& isNew,
                 ContentCacheUse& cache)
 {
-    std::vector<bool> isNew(heads.size(), false);
-    for (const std::int64_t k : readNow)
-        isNew[std::size_t(k)] = true;
     std::vector<bool> keep(heads.size(), false);
     FileClasses classes;
     for (const FileRun& run : runs) {
@@ -71,13 +68,14 @@ void learnHeads(SearchContext& ctx, const std::vector<FileRun>& runs, bool isTol
         classes.clear();
         HeadClasses(ctx.table, run.first, run.last, heads.data(), classes);
         for (const auto files : classes)
-            for (std::int64_t k : files)
-                if (isNew[std::size_t(k)])
-                    keep[std::size_t(k)] = true;
+            for (const std::uint32_t k : files)
+                if (isNew[k])
+                    keep[k] = true;
     }
-    std::erase_if(readNow, [&](std::int64_t k) {
-        return keep[std::size_t(k)] || ReadFailed(ctx.table[std::size_t(k)].Group);
-    });
+    TableIndexes readNow;
+    for (std::size_t k = 0; k < isNew.size(); ++k)
+        if (isNew[k] && !keep[k] && !ReadFailed(ctx.table[k].Group))
+            readNow.push_back(std::uint32_t(k));
     cache.learnHeads(std::move(readNow), heads);
     cache.deferHeads(keep, heads);
     cache.flush();
@@ -90,7 +88,7 @@ void learnHeads(SearchContext& ctx, const std::vector<FileRun>& runs, bool isTol
 void readTails(SearchContext& ctx, const std::vector<FileRun>& runs, bool isTolerant,
                std::vector<std::uint64_t>& heads, ContentCacheUse* cache, const KnownHashes& known)
 {
-    std::vector<std::int64_t> toRead;
+    TableIndexes toRead;
     FileClasses classes;
     for (const FileRun& run : runs) {
         if (ctx.table[std::size_t(run.first)].Size <= kTailsAbove ||
@@ -104,8 +102,8 @@ void readTails(SearchContext& ctx, const std::vector<FileRun>& runs, bool isTole
     const auto fold = [&heads](std::int64_t k, std::uint64_t tail) {
         heads[std::size_t(k)] = (heads[std::size_t(k)] ^ tail) * 0x9E3779B97F4A7C15ull ^ tail;
     };
-    std::erase_if(toRead, [&](std::int64_t k) {
-        const std::optional<std::uint64_t> tail = known.tails.find(k);
+    std::erase_if(toRead, [&](std::uint32_t k) {
+        const std::optional<std::uint64_t> tail = known.tails.find(std::int64_t(k));
         if (!tail)
             return false;
         fold(k, *tail);
@@ -166,11 +164,11 @@ void splitByKnownWholes(SearchContext& ctx, const std::vector<FileRun>& runs, bo
         HeadClasses(ctx.table, run.first, run.last, heads.data(), classes);
         for (const auto files : classes) {
             known.clear();
-            for (std::int64_t k : files) {
-                const std::optional<WholeHash> whole = wholes.find(k);
+            for (const std::uint32_t k : files) {
+                const std::optional<WholeHash> whole = wholes.find(std::int64_t(k));
                 if (!whole)
                     break;
-                known.emplace_back(*whole, k);
+                known.emplace_back(*whole, std::int64_t(k));
             }
             if (known.size() < files.size())
                 continue;
@@ -214,13 +212,13 @@ void DuplicatesPhase(SearchContext& ctx, std::size_t start)
         });
     // The first chunk of every file of an exact run is read first, in the order of the disk: on
     // a cold cache that is most of the reading, and most files are told apart by it.
-    std::vector<std::int64_t> toRead;
+    TableIndexes toRead;
     for (const FileRun& run : runs) {
         if (!ComparesExactly(ctx.table, run.first, isTolerant))
             continue;
         for (std::int64_t k = run.first; k <= run.last; ++k)
             if (rec[std::size_t(k)].Group == NoGroup)
-                toRead.push_back(k);
+                toRead.push_back(std::uint32_t(k));
     }
     std::vector<std::uint64_t> heads(toRead.empty() ? 0 : rec.size());
     // What earlier searches learnt of these files saves reading their heads and tails again.
@@ -230,13 +228,21 @@ void DuplicatesPhase(SearchContext& ctx, std::size_t start)
         toRead = lookUpKnown(*cache, std::move(toRead), heads, known);
     if (!heads.empty()) {
         ctx.progress(SearchPhase::ReadingHeads);
-        ReadInDiskOrder(ctx, cache ? toRead : std::move(toRead), [&](std::int64_t k) {
+        // What is read now is learnt after: a bit a file, beside the list the reads go through.
+        std::vector<bool> readNow;
+        if (cache) {
+            readNow.assign(heads.size(), false);
+            for (const std::uint32_t k : toRead)
+                readNow[k] = true;
+        }
+        ReadInDiskOrder(ctx, std::move(toRead), [&](std::int64_t k) {
             HeadHash(ctx.table, ctx.table[std::size_t(k)], heads[std::size_t(k)]);
         });
         if (ctx.stopped())
             return;
         if (cache)
-            learnHeads(ctx, runs, isTolerant, heads, std::move(toRead), *cache);
+            learnHeads(ctx, runs, isTolerant, heads, readNow, *cache);
+        readNow = {};
         readTails(ctx, runs, isTolerant, heads, cache.get(), known);
         if (ctx.stopped())
             return;
@@ -278,7 +284,7 @@ void DuplicatesPhase(SearchContext& ctx, std::size_t start)
         }
         const FileClasses::Class files = classes[k - wholeRuns.size()];
         CompareClassExact(ctx.table, files, stop, learnWhole);
-        return files.back();
+        return std::int64_t(files.back());
     });
     wholeRuns = {};
     classes = {};

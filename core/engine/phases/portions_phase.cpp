@@ -28,11 +28,11 @@ void readHeads(SearchContext& ctx, std::size_t P)
 {
     FileTable& t = ctx.table;
     t.heads.assign(t.size() - P, FileHead{});
-    std::vector<std::int64_t> toRead;
+    TableIndexes toRead;
     for (std::size_t k = P; k < t.size(); ++k) {
         t[k].head = std::int32_t(k - P);
         if (t[k].Group == NoGroup) // else it failed in the duplicates search already
-            toRead.push_back(std::int64_t(k));
+            toRead.push_back(std::uint32_t(k));
     }
     ReadInDiskOrder(ctx, std::move(toRead), [&t](std::int64_t k) {
         FileRecord& r = t[std::size_t(k)];

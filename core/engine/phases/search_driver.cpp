@@ -158,7 +158,8 @@ bool loadTable(FileCollector& files, FileTable& table, SearchContext& ctx)
     if (ctx.stopped())
         return false;
     table.paths = files.takeArena();
-    ctx.events.filesLoaded(table.paths);
+    table.devices = files.takeDevices();
+    ctx.events.filesLoaded(table);
     files.clear(); // the table has what it needs; free the collection before comparing
 #ifdef __GLIBC__
     // The walk's threads leave what they freed in heaps of their own, which glibc keeps for them

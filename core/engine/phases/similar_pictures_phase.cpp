@@ -123,10 +123,10 @@ void SimilarPicturesPhase(SearchContext& ctx)
         slots.empty() ? nullptr : ContentCacheUse::open(ctx);
     std::vector<PictureSlot*> toHash;
     if (cache) {
-        std::vector<std::int64_t> indexes;
+        TableIndexes indexes;
         std::unordered_map<std::int64_t, PictureSlot*> slotOf; // found in the cache's order
         for (PictureSlot& slot : slots) {
-            indexes.push_back(std::int64_t(slot.index));
+            indexes.push_back(std::uint32_t(slot.index));
             slotOf.emplace(std::int64_t(slot.index), &slot);
         }
         cache->lookUp(indexes, [&](std::int64_t index, const CacheEntry& entry) {

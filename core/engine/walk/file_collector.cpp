@@ -130,6 +130,8 @@ void FileCollector::clear()
 {
     m_items.clear();
     m_arena.clear();
+    m_devices = {};
+    m_rankOfDevice = {};
     // With their buckets: the walk is over, and a search of a million files goes on without them.
     m_seen = {};
     m_foldersOfWalk = {};
@@ -501,6 +503,17 @@ bool FileCollector::collectInOrder(Walk& walk, Node& root)
     return !stopRequested();
 }
 
+std::uint32_t FileCollector::rankOfDevice(std::uint64_t device)
+{
+    // A folder's files mostly share its device.
+    if (!m_devices.empty() && m_devices.back() == device)
+        return std::uint32_t(m_devices.size() - 1);
+    const auto [at, fresh] = m_rankOfDevice.try_emplace(device, std::uint32_t(m_devices.size()));
+    if (fresh)
+        m_devices.push_back(device);
+    return at->second;
+}
+
 void FileCollector::addFiles(Node& node)
 {
     for (const PendingFile& file : node.files) {
@@ -509,11 +522,11 @@ void FileCollector::addFiles(Node& node)
         const QByteArrayView path = m_arena.add(node.folder, node.name(file.name));
         FileRecord& record = m_items.emplace_back();
         record.pathData = path.data();
-        record.pathLength = std::int32_t(path.size());
+        record.pathLength = std::uint32_t(path.size());
         record.Size = file.size;
         record.modifiedNs = file.modifiedNs;
         record.inode = std::uint64_t(file.id.inode);
-        record.device = std::uint64_t(file.id.device);
+        record.deviceRank = rankOfDevice(std::uint64_t(file.id.device));
         record.changedNs = file.changedNs;
         record.reference = m_referenceWalk;
     }

@@ -6,18 +6,18 @@
 
 namespace dedupix {
 
-// The row for a record: path, group, size, date, and the version when `showVersion` is on
-// (which also sets the list flag). Reads the date (and version) from disk.
-ResultRow MakeResultRow(const FileRecord& record, bool showVersion);
+// The row for a record of `table`: path, group, size, date, and the version when `showVersion`
+// is on (which also sets the list flag). Reads the date (and version) from disk.
+ResultRow MakeResultRow(const FileTable& table, const FileRecord& record, bool showVersion);
 
 // The read-error row of a file or folder (its path ending in "/") the walk could not examine,
 // open or read, with the system's text for `error` as its reason.
 ResultRow UnreadableRow(const QByteArray& path, int error);
 
-// Appends the row for `record` to `target`. With `paths`, the arena the record's path lies in,
-// the row shares that path instead of copying it.
-const ResultRow& AddResultItem(ResultList& target, const FileRecord& record, bool showVersion,
-                               const PathArena* paths = nullptr);
+// Appends the row for `record`, one of `table`'s, to `target`. The row shares the path the
+// table's arena holds instead of copying it.
+const ResultRow& AddResultItem(ResultList& target, const FileTable& table, const FileRecord& record,
+                               bool showVersion);
 
 // When the rows' paths come to under half of `walkPathBytes`, the paths of the walk they share,
 // copies them into blocks of their own, side by side: rows that list a few of a walk's files

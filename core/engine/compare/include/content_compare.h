@@ -43,11 +43,11 @@ bool CompFileCntExact(FileTable& table, std::int64_t DupStart, std::int64_t DupE
 // allocation and some 60 bytes each.
 class FileClasses {
 public:
-    using Class = std::span<const std::int64_t>;
+    using Class = std::span<const std::uint32_t>;
     void add(Class files)
     {
         m_files.insert(m_files.end(), files.begin(), files.end());
-        m_ends.push_back(m_files.size());
+        m_ends.push_back(std::uint32_t(m_files.size()));
     }
     // Keeps the memory, for the next run's classes.
     void clear()
@@ -83,8 +83,9 @@ public:
     Iterator end() const { return Iterator(*this, size()); }
 
 private:
-    std::vector<std::int64_t> m_files;
-    std::vector<std::size_t> m_ends; // of each class, into m_files
+    // 32 bits, as table indexes are: a class holds each file once, so both fit.
+    std::vector<std::uint32_t> m_files;
+    std::vector<std::uint32_t> m_ends; // of each class, into m_files
 };
 
 // The files of a run that are in no group yet, in classes of equal heads (HeadHash by table
@@ -105,7 +106,7 @@ using WholeHashFn = std::function<void(std::int64_t index, const WholeHash& hash
 // run are independent of one another, so they may be compared on different threads. False when
 // stopped: groups not yet confirmed are left out. `learnt`, when given, hears the whole hash of
 // each file of a group as the group is confirmed.
-bool CompareClassExact(FileTable& table, std::span<const std::int64_t> files,
+bool CompareClassExact(FileTable& table, std::span<const std::uint32_t> files,
                        const StopFn& stop = {}, const WholeHashFn& learnt = {});
 
 // Whether CompareDuplicatesRun takes heads for the run (it compares exactly).

@@ -131,9 +131,9 @@ public:
     virtual void phaseStarted(SearchPhase /*phase*/) {}
     // The path row (0-based) whose folders are being walked.
     virtual void pathRowStarted(int /*row*/) {}
-    // The walk's files are in the table: the paths of the records found from now on lie in
-    // `paths`, which lives until the search returns.
-    virtual void filesLoaded(const PathArena& /*paths*/) {}
+    // The walk's files are in the table, which lives until the search returns: the records found
+    // from now on are its own, their paths lie in its arena.
+    virtual void filesLoaded(const FileTable& /*table*/) {}
     // About `count` more files are about to be found for `list`, one after the other.
     virtual void willFind(ListKind /*list*/, std::size_t /*count*/) {}
     // A file found for list `list`, with its size and group as the record holds them now.

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -59,9 +60,12 @@ public:
     qint64 count() const { return qint64(m_items.size()); }
     // The files found, as the records of a search's table: path, size and modification time.
     const FileRecords& items() const { return m_items; }
+    // The devices the records' deviceRank counts in, in the order first met.
+    const std::vector<std::uint64_t>& devices() const { return m_devices; }
     // Hands the records and the paths they point to over, without copying either.
     FileRecords takeItems() { return std::move(m_items); }
     PathArena takeArena() { return std::move(m_arena); }
+    std::vector<std::uint64_t> takeDevices() { return std::move(m_devices); }
 
     void setStopCheck(std::function<bool()> shouldStop) { m_shouldStop = std::move(shouldStop); }
     void setProgress(ProgressFn progress) { m_progress = std::move(progress); }
@@ -91,10 +95,13 @@ private:
     void waitUntilListed(Walk& walk, Node& node);
     bool reportAndRemember(Node& node);
     void addFiles(Node& node);
+    std::uint32_t rankOfDevice(std::uint64_t device);
     bool collectInOrder(Walk& walk, Node& root);
 
     FileRecords m_items;
     PathArena m_arena;
+    std::vector<std::uint64_t> m_devices;
+    std::unordered_map<std::uint64_t, std::uint32_t> m_rankOfDevice;
     std::unordered_set<FileIdentity, FileIdentityHash> m_seen;
     std::unordered_set<FileIdentity, FileIdentityHash> m_foldersOfWalk;
     // Made once per search (it reads the mount table), again only for another protected folder.

@@ -39,19 +39,25 @@ struct FileRecord {
     // Where the file lies on its disk, roughly: files are read in this order while the cache is
     // cold.
     std::uint64_t inode = 0;
-    std::uint64_t device = 0;
     std::int64_t changedNs = 0; // the change time the walk saw: with the rest, the file's stamp
-    std::int32_t pathLength = 0;
     std::int32_t Group = NoGroup;
     // Index into FileTable::heads, or -1: heads are read only for the files the portions search
     // looks at, so the table does not carry 400 bytes for every file.
     std::int32_t head = -1;
-    bool errorListed = false; // a failure already listed (read error or gone)
-    bool reference = false;   // reached through a reference row
+    // The file's device, as its place in FileTable::devices: a search meets few devices, and a
+    // table of a million files is 8 MB smaller for not carrying each one's number.
+    std::uint32_t deviceRank = 0;
+    std::uint32_t pathLength : 30 = 0; // a path is far shorter than a gigabyte
+    bool errorListed : 1 = false;      // a failure already listed (read error or gone)
+    bool reference : 1 = false;        // reached through a reference row
 
-    QByteArrayView Path() const { return QByteArrayView(pathData, pathLength); }
-    FileStamp stamp() const { return FileStamp{device, inode, Size, modifiedNs, changedNs}; }
+    QByteArrayView Path() const { return QByteArrayView(pathData, qsizetype(pathLength)); }
 };
+static_assert(sizeof(FileRecord) <= 56, "a record a file: keep it small");
+
+// Table indexes, which fit in 32 bits as the records' groups do: a list of every file of a
+// million-file table is 4 MB smaller than with 64-bit ones.
+using TableIndexes = std::vector<std::uint32_t>;
 
 // Grown in place: a walk of millions of files never holds its records twice.
 using FileRecords = GrowingArray<FileRecord>;
@@ -76,7 +82,15 @@ struct FileTable {
         return reader;
     }
 
+    // The devices of the records, by their deviceRank.
+    std::vector<std::uint64_t> devices;
+
     std::size_t size() const { return records.size(); }
+    std::uint64_t deviceOf(const FileRecord& r) const { return devices[r.deviceRank]; }
+    FileStamp stampOf(const FileRecord& r) const
+    {
+        return FileStamp{deviceOf(r), r.inode, r.Size, r.modifiedNs, r.changedNs};
+    }
     FileRecord& operator[](std::size_t i) { return records[i]; }
     const FileRecord& operator[](std::size_t i) const { return records[i]; }
     const unsigned char* headOf(const FileRecord& r) const;
