@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <xxhash.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -286,6 +288,20 @@ rowsOf(const ResultLists& lists)
     return rows;
 }
 
+// What the cache holds of the file at `path`, under all its keys as they are now.
+std::optional<CacheEntry> cachedEntry(ContentCache& cache, const QByteArray& path)
+{
+    struct stat st {};
+    struct statfs fs {};
+    EXPECT_EQ(::stat(path.constData(), &st), 0);
+    EXPECT_EQ(::statfs(path.constData(), &fs), 0);
+    CacheKey key{0, st.st_ino, st.st_size,
+                 st.st_mtim.tv_sec * 1'000'000'000ll + st.st_mtim.tv_nsec,
+                 st.st_ctim.tv_sec * 1'000'000'000ll + st.st_ctim.tv_nsec};
+    std::memcpy(&key.fileSystem, &fs.f_fsid, sizeof key.fileSystem);
+    return cache.find({key})[0];
+}
+
 } // namespace
 
 TEST(SearchAgainstBytes, OneThreadOrManyGiveTheSameLists)
@@ -377,17 +393,7 @@ TEST(SearchAgainstBytes, TheContentCacheNeverChangesTheLists)
             std::optional<CacheNotice> notice;
             const auto kept = ContentCache::open(cache, notice);
             ASSERT_TRUE(kept);
-            const auto entryOf = [&](const QByteArray& path) {
-                struct stat st {};
-                struct statfs fs {};
-                EXPECT_EQ(::stat(path.constData(), &st), 0);
-                EXPECT_EQ(::statfs(path.constData(), &fs), 0);
-                CacheKey key{0, st.st_ino, st.st_size,
-                             st.st_mtim.tv_sec * 1'000'000'000ll + st.st_mtim.tv_nsec,
-                             st.st_ctim.tv_sec * 1'000'000'000ll + st.st_ctim.tv_nsec};
-                std::memcpy(&key.fileSystem, &fs.f_fsid, sizeof key.fileSystem);
-                return kept->find({key})[0];
-            };
+            const auto entryOf = [&](const QByteArray& path) { return cachedEntry(*kept, path); };
             int grouped = 0;
             for (const auto& row : plain) {
                 if (std::get<0>(row) != ListKind::Duplicates || std::get<3>(row) <= 0)
@@ -447,3 +453,57 @@ TEST(SearchAgainstBytes, TheContentCacheNeverChangesTheLists)
         EXPECT_EQ(search(cache), fresh) << "after files were rewritten";
     }
 }
+
+// A group keeps one whole hash while it is compared, and each of its files is stored with it: a
+// copy that joins a group the cache knows, anchor or not, learns it too, so that the next
+// trusting search reads none of them.
+TEST(SearchAgainstBytes, EveryFileOfAGroupIsStoredWithItsWholeHashAndACopyAddedLaterToo)
+{
+    QTemporaryDir cacheDir;
+    ASSERT_TRUE(cacheDir.isValid());
+    FixtureTree tree;
+    const QByteArray same = patternBytes(200000, 7);
+    std::vector<QByteArray> copies;
+    for (const char* name : {"b/one", "c/two", "d/three"})
+        copies.push_back(tree.write(name, same));
+    tree.write("e/other", patternBytes(200000, 8));
+    SearchCriteria criteria;
+    criteria.rows.push_back(PathRow::ofFileSpec(tree.root() + "*.*"));
+    criteria.types = {false, true, false, false};
+    const QString cache = cacheDir.filePath(QStringLiteral("cache.sqlite"));
+    qint64 fromCache = 0;
+    std::uint64_t bytes = 0;
+    auto search = [&](bool trust) {
+        SearchControl control;
+        control.cachePath = cache;
+        control.trustCache = trust;
+        SearchRunEvents events;
+        ResultLists lists;
+        const std::uint64_t before = FileReader::bytesReadSoFar();
+        fromCache = RunSearch(criteria, lists, control, events).groupsFromCache;
+        bytes = FileReader::bytesReadSoFar() - before;
+        return lists[ListKind::Duplicates].rows.size();
+    };
+    const auto everyCopyHasItsWholeHash = [&] {
+        std::optional<CacheNotice> notice;
+        const auto kept = ContentCache::open(cache, notice);
+        ASSERT_TRUE(kept);
+        for (const QByteArray& path : copies) {
+            const std::optional<CacheEntry> entry = cachedEntry(*kept, path);
+            ASSERT_TRUE(entry && entry->whole) << path.constData();
+            const XXH128_hash_t own = XXH3_128bits(same.constData(), std::size_t(same.size()));
+            EXPECT_EQ(*entry->whole, (WholeHash{own.low64, own.high64})) << path.constData();
+        }
+    };
+    EXPECT_EQ(search(false), 3u);
+    everyCopyHasItsWholeHash();
+    // New copies sort before and after the known ones, so that one is the group's anchor.
+    for (const char* name : {"a/new", "f/newer"})
+        copies.push_back(tree.write(name, same));
+    EXPECT_EQ(search(false), 5u);
+    everyCopyHasItsWholeHash();
+    EXPECT_EQ(search(true), 5u);
+    EXPECT_EQ(fromCache, 1);
+    EXPECT_LT(bytes, std::uint64_t(same.size())) << "a trusting search reads none of the copies";
+}
+

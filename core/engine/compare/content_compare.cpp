@@ -453,14 +453,16 @@ void confirmGroup(FileRecords& rec, FileClass& files, bool readInOne, const Whol
             MarkFailure(rec[std::size_t(m.index)], result);
         }
     }
+    if (same.size() >= 2) {
+        const std::int32_t anchor = std::int32_t(same.front()); // members are in index order
+        for (std::int64_t index : same)
+            rec[std::size_t(index)].Group = anchor;
+    }
+    // Told once the group is numbered, the anchor first, so that a listener can keep one hash
+    // for the group.
     if (whole)
         for (std::int64_t index : same)
             learnt(index, *whole);
-    if (same.size() < 2)
-        return;
-    const std::int32_t anchor = std::int32_t(same.front()); // members are in index order
-    for (std::int64_t index : same)
-        rec[std::size_t(index)].Group = anchor;
 }
 
 } // namespace

@@ -232,7 +232,7 @@ void ContentCacheUse::expectWholes(std::size_t count)
     const std::lock_guard lock(m_learntLock);
     if (m_wholes.empty()) {
         m_wholes = IndexedHashes<std::array<std::uint64_t, 2>>(m_headKept.size(), count);
-        m_wholes.reserve(count);
+        m_wholes.reserve(count + count / 4); // files left alone and read through learn theirs too
     }
 }
 
@@ -312,19 +312,29 @@ void ContentCacheUse::save()
     m_wholes.sort();
     std::vector<bool> withWhole(m_headKept.size(), false);
     m_wholes.mark(withWhole);
+    const auto& rec = m_ctx.table.records;
+    // The anchor whose hash a file of its group takes, or -1.
+    const auto anchorWith = [&](std::size_t k) {
+        const std::int32_t anchor = rec[k].Group;
+        return anchor >= 0 && std::size_t(anchor) != k && withWhole[std::size_t(anchor)]
+                   ? anchor
+                   : -1;
+    };
     TableIndexes toWrite;
     for (std::size_t k = 0; k < m_headKept.size(); ++k)
-        if (m_headKept[k] || withWhole[k])
+        if (m_headKept[k] || withWhole[k] || anchorWith(k) >= 0)
             toWrite.push_back(std::uint32_t(k));
-    withWhole = {};
     sortInKeyOrder(toWrite);
     for (const std::uint32_t index : toWrite) {
         CacheEntry entry;
         entry.whole = m_wholes.find(std::int64_t(index));
+        if (!entry.whole && anchorWith(index) >= 0)
+            entry.whole = m_wholes.find(anchorWith(index));
         m_learnt.emplace_back(std::int64_t(index), entry); // storeLearnt adds a kept-back head
         if (m_learnt.size() >= kBatch)
             storeLearnt();
     }
+    withWhole = {};
     storeLearnt();
     // Let go of it all: the search lists its results while the writes go on.
     m_wholes = {};

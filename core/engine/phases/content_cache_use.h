@@ -41,6 +41,8 @@ public:
     // the cache's keys, so that each batch fills pages side by side.
     void learnHeads(TableIndexes indexes, const std::vector<std::uint64_t>& heads);
     void learnTail(std::int64_t index, std::uint64_t hash);
+    // A file of a group that learnt no hash of its own is stored with its anchor's, which its
+    // bytes are equal to.
     void learnWhole(std::int64_t index, const std::array<std::uint64_t, 2>& hash);
     // About how many files learnWhole will be told of, so that they are kept in the least
     // memory.

@@ -270,9 +270,17 @@ void DuplicatesPhase(SearchContext& ctx, std::size_t start)
     known = {};
     WholeHashFn learnWhole;
     if (cache) {
-        cache->expectWholes(classes.fileCount());
-        learnWhole = [&cache, &wholeCached](std::int64_t k, const WholeHash& hash) {
-            if (wholeCached.empty() || !wholeCached[std::size_t(k)])
+        // One hash a group: its other files take their anchor's when the cache is written. Where
+        // the cache knew the anchor's already, a file it did not know learns its own.
+        cache->expectWholes(classes.size());
+        const auto cached = [&wholeCached](std::int64_t k) {
+            return !wholeCached.empty() && wholeCached[std::size_t(k)];
+        };
+        learnWhole = [&cache, &rec, cached](std::int64_t k, const WholeHash& hash) {
+            const std::int32_t anchor = rec[std::size_t(k)].Group;
+            if (anchor >= 0 && anchor != k && !cached(anchor))
+                return;
+            if (!cached(k))
                 cache->learnWhole(k, hash);
         };
     }

@@ -105,7 +105,8 @@ using WholeHashFn = std::function<void(std::int64_t index, const WholeHash& hash
 // Exact duplicates among `files`, table indexes in order, all of one size. The classes of one
 // run are independent of one another, so they may be compared on different threads. False when
 // stopped: groups not yet confirmed are left out. `learnt`, when given, hears the whole hash of
-// each file of a group as the group is confirmed.
+// each file of a group as the group is confirmed, its anchor first and its Group already set,
+// and of a file left alone that was read to its end.
 bool CompareClassExact(FileTable& table, std::span<const std::uint32_t> files,
                        const StopFn& stop = {}, const WholeHashFn& learnt = {});
 
