@@ -273,17 +273,19 @@ TEST_F(ContentCacheTest, WhenFullTheEntriesUsedLongestAgoGo)
         first.emplace_back(keyOf(inode), fullEntry(inode));
     cache->store(first);
     cache.reset();
-    sql("UPDATE files SET used = used - 30 WHERE inode <= 6");
+    sql("UPDATE files SET used = used - 30 WHERE inode <= 7");
     cache = open(nullptr, 10);
     // Used today: they stay although they are old.
-    EXPECT_TRUE(cache->find({keyOf(2)})[0]);
+    const auto found = cache->find({keyOf(2), keyOf(99), keyOf(4)});
+    EXPECT_TRUE(found[0] && !found[1] && found[2]);
     std::vector<std::pair<CacheKey, CacheEntry>> more;
     for (std::uint64_t inode = 11; inode <= 15; ++inode)
         more.emplace_back(keyOf(inode), fullEntry(inode));
     cache->store(more);
     EXPECT_EQ(cache->entryCount(), 10);
     for (std::uint64_t inode = 1; inode <= 15; ++inode)
-        EXPECT_EQ(cache->find({keyOf(inode)})[0].has_value(), inode == 2 || inode > 6) << inode;
+        EXPECT_EQ(cache->find({keyOf(inode)})[0].has_value(), inode == 2 || inode == 4 || inode > 7)
+            << inode;
 }
 
 // The lookup walks the table with one cursor beside the keys; keys in any order, far apart, behind

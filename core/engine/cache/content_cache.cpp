@@ -385,7 +385,9 @@ void ContentCache::findEach(std::size_t count,
         return step();
     };
     const std::int64_t day = today();
-    std::vector<std::pair<std::int64_t, std::uint64_t>> toTouch;
+    // A bit a key, not the keys: a search a week after the last marks every entry it finds.
+    std::vector<bool> toTouch;
+    bool anyToTouch = false;
     int failure = SQLITE_OK;
     for (std::size_t k = 0; k < count && !isDamage(failure); ++k) {
         const std::optional<CacheKey> key = keyOf(k);
@@ -405,23 +407,33 @@ void ContentCache::findEach(std::size_t count,
         if (failure != SQLITE_OK || !onRow || rowInode != inode)
             continue;
         if (const std::optional<CacheEntry> entry = entryOfRow(rows.get(), 1, *key)) {
-            if (sqlite3_column_int64(rows.get(), 11) + kUseGranularityDays <= day)
-                toTouch.emplace_back(fs, key->inode);
+            if (sqlite3_column_int64(rows.get(), 11) + kUseGranularityDays <= day) {
+                if (toTouch.empty())
+                    toTouch.assign(count, false);
+                toTouch[k] = true;
+                anyToTouch = true;
+            }
             found(k, *entry);
         }
     }
     rows.reset();
     execute(m_db, "COMMIT");
-    if (toTouch.empty())
+    if (!anyToTouch)
         return;
     Statement touch(m_db, "UPDATE files SET used = ? WHERE fs = ? AND inode = ?");
     if (!touch || !execute(m_db, "BEGIN IMMEDIATE"))
         return;
-    for (const auto& [fs, inode] : toTouch) {
+    for (std::size_t k = 0; k < count; ++k) {
+        if (!toTouch[k])
+            continue;
+        const std::optional<CacheKey> key = keyOf(k);
+        const std::int64_t fs = key ? fileSystemNumber(m_db, numbers, key->fileSystem, false) : -1;
+        if (fs < 0)
+            continue;
         touch.reset();
         touch.bind(1, day);
         touch.bind(2, fs);
-        touch.bind(3, std::int64_t(inode));
+        touch.bind(3, std::int64_t(key->inode));
         touch.step();
     }
     execute(m_db, "COMMIT");

@@ -91,7 +91,7 @@ public:
 
     // Calls `found(k, entry)` for each k below `count` whose key (`keyOf(k)`; none: not asked)
     // has an entry with all five keys matching, in one read transaction, without holding the
-    // keys or the entries. Marks them used.
+    // keys or the entries. Marks them used, asking `keyOf` again for those not marked lately.
     void findEach(std::size_t count,
                   const std::function<std::optional<CacheKey>(std::size_t)>& keyOf,
                   const std::function<void(std::size_t, const CacheEntry&)>& found);
