@@ -80,22 +80,55 @@ TEST(CompareRecords, NamesIgnoreCaseAndHeadsFallBackToSize)
         r.pathLength = std::uint32_t(stored.size());
         t.records.push_back(r);
     }
-    EXPECT_EQ(CompareRecords(t, t[0], t[1], CompareKey::ByFileName), 0);
-    EXPECT_EQ(CompareRecords(t, t[1], t[2], CompareKey::ByFileName), -1);
-    EXPECT_EQ(CompareRecords(t, t[2], t[1], CompareKey::ByFileName), 1);
-    EXPECT_EQ(CompareRecords(t, t[0], t[1], CompareKey(7)), 0);
+    EXPECT_EQ(CompareRecords(t[0], t[1], CompareKey::ByFileName), 0);
+    EXPECT_EQ(CompareRecords(t[1], t[2], CompareKey::ByFileName), -1);
+    EXPECT_EQ(CompareRecords(t[2], t[1], CompareKey::ByFileName), 1);
+    EXPECT_EQ(CompareRecords(t[0], t[1], CompareKey(7)), 0);
 
-    t.heads.resize(2);
-    t.heads[0].fill(1);
-    t.heads[1].fill(1);
-    t[0].head = 0;
-    t[1].head = 1;
-    t[0].Size = 100;
-    t[1].Size = 50;
-    EXPECT_EQ(CompareRecords(t, t[0], t[1], CompareKey::ByHead), 1); // equal heads: by size
-    t.heads[1][399] = 2;
-    EXPECT_EQ(CompareRecords(t, t[0], t[1], CompareKey::ByHead), -1);
-    EXPECT_EQ(CompareRecords(t, t[2], t[0], CompareKey::ByHead), -1); // no head reads as zeros
+    FileHead ones;
+    ones.fill(1);
+    FileHead later = ones;
+    later[399] = 2;
+    EXPECT_EQ(CompareHeads(ones.data(), 100, ones.data(), 50), 1); // equal heads: by size
+    EXPECT_EQ(CompareHeads(ones.data(), 100, later.data(), 50), -1);
+    t.heads = {ones};
+    t.headsFrom = 1;
+    EXPECT_EQ(t.headAt(1)[0], 1);
+    EXPECT_EQ(t.headAt(0)[0], 0) << "no head reads as zeros";
+    EXPECT_EQ(t.headAt(2)[0], 0);
+}
+
+// Sorting by heads moves each head with its record, orders by head and then size, and leaves
+// equal records in the order the sort by size leaves them.
+TEST(QuickSort, ByHeadMovesTheHeadsWithTheirRecords)
+{
+    const std::vector<int> sizes = {9, 2, 2, 1, 1, 2, 1, 2, 5};
+    const std::vector<unsigned char> firstBytes = {0, 7, 3, 7, 3, 3, 7, 3, 0};
+    FileTable t = tableOfSizes(sizes);
+    t.headsFrom = 1;
+    for (std::size_t k = 1; k < t.size(); ++k) {
+        FileHead head{};
+        head[0] = firstBytes[k];
+        head[1] = static_cast<unsigned char>(t[k].Path().back()); // which record it is
+        t.heads.push_back(head);
+    }
+    QuickSort(t, 1, std::int64_t(t.size()) - 1, CompareKey::ByHead);
+    EXPECT_EQ(order(t).front(), 'a') << "outside the range";
+    for (std::size_t k = 1; k < t.size(); ++k) {
+        EXPECT_EQ(t.headAt(k)[1], static_cast<unsigned char>(t[k].Path().back())) << k;
+        if (k > 1) {
+            EXPECT_LE(CompareHeads(t.headAt(k - 1), t[k - 1].Size, t.headAt(k), t[k].Size), 0)
+                << k;
+        }
+    }
+    // With every head alike the sort is the one by size.
+    FileTable alike = tableOfSizes(sizes);
+    alike.headsFrom = 1;
+    alike.heads.assign(alike.size() - 1, FileHead{});
+    FileTable bySize = tableOfSizes(sizes);
+    QuickSort(alike, 1, std::int64_t(alike.size()) - 1, CompareKey::ByHead);
+    QuickSort(bySize, 1, std::int64_t(bySize.size()) - 1, CompareKey::BySize);
+    EXPECT_EQ(order(alike), order(bySize));
 }
 
 TEST(FileRecords, GrowKeepingEveryRecordAndCopyWhole)

@@ -2,6 +2,7 @@
 // Paths shared between the walk's arena and the rows of a search.
 #include "fixture_tree.h"
 #include "path_arena.h"
+#include "path_devices.h"
 #include "search_run.h"
 
 #include <gtest/gtest.h>
@@ -121,3 +122,27 @@ TEST(PathArena, RowsShareTheWalksPathsOnlyWhenTheyListMostOfTheFiles)
             EXPECT_LE(heldBytes(paths), own + 1);
     }
 }
+
+// Each path's device, found by where the path lies: across the arena's blocks, wherever they
+// lie in memory, and with devices that change from one path to the next and back.
+TEST(PathDevices, EveryPathFindsTheDeviceItWasNotedWith)
+{
+    for (const std::vector<std::uint64_t>& pattern :
+         {std::vector<std::uint64_t>{7}, {7, 7, 7, 9}, {7, 9}, {7, 9, 9, 7, 12, 7}}) {
+        PathArena arena(64, 64); // a few paths a block
+        PathDevices devices;
+        std::vector<std::pair<QByteArrayView, std::uint64_t>> noted;
+        for (int k = 0; k < 200; ++k) {
+            const std::uint64_t device = pattern[std::size_t(k / 3) % pattern.size()];
+            const QByteArrayView path = arena.add("/d/", QByteArray::number(k));
+            devices.note(path.data(), std::size_t(path.size()), device);
+            noted.emplace_back(path, device);
+        }
+        devices.finish();
+        for (const auto& [path, device] : noted)
+            ASSERT_EQ(devices.deviceOf(path.data()), device) << path.toByteArray().constData();
+        // Runs of one device share an entry: a few a block, not one a path.
+        EXPECT_LT(devices.runCount(), noted.size() / 2);
+    }
+}
+

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "table_builder.h"
 
-#include <algorithm>
-
 #include <sys/stat.h>
 
 namespace dedupix::test {
@@ -21,12 +19,10 @@ FileTable MakeTable(const std::vector<QByteArray>& paths)
         r.modifiedNs = NanosecondsOf(st.st_mtim);
         r.changedNs = NanosecondsOf(st.st_ctim);
         r.inode = st.st_ino;
-        const auto known = std::find(table.devices.begin(), table.devices.end(), st.st_dev);
-        r.deviceRank = std::uint32_t(known - table.devices.begin());
-        if (known == table.devices.end())
-            table.devices.push_back(st.st_dev);
+        table.devices.note(stored.data(), std::size_t(stored.size()), st.st_dev);
         table.records.push_back(r);
     }
+    table.devices.finish();
     return table;
 }
 

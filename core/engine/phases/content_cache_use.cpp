@@ -76,7 +76,7 @@ void ContentCacheUse::writeQueued()
 std::uint64_t ContentCacheUse::fileSystemOf(const FileRecord& r)
 {
     const std::lock_guard lock(m_keyLock);
-    auto [at, fresh] = m_fileSystemOfDevice.try_emplace(r.deviceRank, 0);
+    auto [at, fresh] = m_fileSystemOfDevice.try_emplace(m_ctx.table.deviceOf(r), 0);
     if (fresh) {
         // The file system's own identity, which stays when it is mounted elsewhere or its
         // device number changes; file systems without one (f_fsid 0) are not cached.
@@ -116,15 +116,25 @@ void ContentCacheUse::lookUp(TableIndexes indexes,
         std::int64_t inode;   // as the cache orders inodes, signed
     };
     const auto& rec = m_ctx.table.records;
-    const std::size_t deviceCount = m_ctx.table.devices.size();
+    std::vector<std::uint64_t> devices;
     std::uint64_t highestInode = 0;
-    for (const std::uint32_t index : indexes)
-        highestInode = std::max(highestInode, rec[index].inode);
-    std::vector<std::uint64_t> fileSystems(deviceCount); // of each device, by its rank
+    for (const std::uint32_t index : indexes) {
+        const FileRecord& r = rec[index];
+        const std::uint64_t device = m_ctx.table.deviceOf(r);
+        if (devices.empty() || devices.back() != device)
+            devices.push_back(device);
+        highestInode = std::max(highestInode, r.inode);
+    }
+    std::sort(devices.begin(), devices.end());
+    devices.erase(std::unique(devices.begin(), devices.end()), devices.end());
+    std::vector<std::uint64_t> fileSystems(devices.size()); // of each device
     const auto rankOf = [&](const FileRecord& r) {
-        if (fileSystems[r.deviceRank] == 0)
-            fileSystems[r.deviceRank] = fileSystemOf(r);
-        return r.deviceRank;
+        const auto rank = std::size_t(
+            std::lower_bound(devices.begin(), devices.end(), m_ctx.table.deviceOf(r)) -
+            devices.begin());
+        if (fileSystems[rank] == 0)
+            fileSystems[rank] = fileSystemOf(r);
+        return std::uint32_t(rank);
     };
     const auto readInOrder = [&](const auto& order, const auto& placeOf) {
         m_cache->findEach(
@@ -150,7 +160,7 @@ void ContentCacheUse::lookUp(TableIndexes indexes,
     // the same signed or not.
     const int indexBits = std::bit_width(m_ctx.table.size());
     const int inodeBits = std::bit_width(highestInode);
-    const int rankBits = std::bit_width(deviceCount);
+    const int rankBits = std::bit_width(devices.size());
     if (indexBits + inodeBits + rankBits <= 64) {
         std::vector<std::uint64_t> packed;
         packed.reserve(indexes.size());
@@ -198,11 +208,17 @@ void ContentCacheUse::learnHead(std::int64_t index, std::uint64_t hash)
 
 void ContentCacheUse::sortInKeyOrder(TableIndexes& indexes) const
 {
-    const auto& rec = m_ctx.table.records;
-    std::sort(indexes.begin(), indexes.end(), [&rec](std::uint32_t a, std::uint32_t b) {
-        const FileRecord& x = rec[a];
-        const FileRecord& y = rec[b];
-        return std::tie(x.deviceRank, x.inode) < std::tie(y.deviceRank, y.inode);
+    const FileTable& table = m_ctx.table;
+    if (table.devices.runCount() <= 1) {
+        std::sort(indexes.begin(), indexes.end(), [&table](std::uint32_t a, std::uint32_t b) {
+            return table[a].inode < table[b].inode;
+        });
+        return;
+    }
+    std::sort(indexes.begin(), indexes.end(), [&table](std::uint32_t a, std::uint32_t b) {
+        const FileRecord& x = table[a];
+        const FileRecord& y = table[b];
+        return std::pair(table.deviceOf(x), x.inode) < std::pair(table.deviceOf(y), y.inode);
     });
 }
 

@@ -81,8 +81,7 @@ private:
     SearchContext& m_ctx;
     std::unique_ptr<ContentCache> m_cache;
     std::mutex m_keyLock;
-    // By the device's rank in the table; 0: not cached.
-    std::unordered_map<std::uint32_t, std::uint64_t> m_fileSystemOfDevice;
+    std::unordered_map<std::uint64_t, std::uint64_t> m_fileSystemOfDevice; // 0: not cached
     std::mutex m_learntLock;
     std::vector<std::pair<std::int64_t, CacheEntry>> m_learnt;
     IndexedHashes<std::uint64_t> m_keptHeads;

@@ -19,7 +19,7 @@ constexpr std::int64_t kSmallestPortionFile = 20480;
 
 bool sameHead(const FileTable& t, std::size_t i, std::size_t j)
 {
-    return std::memcmp(t.headOf(t[i]), t.headOf(t[j]), kHeadSize) == 0;
+    return std::memcmp(t.headAt(i), t.headAt(j), kHeadSize) == 0;
 }
 
 // The first 400 bytes of every file of the range, in the order of the disk; a file that cannot be
@@ -28,27 +28,43 @@ void readHeads(SearchContext& ctx, std::size_t P)
 {
     FileTable& t = ctx.table;
     t.heads.assign(t.size() - P, FileHead{});
+    t.headsFrom = P;
     TableIndexes toRead;
-    for (std::size_t k = P; k < t.size(); ++k) {
-        t[k].head = std::int32_t(k - P);
+    for (std::size_t k = P; k < t.size(); ++k)
         if (t[k].Group == NoGroup) // else it failed in the duplicates search already
             toRead.push_back(std::uint32_t(k));
-    }
-    ReadInDiskOrder(ctx, std::move(toRead), [&t](std::int64_t k) {
+    ReadInDiskOrder(ctx, std::move(toRead), [&t, P](std::int64_t k) {
         FileRecord& r = t[std::size_t(k)];
-        const auto result = t.readerFor(r).read(0, t.heads[std::size_t(r.head)].data(), kHeadSize);
+        const auto result = t.readerFor(r).read(0, t.heads[std::size_t(k) - P].data(), kHeadSize);
         if (result != FileReader::Result::Ok)
             MarkFailure(r, result);
     });
 }
 
-// Files that could not be read go behind the others, so that they never split a run of equal
-// heads; returns the end of the readable ones.
+// Files that could not be read go behind the others, in their order, so that they never split a
+// run of equal heads; their heads go with them. Returns the end of the readable ones.
 std::size_t moveFailuresBack(FileTable& t, std::size_t P)
 {
-    auto readable = std::stable_partition(t.records.begin() + std::ptrdiff_t(P), t.records.end(),
-                                          [](const FileRecord& r) { return !ReadFailed(r.Group); });
-    return std::size_t(readable - t.records.begin());
+    std::vector<std::pair<FileRecord, FileHead>> failed;
+    std::size_t to = P;
+    for (std::size_t k = P; k < t.size(); ++k) {
+        if (ReadFailed(t[k].Group)) {
+            failed.emplace_back(t[k], t.heads[k - P]);
+            continue;
+        }
+        if (to != k) {
+            t[to] = t[k];
+            t.heads[to - P] = t.heads[k - P];
+        }
+        ++to;
+    }
+    const std::size_t readable = to;
+    for (const auto& [record, head] : failed) {
+        t[to] = record;
+        t.heads[to - P] = head;
+        ++to;
+    }
+    return readable;
 }
 
 using Indexes = std::vector<std::int64_t>;

@@ -130,8 +130,7 @@ void FileCollector::clear()
 {
     m_items.clear();
     m_arena.clear();
-    m_devices = {};
-    m_rankOfDevice = {};
+    m_devices.clear();
     // With their buckets: the walk is over, and a search of a million files goes on without them.
     m_seen = {};
     m_foldersOfWalk = {};
@@ -503,15 +502,10 @@ bool FileCollector::collectInOrder(Walk& walk, Node& root)
     return !stopRequested();
 }
 
-std::uint32_t FileCollector::rankOfDevice(std::uint64_t device)
+PathDevices FileCollector::takeDevices()
 {
-    // A folder's files mostly share its device.
-    if (!m_devices.empty() && m_devices.back() == device)
-        return std::uint32_t(m_devices.size() - 1);
-    const auto [at, fresh] = m_rankOfDevice.try_emplace(device, std::uint32_t(m_devices.size()));
-    if (fresh)
-        m_devices.push_back(device);
-    return at->second;
+    m_devices.finish();
+    return std::move(m_devices);
 }
 
 void FileCollector::addFiles(Node& node)
@@ -526,7 +520,7 @@ void FileCollector::addFiles(Node& node)
         record.Size = file.size;
         record.modifiedNs = file.modifiedNs;
         record.inode = std::uint64_t(file.id.inode);
-        record.deviceRank = rankOfDevice(std::uint64_t(file.id.device));
+        m_devices.note(path.data(), std::size_t(path.size()), std::uint64_t(file.id.device));
         record.changedNs = file.changedNs;
         record.reference = m_referenceWalk;
     }

@@ -29,45 +29,94 @@ std::int64_t pivotIndex(std::int64_t l, std::int64_t r)
 
 } // namespace
 
-const unsigned char* FileTable::headOf(const FileRecord& r) const
+const unsigned char* FileTable::headAt(std::size_t index) const
 {
-    return r.head >= 0 ? heads[std::size_t(r.head)].data() : zeroHead().data();
+    return index >= headsFrom && index - headsFrom < heads.size()
+               ? heads[index - headsFrom].data()
+               : zeroHead().data();
 }
 
-int CompareRecords(const FileTable& table, const FileRecord& p, const FileRecord& q, CompareKey key)
+int CompareRecords(const FileRecord& p, const FileRecord& q, CompareKey key)
 {
     switch (key) {
     case CompareKey::BySize: return p.Size < q.Size ? -1 : (p.Size == q.Size ? 0 : 1);
     case CompareKey::ByFileName:
         return CompareNamesIgnoringCase(FileNameView(p.Path()), FileNameView(q.Path()));
-    case CompareKey::ByHead: {
-        const int c = std::memcmp(table.headOf(p), table.headOf(q), kHeadSize);
-        if (c < 0)
-            return -1;
-        if (c > 0)
-            return 1;
-        return CompareRecords(table, p, q, CompareKey::BySize);
-    }
     default: return 0;
     }
 }
 
-void QuickSort(FileTable& table, std::int64_t l, std::int64_t r, CompareKey key)
+int CompareHeads(const unsigned char* p, std::int64_t pSize, const unsigned char* q,
+                 std::int64_t qSize)
 {
-    auto& rec = table.records;
+    const int c = std::memcmp(p, q, kHeadSize);
+    if (c != 0)
+        return c < 0 ? -1 : 1;
+    return pSize < qSize ? -1 : (pSize == qSize ? 0 : 1);
+}
+
+namespace {
+
+// Comparing with the pivot and swapping, by records alone.
+struct RecordSort {
+    FileRecords& rec;
+    CompareKey key;
+    FileRecord pivot{};
+    void takePivot(std::int64_t k) { pivot = rec[std::size_t(k)]; }
+    bool belowPivot(std::int64_t k) const
+    {
+        return CompareRecords(rec[std::size_t(k)], pivot, key) == -1;
+    }
+    bool abovePivot(std::int64_t k) const
+    {
+        return CompareRecords(pivot, rec[std::size_t(k)], key) == -1;
+    }
+    void swap(std::int64_t a, std::int64_t b) { std::swap(rec[std::size_t(a)], rec[std::size_t(b)]); }
+};
+
+// The same by heads, which move with their records.
+struct HeadSort {
+    FileTable& table;
+    FileHead pivotHead{};
+    std::int64_t pivotSize = 0;
+    FileHead& headAt(std::int64_t k) { return table.heads[std::size_t(k) - table.headsFrom]; }
+    void takePivot(std::int64_t k)
+    {
+        pivotHead = headAt(k);
+        pivotSize = table[std::size_t(k)].Size;
+    }
+    bool belowPivot(std::int64_t k)
+    {
+        return CompareHeads(headAt(k).data(), table[std::size_t(k)].Size, pivotHead.data(),
+                            pivotSize) == -1;
+    }
+    bool abovePivot(std::int64_t k)
+    {
+        return CompareHeads(pivotHead.data(), pivotSize, headAt(k).data(),
+                            table[std::size_t(k)].Size) == -1;
+    }
+    void swap(std::int64_t a, std::int64_t b)
+    {
+        std::swap(table[std::size_t(a)], table[std::size_t(b)]);
+        std::swap(headAt(a), headAt(b));
+    }
+};
+
+template <class Sort> void hoareSort(Sort& sort, std::int64_t l, std::int64_t r)
+{
     // The two halves are independent, so sorting the smaller one by recursion and the larger one
     // in this loop gives the same order with a stack depth of log n.
     while (l < r) {
         std::int64_t i = l;
         std::int64_t j = r;
-        const FileRecord pivot = rec[std::size_t(pivotIndex(l, r))];
+        sort.takePivot(pivotIndex(l, r));
         while (j >= i) {
-            while (i < r && CompareRecords(table, rec[std::size_t(i)], pivot, key) == -1)
+            while (i < r && sort.belowPivot(i))
                 ++i;
-            while (j > l && CompareRecords(table, pivot, rec[std::size_t(j)], key) == -1)
+            while (j > l && sort.abovePivot(j))
                 --j;
             if (j >= i) {
-                std::swap(rec[std::size_t(i)], rec[std::size_t(j)]);
+                sort.swap(i, j);
                 ++i;
                 --j;
             }
@@ -76,10 +125,10 @@ void QuickSort(FileTable& table, std::int64_t l, std::int64_t r, CompareKey key)
         const bool rightPart = i < r;
         if (leftPart && rightPart) {
             if (j - l < r - i) {
-                QuickSort(table, l, j, key);
+                hoareSort(sort, l, j);
                 l = i;
             } else {
-                QuickSort(table, i, r, key);
+                hoareSort(sort, i, r);
                 r = j;
             }
         } else if (leftPart) {
@@ -90,6 +139,19 @@ void QuickSort(FileTable& table, std::int64_t l, std::int64_t r, CompareKey key)
             break;
         }
     }
+}
+
+} // namespace
+
+void QuickSort(FileTable& table, std::int64_t l, std::int64_t r, CompareKey key)
+{
+    if (key == CompareKey::ByHead) {
+        HeadSort sort{table};
+        hoareSort(sort, l, r);
+        return;
+    }
+    RecordSort sort{table.records, key};
+    hoareSort(sort, l, r);
 }
 
 } // namespace dedupix

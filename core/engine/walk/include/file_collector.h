@@ -11,6 +11,7 @@
 #include "file_table.h"
 #include "folders_left_out.h"
 #include "path_arena.h"
+#include "path_devices.h"
 #include "pseudo_file_systems.h"
 
 #include <QByteArray>
@@ -19,7 +20,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -60,12 +60,11 @@ public:
     qint64 count() const { return qint64(m_items.size()); }
     // The files found, as the records of a search's table: path, size and modification time.
     const FileRecords& items() const { return m_items; }
-    // The devices the records' deviceRank counts in, in the order first met.
-    const std::vector<std::uint64_t>& devices() const { return m_devices; }
     // Hands the records and the paths they point to over, without copying either.
     FileRecords takeItems() { return std::move(m_items); }
     PathArena takeArena() { return std::move(m_arena); }
-    std::vector<std::uint64_t> takeDevices() { return std::move(m_devices); }
+    // The records' devices, by where their paths lie; after the last collect().
+    PathDevices takeDevices();
 
     void setStopCheck(std::function<bool()> shouldStop) { m_shouldStop = std::move(shouldStop); }
     void setProgress(ProgressFn progress) { m_progress = std::move(progress); }
@@ -95,13 +94,11 @@ private:
     void waitUntilListed(Walk& walk, Node& node);
     bool reportAndRemember(Node& node);
     void addFiles(Node& node);
-    std::uint32_t rankOfDevice(std::uint64_t device);
     bool collectInOrder(Walk& walk, Node& root);
 
     FileRecords m_items;
     PathArena m_arena;
-    std::vector<std::uint64_t> m_devices;
-    std::unordered_map<std::uint64_t, std::uint32_t> m_rankOfDevice;
+    PathDevices m_devices;
     std::unordered_set<FileIdentity, FileIdentityHash> m_seen;
     std::unordered_set<FileIdentity, FileIdentityHash> m_foldersOfWalk;
     // Made once per search (it reads the mount table), again only for another protected folder.

@@ -6,6 +6,7 @@
 #include "folder_descriptors.h"
 #include "growing_array.h"
 #include "path_arena.h"
+#include "path_devices.h"
 
 #include <QByteArrayView>
 
@@ -41,19 +42,15 @@ struct FileRecord {
     std::uint64_t inode = 0;
     std::int64_t changedNs = 0; // the change time the walk saw: with the rest, the file's stamp
     std::int32_t Group = NoGroup;
-    // Index into FileTable::heads, or -1: heads are read only for the files the portions search
-    // looks at, so the table does not carry 400 bytes for every file.
-    std::int32_t head = -1;
-    // The file's device, as its place in FileTable::devices: a search meets few devices, and a
-    // table of a million files is 8 MB smaller for not carrying each one's number.
-    std::uint32_t deviceRank = 0;
     std::uint32_t pathLength : 30 = 0; // a path is far shorter than a gigabyte
     bool errorListed : 1 = false;      // a failure already listed (read error or gone)
     bool reference : 1 = false;        // reached through a reference row
+    // The file's device is the table's to tell (FileTable::deviceOf): a million records are 8 MB
+    // smaller for not carrying it.
 
     QByteArrayView Path() const { return QByteArrayView(pathData, qsizetype(pathLength)); }
 };
-static_assert(sizeof(FileRecord) <= 56, "a record a file: keep it small");
+static_assert(sizeof(FileRecord) <= 48, "a record a file: keep it small");
 
 // Table indexes, which fit in 32 bits as the records' groups do: a list of every file of a
 // million-file table is 4 MB smaller than with 64-bit ones.
@@ -67,7 +64,11 @@ using ChunkHashFn = std::uint64_t (*)(const unsigned char* data, std::size_t len
 
 struct FileTable {
     FileRecords records;
+    // The first 400 bytes of the records from headsFrom on, by their place in the table: read
+    // only for the files the portions search looks at, so the table does not carry them for
+    // every file. They move with their records when sorted (QuickSort by CompareKey::ByHead).
     std::vector<FileHead> heads;
+    std::size_t headsFrom = 0;
     PathArena paths;                 // owns the bytes the records point to
     FileReader::FaultFn readFault;   // tests: opens and reads that fail on purpose
     ChunkHashFn chunkHash = nullptr; // tests: null is the real hash
@@ -82,25 +83,29 @@ struct FileTable {
         return reader;
     }
 
-    // The devices of the records, by their deviceRank.
-    std::vector<std::uint64_t> devices;
+    // The devices of the records, by where their paths lie.
+    PathDevices devices;
 
     std::size_t size() const { return records.size(); }
-    std::uint64_t deviceOf(const FileRecord& r) const { return devices[r.deviceRank]; }
+    std::uint64_t deviceOf(const FileRecord& r) const { return devices.deviceOf(r.pathData); }
     FileStamp stampOf(const FileRecord& r) const
     {
         return FileStamp{deviceOf(r), r.inode, r.Size, r.modifiedNs, r.changedNs};
     }
     FileRecord& operator[](std::size_t i) { return records[i]; }
     const FileRecord& operator[](std::size_t i) const { return records[i]; }
-    const unsigned char* headOf(const FileRecord& r) const;
+    // The head of the record at `index`; zeros where none was read.
+    const unsigned char* headAt(std::size_t index) const;
 };
 
+// ByHead: the heads, then the sizes; the heads move with their records.
 enum class CompareKey { BySize, ByFileName, ByHead };
 
-// -1, 0 or 1 for records p and q under the key.
-int CompareRecords(const FileTable& table, const FileRecord& p, const FileRecord& q,
-                   CompareKey key);
+// -1, 0 or 1 for records p and q under the key (BySize or ByFileName).
+int CompareRecords(const FileRecord& p, const FileRecord& q, CompareKey key);
+// The same for heads and the sizes of their files.
+int CompareHeads(const unsigned char* p, std::int64_t pSize, const unsigned char* q,
+                 std::int64_t qSize);
 
 // Hoare partition sort of entries l..r. Not stable: the order it leaves equal records in decides
 // which file anchors a group and so the number the group is listed with; another sort would
