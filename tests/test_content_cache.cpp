@@ -264,6 +264,19 @@ TEST_F(ContentCacheTest, TwoProcessesWriteAtOnceAndNothingIsLost)
     }
 }
 
+// A search asks first whether the cache holds anything of its file systems: a first search, or
+// one of a disk the cache has not met, then reads nothing of it.
+TEST_F(ContentCacheTest, ItTellsWhetherItHoldsFilesOfAFileSystem)
+{
+    auto cache = open();
+    ASSERT_TRUE(cache);
+    const std::uint64_t fileSystem = keyOf(1).fileSystem;
+    EXPECT_FALSE(cache->holdsFilesOf(fileSystem)) << "empty";
+    cache->store({{keyOf(1), fullEntry(1)}});
+    EXPECT_TRUE(cache->holdsFilesOf(fileSystem));
+    EXPECT_FALSE(cache->holdsFilesOf(fileSystem + 1));
+}
+
 TEST_F(ContentCacheTest, WhenFullTheEntriesUsedLongestAgoGo)
 {
     auto cache = open(nullptr, 10);

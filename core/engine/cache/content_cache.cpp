@@ -536,6 +536,17 @@ std::int64_t ContentCache::entryCount()
     return countEntries();
 }
 
+bool ContentCache::holdsFilesOf(std::uint64_t fileSystem)
+{
+    const std::lock_guard lock(m_lock);
+    Statement any(m_db, "SELECT 1 FROM files WHERE fs = "
+                        "(SELECT id FROM file_systems WHERE fsid = ?) LIMIT 1");
+    if (!any)
+        return true; // as though it did: the look-up says what it meets
+    any.bind(1, std::int64_t(fileSystem));
+    return any.step() == SQLITE_ROW;
+}
+
 QString ContentCache::lastProblem() const
 {
     const std::lock_guard lock(m_lock);

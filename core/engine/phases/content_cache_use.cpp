@@ -104,7 +104,7 @@ std::optional<CacheKey> ContentCacheUse::keyOf(const FileRecord& r, std::uint64_
     return CacheKey{fileSystem, r.inode, r.Size, r.modifiedNs, r.changedNs};
 }
 
-void ContentCacheUse::lookUp(TableIndexes indexes,
+void ContentCacheUse::lookUp(const std::vector<bool>& which,
                              const std::function<void(std::int64_t, const CacheEntry&)>& found)
 {
     // In the order of the cache's keys, so that its table is read through once rather than
@@ -116,25 +116,36 @@ void ContentCacheUse::lookUp(TableIndexes indexes,
         std::int64_t inode;   // as the cache orders inodes, signed
     };
     const auto& rec = m_ctx.table.records;
-    std::vector<std::uint64_t> devices;
+    // The devices, each with a file on it, and their file systems.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> devices;
     std::uint64_t highestInode = 0;
-    for (const std::uint32_t index : indexes) {
-        const FileRecord& r = rec[index];
+    std::size_t count = 0;
+    for (std::size_t k = 0; k < which.size(); ++k) {
+        if (!which[k])
+            continue;
+        ++count;
+        const FileRecord& r = rec[k];
         const std::uint64_t device = m_ctx.table.deviceOf(r);
-        if (devices.empty() || devices.back() != device)
-            devices.push_back(device);
+        if (devices.empty() || devices.back().first != device)
+            devices.emplace_back(device, std::uint32_t(k));
         highestInode = std::max(highestInode, r.inode);
     }
     std::sort(devices.begin(), devices.end());
-    devices.erase(std::unique(devices.begin(), devices.end()), devices.end());
-    std::vector<std::uint64_t> fileSystems(devices.size()); // of each device
+    devices.erase(std::unique(devices.begin(), devices.end(),
+                              [](const auto& a, const auto& b) { return a.first == b.first; }),
+                  devices.end());
+    std::vector<std::uint64_t> fileSystems; // of each device
+    bool anyKnown = false;
+    for (const auto& [device, index] : devices) {
+        fileSystems.push_back(fileSystemOf(rec[index]));
+        anyKnown = anyKnown || (fileSystems.back() != 0 && m_cache->holdsFilesOf(fileSystems.back()));
+    }
+    if (!anyKnown)
+        return; // a first search, or a disk the cache has not met: nothing to find
     const auto rankOf = [&](const FileRecord& r) {
-        const auto rank = std::size_t(
-            std::lower_bound(devices.begin(), devices.end(), m_ctx.table.deviceOf(r)) -
-            devices.begin());
-        if (fileSystems[rank] == 0)
-            fileSystems[rank] = fileSystemOf(r);
-        return std::uint32_t(rank);
+        const auto rank = std::lower_bound(devices.begin(), devices.end(),
+                                           std::pair(m_ctx.table.deviceOf(r), std::uint32_t(0)));
+        return std::uint32_t(rank - devices.begin());
     };
     const auto readInOrder = [&](const auto& order, const auto& placeOf) {
         m_cache->findEach(
@@ -163,13 +174,14 @@ void ContentCacheUse::lookUp(TableIndexes indexes,
     const int rankBits = std::bit_width(devices.size());
     if (indexBits + inodeBits + rankBits <= 64) {
         std::vector<std::uint64_t> packed;
-        packed.reserve(indexes.size());
-        for (const std::uint32_t index : indexes) {
-            const FileRecord& r = rec[index];
+        packed.reserve(count);
+        for (std::size_t k = 0; k < which.size(); ++k) {
+            if (!which[k])
+                continue;
+            const FileRecord& r = rec[k];
             packed.push_back((std::uint64_t(rankOf(r)) << inodeBits << indexBits) |
-                             (r.inode << indexBits) | std::uint64_t(index));
+                             (r.inode << indexBits) | std::uint64_t(k));
         }
-        indexes = {}; // let go before the cache is read
         std::sort(packed.begin(), packed.end());
         const std::uint64_t indexMask = (std::uint64_t(1) << indexBits) - 1;
         readInOrder(packed, [&](std::uint64_t place) {
@@ -179,12 +191,13 @@ void ContentCacheUse::lookUp(TableIndexes indexes,
         return;
     }
     std::vector<Place> places;
-    places.reserve(indexes.size());
-    for (const std::uint32_t index : indexes) {
-        const FileRecord& r = rec[index];
-        places.push_back(Place{rankOf(r), index, std::int64_t(r.inode)});
+    places.reserve(count);
+    for (std::size_t k = 0; k < which.size(); ++k) {
+        if (!which[k])
+            continue;
+        const FileRecord& r = rec[k];
+        places.push_back(Place{rankOf(r), std::uint32_t(k), std::int64_t(r.inode)});
     }
-    indexes = {};
     std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
         return std::tie(a.device, a.inode, a.index) < std::tie(b.device, b.inode, b.index);
     });

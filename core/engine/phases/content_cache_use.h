@@ -28,10 +28,11 @@ public:
     static std::unique_ptr<ContentCacheUse> open(SearchContext& ctx);
     ~ContentCacheUse();
 
-    // Calls `found(index, entry)` for each of these files (table indexes) the cache knows
-    // unchanged, in the cache's order (not theirs), without holding what it finds; on the
-    // search's thread, while no file is read.
-    void lookUp(TableIndexes indexes,
+    // Calls `found(index, entry)` for each file the cache knows unchanged of those `which` flags
+    // (a flag a table file), in the cache's order (not theirs), without holding what it finds;
+    // on the search's thread, while no file is read. A cache that holds nothing of their file
+    // systems is not read at all.
+    void lookUp(const std::vector<bool>& which,
                 const std::function<void(std::int64_t, const CacheEntry&)>& found);
 
     // What the search learnt of a file; safe on any thread. Stored in batches, so that a search

@@ -23,19 +23,15 @@ struct KnownHashes {
     IndexedHashes<WholeHash> wholes;
 };
 
-// Looks up `toRead` (in table order) in the cache; returns the files whose heads it does not
-// know, in table order.
-TableIndexes lookUpKnown(ContentCacheUse& cache, TableIndexes toRead,
-                         std::vector<std::uint64_t>& heads, KnownHashes& known)
+// Looks up the files `toRead` flags (a flag a table file) in the cache; returns the files whose
+// heads it does not know, in table order.
+TableIndexes lookUpKnown(ContentCacheUse& cache, const std::vector<bool>& toRead,
+                         std::size_t count, std::vector<std::uint64_t>& heads, KnownHashes& known)
 {
-    // A bit a file while the cache is read, rather than the list of indexes beside the
-    // look-up's own.
-    std::vector<bool> headUnknown(heads.size(), false);
-    for (const std::uint32_t k : toRead)
-        headUnknown[k] = true;
-    known.tails.reserve(toRead.size()); // only what is filled is touched
-    known.wholes.reserve(toRead.size());
-    cache.lookUp(std::move(toRead), [&](std::int64_t k, const CacheEntry& entry) {
+    std::vector<bool> headUnknown = toRead;
+    known.tails.reserve(count); // only what is filled is touched
+    known.wholes.reserve(count);
+    cache.lookUp(toRead, [&](std::int64_t k, const CacheEntry& entry) {
         if (entry.head) {
             heads[std::size_t(k)] = *entry.head;
             headUnknown[std::size_t(k)] = false;
@@ -211,21 +207,34 @@ void DuplicatesPhase(SearchContext& ctx, std::size_t start)
             runs.push_back(FileRun{DupStart, DupEnd});
         });
     // The first chunk of every file of an exact run is read first, in the order of the disk: on
-    // a cold cache that is most of the reading, and most files are told apart by it.
-    TableIndexes toRead;
+    // a cold cache that is most of the reading, and most files are told apart by it. A flag a
+    // file until the cache has been asked, rather than a list beside its look-up's own.
+    std::vector<bool> candidate(rec.size(), false);
+    std::size_t candidates = 0;
     for (const FileRun& run : runs) {
         if (!ComparesExactly(ctx.table, run.first, isTolerant))
             continue;
-        for (std::int64_t k = run.first; k <= run.last; ++k)
-            if (rec[std::size_t(k)].Group == NoGroup)
+        for (std::int64_t k = run.first; k <= run.last; ++k) {
+            if (rec[std::size_t(k)].Group == NoGroup) {
+                candidate[std::size_t(k)] = true;
+                ++candidates;
+            }
+        }
+    }
+    std::vector<std::uint64_t> heads(candidates == 0 ? 0 : rec.size());
+    // What earlier searches learnt of these files saves reading their heads and tails again.
+    std::unique_ptr<ContentCacheUse> cache = candidates == 0 ? nullptr : ContentCacheUse::open(ctx);
+    KnownHashes known;
+    TableIndexes toRead;
+    if (cache) {
+        toRead = lookUpKnown(*cache, candidate, candidates, heads, known);
+    } else {
+        toRead.reserve(candidates);
+        for (std::size_t k = 0; k < candidate.size(); ++k)
+            if (candidate[k])
                 toRead.push_back(std::uint32_t(k));
     }
-    std::vector<std::uint64_t> heads(toRead.empty() ? 0 : rec.size());
-    // What earlier searches learnt of these files saves reading their heads and tails again.
-    std::unique_ptr<ContentCacheUse> cache = toRead.empty() ? nullptr : ContentCacheUse::open(ctx);
-    KnownHashes known;
-    if (cache)
-        toRead = lookUpKnown(*cache, std::move(toRead), heads, known);
+    candidate = {};
     if (!heads.empty()) {
         ctx.progress(SearchPhase::ReadingHeads);
         // What is read now is learnt after: a bit a file, beside the list the reads go through.

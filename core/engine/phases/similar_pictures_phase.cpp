@@ -123,13 +123,13 @@ void SimilarPicturesPhase(SearchContext& ctx)
         slots.empty() ? nullptr : ContentCacheUse::open(ctx);
     std::vector<PictureSlot*> toHash;
     if (cache) {
-        TableIndexes indexes;
+        std::vector<bool> pictures(ctx.table.size(), false);
         std::unordered_map<std::int64_t, PictureSlot*> slotOf; // found in the cache's order
         for (PictureSlot& slot : slots) {
-            indexes.push_back(std::uint32_t(slot.index));
+            pictures[std::size_t(slot.index)] = true;
             slotOf.emplace(std::int64_t(slot.index), &slot);
         }
-        cache->lookUp(indexes, [&](std::int64_t index, const CacheEntry& entry) {
+        cache->lookUp(pictures, [&](std::int64_t index, const CacheEntry& entry) {
             if (const std::optional<CachedPicture>& picture = entry.picture) {
                 PictureSlot& slot = *slotOf.at(index);
                 slot.hash = picture->hash;

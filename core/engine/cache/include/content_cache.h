@@ -107,6 +107,8 @@ public:
                const std::vector<bool>& merge);
     // How many entries the cache holds.
     std::int64_t entryCount();
+    // Whether it holds an entry of a file of the file system with this f_fsid.
+    bool holdsFilesOf(std::uint64_t fileSystem);
     // A problem met after opening (a write that failed, a damaged page read): empty when none.
     QString lastProblem() const;
 
