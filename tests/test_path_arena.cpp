@@ -141,6 +141,7 @@ TEST(PathDevices, EveryPathFindsTheDeviceItWasNotedWith)
         devices.finish();
         for (const auto& [path, device] : noted)
             ASSERT_EQ(devices.deviceOf(path.data()), device) << path.toByteArray().constData();
+        EXPECT_EQ(devices.oneDevice(), pattern.size() == 1);
         // Runs of one device share an entry: a few a block, not one a path.
         EXPECT_LT(devices.runCount(), noted.size() / 2);
     }

@@ -222,7 +222,7 @@ void ContentCacheUse::learnHead(std::int64_t index, std::uint64_t hash)
 void ContentCacheUse::sortInKeyOrder(TableIndexes& indexes) const
 {
     const FileTable& table = m_ctx.table;
-    if (table.devices.runCount() <= 1) {
+    if (table.devices.oneDevice()) {
         std::sort(indexes.begin(), indexes.end(), [&table](std::uint32_t a, std::uint32_t b) {
             return table[a].inode < table[b].inode;
         });
@@ -365,7 +365,7 @@ void ContentCacheUse::save()
     }
     withWhole = {};
     storeLearnt();
-    // Let go of it all: the search lists its results while the writes go on.
+    // Let go of it all while the last writes go on.
     m_wholes = {};
     m_keptHeads = {};
     m_headKept = {};

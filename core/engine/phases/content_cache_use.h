@@ -57,13 +57,12 @@ public:
     // Starts writing what was learnt so far, while the search goes on.
     void flush();
     // Stores what is left of what was learnt. The writes go on on a thread of their own, which
-    // the destructor waits for: a search that keeps this until it ends lists its results
-    // meanwhile.
+    // the destructor waits for.
     void save();
 
 private:
     // Entries a write takes, about 130 bytes each: up to four batches are held at once (one
-    // filling, two queued, one being written), some of them while the results are listed.
+    // filling, two queued, one being written).
     static constexpr std::size_t kBatch = 4096;
 
     ContentCacheUse(SearchContext& ctx, std::unique_ptr<ContentCache> cache);

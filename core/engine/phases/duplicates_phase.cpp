@@ -307,7 +307,10 @@ void DuplicatesPhase(SearchContext& ctx, std::size_t start)
     classes = {};
     if (cache) {
         cache->save();
-        ctx.finishing.push_back(std::shared_ptr<ContentCacheUse>(cache.release()));
+        // Its writes end before the results are listed: its batches and pages would otherwise
+        // sit beside the rows being made, the peak of a search that fills the cache. On two
+        // cores the listing gains little from going on beside them.
+        cache.reset();
     }
 }
 

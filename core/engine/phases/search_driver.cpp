@@ -221,10 +221,8 @@ qint64 SearchDriver::run(const SearchCriteria& criteria, SearchControl& control,
     DuplicateResultsPhase(ctx);
     if (criteria.types[SearchType::Portions])
         PortionsPhase(ctx);
-    if (criteria.types[SearchType::SimilarPictures] && !ctx.stopped()) {
-        ctx.finishing.clear(); // it reads what the duplicates search wrote to the cache
+    if (criteria.types[SearchType::SimilarPictures] && !ctx.stopped())
         SimilarPicturesPhase(ctx);
-    }
     return finish(N);
 }
 

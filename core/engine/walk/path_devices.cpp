@@ -11,8 +11,10 @@ void PathDevices::note(const char* path, std::size_t length, std::uint64_t devic
 {
     // A run is paths side by side on one device: a path elsewhere (a new block of the arena) or
     // on another device starts the next.
-    if (m_runs.empty() || path != m_next || m_runs.back().device != device)
+    if (m_runs.empty() || path != m_next || m_runs.back().device != device) {
+        m_oneDevice = m_oneDevice && (m_runs.empty() || m_runs.front().device == device);
         m_runs.push_back(Run{path, device});
+    }
     m_next = path + length + 1;
 }
 
@@ -26,7 +28,7 @@ void PathDevices::finish()
 
 std::uint64_t PathDevices::deviceOf(const char* path) const
 {
-    if (m_runs.size() == 1)
+    if (m_oneDevice && !m_runs.empty())
         return m_runs.front().device;
     const auto after = std::upper_bound(
         m_runs.begin(), m_runs.end(), path,
@@ -38,6 +40,7 @@ void PathDevices::clear()
 {
     m_runs = {};
     m_next = nullptr;
+    m_oneDevice = true;
 }
 
 } // namespace dedupix

@@ -6,7 +6,6 @@
 #include "path_row.h"
 #include "search_control.h"
 
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -17,10 +16,6 @@ struct SearchContext {
     FileTable& table;
     SearchControl& control;
     SearchEvents& events;
-    // What a phase leaves to finish in the background while the search goes on (the content
-    // cache's last writes): released, and so waited for, when the search ends or before a
-    // phase that needs it done.
-    std::vector<std::shared_ptr<void>> finishing = {};
     // The list whose listing reads the table's records for the last time, if one does: it gives
     // back their memory as it goes, so that a list of a million rows is not made beside them.
     std::optional<ListKind> lastListing = std::nullopt;

@@ -19,6 +19,8 @@ public:
     // The device of a path told to note(), by its address; finish() first.
     std::uint64_t deviceOf(const char* path) const;
     std::size_t runCount() const { return m_runs.size(); }
+    // Whether every path lies on one device, as in most searches; after finish().
+    bool oneDevice() const { return m_oneDevice; }
     void clear();
 
 private:
@@ -28,6 +30,7 @@ private:
     };
     std::vector<Run> m_runs;
     const char* m_next = nullptr; // where a path that goes on with the last run starts
+    bool m_oneDevice = true;
 };
 
 } // namespace dedupix
