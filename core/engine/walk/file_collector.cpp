@@ -514,15 +514,19 @@ void FileCollector::addFiles(Node& node)
         if ((m_rememberEvery || file.mayHaveSecondPath) && !m_seen.insert(file.id).second)
             continue; // the same file through another path: the first one found is kept
         const QByteArrayView path = m_arena.add(node.folder, node.name(file.name));
-        FileRecord& record = m_items.emplace_back();
+        m_devices.note(path.data(), std::size_t(path.size()), std::uint64_t(file.id.device));
+        // Made whole, then stored: a field of bits set in place is read before it is written,
+        // and a read of a page the array has just grown by maps it once to read and again to
+        // write, twice the page faults of a million records.
+        FileRecord record;
         record.pathData = path.data();
         record.pathLength = std::uint32_t(path.size());
         record.Size = file.size;
         record.modifiedNs = file.modifiedNs;
         record.inode = std::uint64_t(file.id.inode);
-        m_devices.note(path.data(), std::size_t(path.size()), std::uint64_t(file.id.device));
         record.changedNs = file.changedNs;
         record.reference = m_referenceWalk;
+        m_items.push_back(record);
     }
     node.files.clear();
     node.files.shrink_to_fit();
