@@ -238,8 +238,10 @@ void DuplicatesPhase(SearchContext& ctx, std::size_t start)
     if (!heads.empty()) {
         ctx.progress(SearchPhase::ReadingHeads);
         // What is read now is learnt after: a bit a file, beside the list the reads go through.
+        // A search the cache knew every head of has none to learn.
+        const bool learn = cache && !toRead.empty();
         std::vector<bool> readNow;
-        if (cache) {
+        if (learn) {
             readNow.assign(heads.size(), false);
             for (const std::uint32_t k : toRead)
                 readNow[k] = true;
@@ -249,7 +251,7 @@ void DuplicatesPhase(SearchContext& ctx, std::size_t start)
         });
         if (ctx.stopped())
             return;
-        if (cache)
+        if (learn)
             learnHeads(ctx, runs, isTolerant, heads, readNow, *cache);
         readNow = {};
         readTails(ctx, runs, isTolerant, heads, cache.get(), known);
