@@ -513,7 +513,13 @@ void FileCollector::addFiles(Node& node)
     for (const PendingFile& file : node.files) {
         if ((m_rememberEvery || file.mayHaveSecondPath) && !m_seen.insert(file.id).second)
             continue; // the same file through another path: the first one found is kept
-        const QByteArrayView path = m_arena.add(node.folder, node.name(file.name));
+        const QByteArrayView name = node.name(file.name);
+        if (std::size_t(node.folder.size() + name.size()) >= kLongestPath) {
+            if (m_fileError)
+                m_fileError(ENAMETOOLONG, node.folder);
+            continue;
+        }
+        const QByteArrayView path = m_arena.add(node.folder, name);
         m_devices.note(path.data(), std::size_t(path.size()), std::uint64_t(file.id.device));
         // Made whole, then stored: a field of bits set in place is read before it is written,
         // and a read of a page the array has just grown by maps it once to read and again to

@@ -33,6 +33,10 @@ inline bool ReadFailed(std::int32_t group)
     return group == ReadError || group == Vanished;
 }
 
+// Paths as long as this or longer are not collected: a record keeps its path's length in 30 bits.
+// No walk comes near it (a path of nested folders a gigabyte long).
+constexpr std::size_t kLongestPath = std::size_t(1) << 30;
+
 struct FileRecord {
     const char* pathData = nullptr; // followed by a terminating zero
     std::int64_t Size = 0;
@@ -42,7 +46,7 @@ struct FileRecord {
     std::uint64_t inode = 0;
     std::int64_t changedNs = 0; // the change time the walk saw: with the rest, the file's stamp
     std::int32_t Group = NoGroup;
-    std::uint32_t pathLength : 30 = 0; // a path is far shorter than a gigabyte
+    std::uint32_t pathLength : 30 = 0; // below kLongestPath
     bool errorListed : 1 = false;      // a failure already listed (read error or gone)
     bool reference : 1 = false;        // reached through a reference row
     // The file's device is the table's to tell (FileTable::deviceOf): a million records are 8 MB
