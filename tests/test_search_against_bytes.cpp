@@ -288,6 +288,27 @@ rowsOf(const ResultLists& lists)
     return rows;
 }
 
+// A search with the content cache at `cachePath` (none when empty): its lists, the groups it
+// formed from the cache alone and the bytes it read.
+struct CachedSearch {
+    ResultLists lists;
+    qint64 fromCache = 0;
+    std::uint64_t bytes = 0;
+};
+
+CachedSearch searchWithCache(const SearchCriteria& criteria, const QString& cachePath, bool trust)
+{
+    SearchControl control;
+    control.cachePath = cachePath;
+    control.trustCache = trust;
+    SearchRunEvents events;
+    CachedSearch result;
+    const std::uint64_t before = FileReader::bytesReadSoFar();
+    result.fromCache = RunSearch(criteria, result.lists, control, events).groupsFromCache;
+    result.bytes = FileReader::bytesReadSoFar() - before;
+    return result;
+}
+
 // What the cache holds of the file at `path`, under all its keys as they are now.
 std::optional<CacheEntry> cachedEntry(ContentCache& cache, const QByteArray& path)
 {
@@ -373,15 +394,10 @@ TEST(SearchAgainstBytes, TheContentCacheNeverChangesTheLists)
         std::uint64_t bytes = 0;
         qint64 fromCache = 0;
         auto search = [&](const QString& cachePath, bool trust = false) {
-            SearchControl control;
-            control.cachePath = cachePath;
-            control.trustCache = trust;
-            SearchRunEvents events;
-            ResultLists lists;
-            const std::uint64_t before = FileReader::bytesReadSoFar();
-            fromCache = RunSearch(criteria, lists, control, events).groupsFromCache;
-            bytes = FileReader::bytesReadSoFar() - before;
-            return rowsOf(lists);
+            const CachedSearch done = searchWithCache(criteria, cachePath, trust);
+            fromCache = done.fromCache;
+            bytes = done.bytes;
+            return rowsOf(done.lists);
         };
         const auto plain = search({});
         const std::uint64_t plainBytes = bytes;
@@ -474,15 +490,10 @@ TEST(SearchAgainstBytes, EveryFileOfAGroupIsStoredWithItsWholeHashAndACopyAddedL
     qint64 fromCache = 0;
     std::uint64_t bytes = 0;
     auto search = [&](bool trust) {
-        SearchControl control;
-        control.cachePath = cache;
-        control.trustCache = trust;
-        SearchRunEvents events;
-        ResultLists lists;
-        const std::uint64_t before = FileReader::bytesReadSoFar();
-        fromCache = RunSearch(criteria, lists, control, events).groupsFromCache;
-        bytes = FileReader::bytesReadSoFar() - before;
-        return lists[ListKind::Duplicates].rows.size();
+        const CachedSearch done = searchWithCache(criteria, cache, trust);
+        fromCache = done.fromCache;
+        bytes = done.bytes;
+        return done.lists[ListKind::Duplicates].rows.size();
     };
     const auto everyCopyHasItsWholeHash = [&] {
         std::optional<CacheNotice> notice;

@@ -305,9 +305,9 @@ TEST(Search, LongRunsOfOneSizeAreComparedWhole)
 // it, the duplicates listing keeps the table, so the two lists must agree.
 TEST(Search, TheLastListingGivesTheTableBackYetListsEveryFileAsItWas)
 {
-    // Pairs and files of sizes of their own in turn, so that memory given back lies between
-    // groups as well as before them; 5,200 rows, so that it is given back several times while
-    // the list is made, not only before its first row.
+    // Pairs and files of sizes of their own in turn, so that memory given back lies both between
+    // groups and ahead of the first; 5,200 rows, so that it is given back several times while the
+    // list is made, not only ahead of its first row.
     FixtureTree tree;
     for (int k = 0; k < 2600; ++k) {
         const QByteArray content = patternBytes(20 + 2 * k, 1000 + unsigned(k));
