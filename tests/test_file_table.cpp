@@ -117,8 +117,7 @@ TEST(QuickSort, ByHeadMovesTheHeadsWithTheirRecords)
     for (std::size_t k = 1; k < t.size(); ++k) {
         EXPECT_EQ(t.headAt(k)[1], static_cast<unsigned char>(t[k].Path().back())) << k;
         if (k > 1) {
-            EXPECT_LE(CompareHeads(t.headAt(k - 1), t[k - 1].Size, t.headAt(k), t[k].Size), 0)
-                << k;
+            EXPECT_LE(CompareHeads(t.headAt(k - 1), t[k - 1].Size, t.headAt(k), t[k].Size), 0) << k;
         }
     }
     // With every head alike the sort is the one by size.

@@ -146,4 +146,3 @@ TEST(PathDevices, EveryPathFindsTheDeviceItWasNotedWith)
         EXPECT_LT(devices.runCount(), noted.size() / 2);
     }
 }
-

@@ -316,8 +316,7 @@ std::optional<CacheEntry> cachedEntry(ContentCache& cache, const QByteArray& pat
     struct statfs fs {};
     EXPECT_EQ(::stat(path.constData(), &st), 0);
     EXPECT_EQ(::statfs(path.constData(), &fs), 0);
-    CacheKey key{0, st.st_ino, st.st_size,
-                 st.st_mtim.tv_sec * 1'000'000'000ll + st.st_mtim.tv_nsec,
+    CacheKey key{0, st.st_ino, st.st_size, st.st_mtim.tv_sec * 1'000'000'000ll + st.st_mtim.tv_nsec,
                  st.st_ctim.tv_sec * 1'000'000'000ll + st.st_ctim.tv_nsec};
     std::memcpy(&key.fileSystem, &fs.f_fsid, sizeof key.fileSystem);
     return cache.find({key})[0];
@@ -517,4 +516,3 @@ TEST(SearchAgainstBytes, EveryFileOfAGroupIsStoredWithItsWholeHashAndACopyAddedL
     EXPECT_EQ(fromCache, 1);
     EXPECT_LT(bytes, std::uint64_t(same.size())) << "a trusting search reads none of the copies";
 }
-

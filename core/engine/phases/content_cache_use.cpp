@@ -138,7 +138,8 @@ void ContentCacheUse::lookUp(const std::vector<bool>& which,
     bool anyKnown = false;
     for (const auto& [device, index] : devices) {
         fileSystems.push_back(fileSystemOf(rec[index]));
-        anyKnown = anyKnown || (fileSystems.back() != 0 && m_cache->holdsFilesOf(fileSystems.back()));
+        anyKnown =
+            anyKnown || (fileSystems.back() != 0 && m_cache->holdsFilesOf(fileSystems.back()));
     }
     if (!anyKnown)
         return; // a first search, or a disk the cache has not met: nothing to find
@@ -345,9 +346,8 @@ void ContentCacheUse::save()
     // The anchor whose hash a file of its group takes, or -1.
     const auto anchorWith = [&](std::size_t k) {
         const std::int32_t anchor = rec[k].Group;
-        return anchor >= 0 && std::size_t(anchor) != k && withWhole[std::size_t(anchor)]
-                   ? anchor
-                   : -1;
+        return anchor >= 0 && std::size_t(anchor) != k && withWhole[std::size_t(anchor)] ? anchor
+                                                                                         : -1;
     };
     TableIndexes toWrite;
     for (std::size_t k = 0; k < m_headKept.size(); ++k)
@@ -357,8 +357,8 @@ void ContentCacheUse::save()
     for (const std::uint32_t index : toWrite) {
         CacheEntry entry;
         entry.whole = m_wholes.find(std::int64_t(index));
-        if (!entry.whole && anchorWith(index) >= 0)
-            entry.whole = m_wholes.find(anchorWith(index));
+        if (const std::int32_t anchor = anchorWith(index); !entry.whole && anchor >= 0)
+            entry.whole = m_wholes.find(anchor);
         m_learnt.emplace_back(std::int64_t(index), entry); // storeLearnt adds a kept-back head
         if (m_learnt.size() >= kBatch)
             storeLearnt();

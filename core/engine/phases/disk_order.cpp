@@ -20,9 +20,8 @@ void ReadInDiskOrder(SearchContext& ctx, TableIndexes indexes,
                      const std::function<void(std::int64_t)>& read)
 {
     const auto& rec = ctx.table.records;
-    std::sort(indexes.begin(), indexes.end(), [&rec](std::uint32_t a, std::uint32_t b) {
-        return rec[a].inode < rec[b].inode;
-    });
+    std::sort(indexes.begin(), indexes.end(),
+              [&rec](std::uint32_t a, std::uint32_t b) { return rec[a].inode < rec[b].inode; });
     // Neighbours on the disk are read by one thread one after the other.
     constexpr std::size_t kStretch = 64;
     std::atomic<std::size_t> next{0};

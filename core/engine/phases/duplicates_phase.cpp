@@ -25,8 +25,8 @@ struct KnownHashes {
 
 // Looks up the files `toRead` flags (a flag a table file) in the cache; returns the files whose
 // heads it does not know, in table order.
-TableIndexes lookUpKnown(ContentCacheUse& cache, const std::vector<bool>& toRead,
-                         std::size_t count, std::vector<std::uint64_t>& heads, KnownHashes& known)
+TableIndexes lookUpKnown(ContentCacheUse& cache, const std::vector<bool>& toRead, std::size_t count,
+                         std::vector<std::uint64_t>& heads, KnownHashes& known)
 {
     std::vector<bool> headUnknown = toRead;
     known.tails.reserve(count); // only what is filled is touched

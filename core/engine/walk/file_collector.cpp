@@ -377,7 +377,8 @@ void FileCollector::examineEntry(Walk& walk, Node& node, NameRef ref)
                                                         ? node.sharedDevice
                                                         : m_pseudo->mayHaveSecondPaths(st.st_dev));
         node.files.push_back(PendingFile{ref, qint64(st.st_size), NanosecondsOf(st.st_mtim),
-                                         NanosecondsOf(st.st_ctim), FileIdentity{st.st_dev, st.st_ino}, secondPath});
+                                         NanosecondsOf(st.st_ctim),
+                                         FileIdentity{st.st_dev, st.st_ino}, secondPath});
     }
 }
 

@@ -31,9 +31,8 @@ std::int64_t pivotIndex(std::int64_t l, std::int64_t r)
 
 const unsigned char* FileTable::headAt(std::size_t index) const
 {
-    return index >= headsFrom && index - headsFrom < heads.size()
-               ? heads[index - headsFrom].data()
-               : zeroHead().data();
+    return index >= headsFrom && index - headsFrom < heads.size() ? heads[index - headsFrom].data()
+                                                                  : zeroHead().data();
 }
 
 int CompareRecords(const FileRecord& p, const FileRecord& q, CompareKey key)
@@ -71,7 +70,10 @@ struct RecordSort {
     {
         return CompareRecords(pivot, rec[std::size_t(k)], key) == -1;
     }
-    void swap(std::int64_t a, std::int64_t b) { std::swap(rec[std::size_t(a)], rec[std::size_t(b)]); }
+    void swap(std::int64_t a, std::int64_t b)
+    {
+        std::swap(rec[std::size_t(a)], rec[std::size_t(b)]);
+    }
 };
 
 // The same by heads, which move with their records.

@@ -30,9 +30,10 @@ std::uint64_t PathDevices::deviceOf(const char* path) const
 {
     if (m_oneDevice && !m_runs.empty())
         return m_runs.front().device;
-    const auto after = std::upper_bound(
-        m_runs.begin(), m_runs.end(), path,
-        [](const char* p, const Run& run) { return std::less<const char*>()(p, run.start); });
+    const auto after =
+        std::upper_bound(m_runs.begin(), m_runs.end(), path, [](const char* p, const Run& run) {
+            return std::less<const char*>()(p, run.start);
+        });
     return after == m_runs.begin() ? 0 : std::prev(after)->device;
 }
 
